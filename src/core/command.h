@@ -1,0 +1,85 @@
+// The rotation command behind "Draw", written once for the program, the
+// renderer, the tests and the benchmarks.
+//
+// It reads the angle from the entry text, clears the picture, lays the world
+// window over it, writes two lines of text, lets pending messages through
+// once, and then scans the picture row by row, plotting every non-white
+// pixel again, rotated about the world origin, in dark red, in the same
+// picture. The three things it needs from outside come through TCommandHost.
+#pragma once
+
+#include "surface.h"
+
+#include <string>
+#include <string_view>
+
+namespace rotation {
+
+// What the command needs from the window system.
+class TCommandHost {
+public:
+    // Writes a line of text with the canvas font so that the top-left corner
+    // of its first character cell is at pixel (X, Y), the cells filled with
+    // the canvas brush colour. The text is UTF-8.
+    virtual void TextOut(int X, int Y, const std::string &text) = 0;
+    // Takes and handles every message pending now; may run the command again,
+    // nested.
+    virtual void ProcessMessages() = 0;
+    // Shows the picture on the screen before returning; takes no message.
+    virtual void RowFinished(int row) = 0;
+    // Called once the matrix is built, just before the first row is read.
+    virtual void ScanStarting() {}
+
+protected:
+    ~TCommandHost() = default;
+};
+
+// Watches the scan pixel by pixel (for the renderer's figures); slower than
+// the plain scan, used only when asked for.
+class TScanObserver {
+public:
+    // A non-white pixel is about to be rotated.
+    virtual void Rotating(TPoint source) = 0;
+    // Its rotated point landed on `target`, which held a non-white pixel
+    // before (`wasNonWhite`); or it fell outside the picture (`inside` false).
+    virtual void Plotted(TPoint target, bool inside, bool wasNonWhite) = 0;
+
+protected:
+    ~TScanObserver() = default;
+};
+
+// The fixed values of the command.
+inline constexpr double kWorldXMin = -0.2;
+inline constexpr double kWorldXMax = 3.0;
+inline constexpr double kWorldYMax = 2.5;
+inline constexpr double kFirstLineX = 0.8;
+inline constexpr double kFirstLineY = 0.72;
+inline constexpr double kSecondLineX = 0.8;
+inline constexpr double kSecondLineY = 0.15;
+inline constexpr const char *kFirstLine = "Ot\xC3\xA1\xC4\x8D" "en\xC3\xAD";  // Otáčení
+inline constexpr const char *kSecondLine = " p\xC3\xADsma";                    //  písma
+inline constexpr std::uint8_t kPlotRed = 200;
+inline constexpr std::uint8_t kPlotGreen = 0;
+inline constexpr std::uint8_t kPlotBlue = 0;
+
+// pi and 1/180 as the nearest values with a 64-bit significand.
+inline constexpr Extended kPi = 3.14159265358979323846264338327950288L;
+inline constexpr Extended kOneOver180 = 0.00555555555555555555555555555555555556L;
+
+// Degrees to radians: (pi * degrees) * (1/180), both products rounded to the
+// 64-bit significand, the result rounded once to double. 60 gives the double
+// nearest pi/3, 1.0471975511965979, where plain double arithmetic gives
+// 1.0471975511965976.
+double DegreesToRadians(double degrees);
+
+// Runs the whole command on the surface. Errors (EMathError,
+// EInvalidGraphicOperation) end it at the failing step and pass to the
+// caller; the picture keeps what was drawn so far.
+void RunRotation(TDrawingSurface &surface, std::string_view entryText, TCommandHost &host,
+                 TScanObserver *observer = nullptr);
+
+// Step 12 alone: the in-place scan of the picture with the matrix M.
+void ScanAndRotate(TDrawingSurface &surface, const TMatrix3 &M, TCommandHost &host,
+                   TScanObserver *observer = nullptr);
+
+} // namespace rotation

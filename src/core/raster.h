@@ -1,0 +1,55 @@
+// The picture: a 24-bit raster, three bytes a pixel in the order blue, green,
+// red, each row padded to a multiple of 4 bytes, row 0 at the top.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <vector>
+
+namespace rotation {
+
+inline constexpr const char *kScanLineMessage = "Scan line index out of range";
+
+// Raised by the row access for a row outside the picture.
+class EInvalidGraphicOperation : public std::runtime_error {
+public:
+    explicit EInvalidGraphicOperation(const char *message) : std::runtime_error(message) {}
+};
+
+class TRaster {
+public:
+    // Zero or negative sizes give an empty raster. The new pixels are white,
+    // which nothing relies on.
+    void SetSize(int width, int height);
+
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    int BytesPerLine() const { return stride_; }
+
+    // The first byte of a row; any other row index than 0 .. Height() - 1 is
+    // rejected with "Scan line index out of range".
+    std::uint8_t *ScanLine(int row)
+    {
+        if (row < 0 || row >= height_)
+            throw EInvalidGraphicOperation(kScanLineMessage);
+        return bytes_.data() + static_cast<std::size_t>(row) * stride_;
+    }
+    const std::uint8_t *ScanLine(int row) const { return const_cast<TRaster *>(this)->ScanLine(row); }
+
+    std::uint8_t *Bits() { return bytes_.data(); }
+    const std::uint8_t *Bits() const { return bytes_.data(); }
+    std::size_t SizeInBytes() const { return bytes_.size(); }
+
+    // Every pixel becomes (r, g, b), the padding bytes included.
+    void Fill(std::uint8_t r, std::uint8_t g, std::uint8_t b);
+
+    static int StrideFor(int width) { return (width * 3 + 3) / 4 * 4; }
+
+private:
+    int width_ = 0;
+    int height_ = 0;
+    int stride_ = 0;
+    std::vector<std::uint8_t> bytes_;
+};
+
+} // namespace rotation

@@ -1,0 +1,157 @@
+#include "surface.h"
+
+#include <cmath>
+
+namespace rotation {
+
+TFontDesc StartupTextFont()
+{
+    TFontDesc f;
+    f.Name = "Times New Roman";
+    f.Charset = kEastEuropeCharset;
+    f.Color = clBlack;
+    f.Height = 100;
+    return f;
+}
+
+void TDrawingSurface::SetDrawingSize(int W, int H)
+{
+    Bitmap.SetSize(W, H);
+    imageWidth_ = Bitmap.Width();
+    imageHeight_ = Bitmap.Height();
+    MarkAllDirty();
+}
+
+void TDrawingSurface::ClearImage(std::uint8_t R, std::uint8_t G, std::uint8_t B)
+{
+    const TColor colour = RGBToColor(R, G, B);
+    Canvas.PenColor = colour;
+    Canvas.BrushColor = colour;
+    Bitmap.Fill(R, G, B);
+    MarkAllDirty();
+    if (listener_)
+        listener_->PictureInvalidated();
+}
+
+void TDrawingSurface::SetWorldWindow(double xMin, double xMax, double yMin, double yMax)
+{
+    // Each field is stored as soon as its step succeeds; ShiftX and ShiftY
+    // use the scales as stored (doubles), not the extended quotients.
+    ScaleX = StoreDouble(Div(imageWidth_, Sub(xMax, xMin)));
+    ScaleY = StoreDouble(Div(imageHeight_, Sub(yMax, yMin)));
+    ShiftX = StoreDouble(Mul(-static_cast<Extended>(xMin), ScaleX));
+    ShiftY = StoreDouble(Mul(yMax, ScaleY));
+}
+
+// The product stays extended before the addition: 156.25 * 0.2 + 31.25 is
+// 62.5000000000000017 and so column 63, where a product rounded to double
+// first would give exactly 62.5 and column 62.
+std::int32_t TDrawingSurface::WorldToPixelX(double x) const
+{
+    return RoundToInt32(Add(Mul(ScaleX, x), ShiftX));
+}
+
+std::int32_t TDrawingSurface::WorldToPixelY(double y) const
+{
+    return RoundToInt32(Sub(ShiftY, Mul(ScaleY, y)));
+}
+
+double TDrawingSurface::PixelToWorldX(std::int32_t column) const
+{
+    return StoreDouble(Div(Sub(column, ShiftX), ScaleX));
+}
+
+double TDrawingSurface::PixelToWorldY(std::int32_t row) const
+{
+    return StoreDouble(Div(Sub(ShiftY, row), ScaleY));
+}
+
+void TDrawingSurface::PutPixelRGB(TPoint P, std::uint8_t R, std::uint8_t G, std::uint8_t B)
+{
+    std::uint8_t *row = Bitmap.ScanLine(P.Y);
+    LinePtr = row;
+    std::uint8_t *p = row + 3 * static_cast<std::ptrdiff_t>(P.X);
+    p[0] = B;
+    p[1] = G;
+    p[2] = R;
+    MarkDirty(P.X, P.Y);
+}
+
+void TDrawingSurface::GetPixelRGB(TPoint P, std::uint8_t &R, std::uint8_t &G, std::uint8_t &B)
+{
+    std::uint8_t *row = Bitmap.ScanLine(P.Y);
+    LinePtr = row;
+    const std::uint8_t *p = row + 3 * static_cast<std::ptrdiff_t>(P.X);
+    // Blue first, red last: one variable passed for all three ends up red.
+    B = p[0];
+    G = p[1];
+    R = p[2];
+}
+
+void TDrawingSurface::PlotWorldPoint(TVector3 V, std::uint8_t R, std::uint8_t G, std::uint8_t B)
+{
+    // Both coordinates are mapped before the clip test, so a point beyond
+    // the int32 range fails instead of being dropped.
+    const std::int32_t X = WorldToPixelX(V.x);
+    const std::int32_t Y = WorldToPixelY(V.y);
+    if (X < 0 || X >= imageWidth_ || Y < 0 || Y >= imageHeight_)
+        return;
+    PutPixelRGB(TPoint{X, Y}, R, G, B);
+}
+
+void TDrawingSurface::RotationMatrix(TMatrix3 &M, double a) const
+{
+    if (std::isinf(a))
+        RaiseMathError(MathFault::InvalidOperation);
+    double s = 0;
+    double c = 0;
+    // Beyond 2^63 the hardware's sine and cosine give up on reducing the
+    // argument; the program takes both as 0 there.
+    if (!(std::fabs(static_cast<Extended>(a)) >= kTrigArgumentLimit)) {
+        s = StoreDouble(std::sin(static_cast<Extended>(a)));
+        c = StoreDouble(std::cos(static_cast<Extended>(a)));
+    }
+    M[0][0] = c;
+    M[0][1] = s;
+    M[0][2] = 0;
+    M[1][0] = -s;
+    M[1][1] = c;
+    M[1][2] = 0;
+    M[2][0] = 0;
+    M[2][1] = 0;
+    M[2][2] = 1;
+}
+
+void TDrawingSurface::VectorTimesMatrix(TVector3 V, TMatrix3 M, TVector3 &Out) const
+{
+    // V and M are private copies, so Out may be the caller's V. Every sum is
+    // rounded to double as it is stored back into Out[k].
+    Out = TVector3{};
+    for (int k = 0; k < 3; ++k)
+        for (int j = 0; j < 3; ++j)
+            Out[k] = StoreDouble(Add(Out[k], Mul(V[j], M[j][k])));
+}
+
+TPixelRect TDrawingSurface::TakeDirtyRect()
+{
+    TPixelRect r = dirty_;
+    if (r.Left < 0)
+        r.Left = 0;
+    if (r.Top < 0)
+        r.Top = 0;
+    if (r.Right > imageWidth_)
+        r.Right = imageWidth_;
+    if (r.Bottom > imageHeight_)
+        r.Bottom = imageHeight_;
+    dirty_ = TPixelRect{0x7FFFFFFF, 0x7FFFFFFF, -1, -1};
+    if (r.IsEmpty())
+        return TPixelRect{};
+    return r;
+}
+
+void TDrawingSurface::MarkAllDirty()
+{
+    dirty_ = TPixelRect{0, 0, imageWidth_, imageHeight_};
+}
+
+} // namespace rotation

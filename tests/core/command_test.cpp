@@ -1,0 +1,292 @@
+#include "command.h"
+#include "exact.h"
+#include "fakehost.h"
+
+#include <cmath>
+#include <set>
+#include <utility>
+#include <vector>
+
+using namespace rotation;
+using rotation::testing::FakeHost;
+
+namespace {
+
+using Pixels = std::vector<std::uint8_t>;
+
+Pixels Snapshot(const TDrawingSurface &s)
+{
+    return Pixels(s.Bitmap.Bits(), s.Bitmap.Bits() + s.Bitmap.SizeInBytes());
+}
+
+bool NonWhite(const Pixels &p, int stride, int x, int y)
+{
+    const std::uint8_t *q = &p[y * stride + 3 * x];
+    return q[0] < 255 || q[1] < 255 || q[2] < 255;
+}
+
+bool DarkRed(const Pixels &p, int stride, int x, int y)
+{
+    const std::uint8_t *q = &p[y * stride + 3 * x];
+    return q[0] == 0 && q[1] == 0 && q[2] == 200;
+}
+
+// Counts what the scan does: rotations, and rotations of pixels that a plot
+// of the same scan had written (the copies of copies).
+class Recorder : public TScanObserver {
+public:
+    void Rotating(TPoint p) override
+    {
+        ++rotated;
+        if (plotted.count({p.X, p.Y}))
+            ++rotatedAgain;
+    }
+    void Plotted(TPoint t, bool inside, bool) override
+    {
+        if (inside)
+            plotted.insert({t.X, t.Y});
+        else
+            ++dropped;
+    }
+    std::set<std::pair<int, int>> plotted;
+    int rotated = 0;
+    int rotatedAgain = 0;
+    int dropped = 0;
+};
+
+class Command : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        s.SetDrawingSize(500, 500);
+        s.ClearImage(255, 255, 255);
+        s.Canvas.Font = StartupTextFont();
+        host.onScanStart = [this] { before = Snapshot(s); };
+    }
+
+    void Run(const std::string &text) { RunRotation(s, text, host, &recorder); }
+
+    // Where the core's own mapping sends every non-white pixel of `before`.
+    std::set<std::pair<int, int>> ForwardImages(double degrees)
+    {
+        TMatrix3 M;
+        s.RotationMatrix(M, DegreesToRadians(degrees));
+        std::set<std::pair<int, int>> out;
+        for (int y = 0; y < 500; ++y)
+            for (int x = 0; x < 500; ++x)
+                if (NonWhite(before, 1500, x, y)) {
+                    TVector3 t;
+                    s.VectorTimesMatrix(TVector3{s.PixelToWorldX(x), s.PixelToWorldY(y), 0}, M, t);
+                    out.insert({s.WorldToPixelX(t.x), s.WorldToPixelY(t.y)});
+                }
+        return out;
+    }
+
+    int CountDarkRed() const
+    {
+        const Pixels now = Snapshot(s);
+        int n = 0;
+        for (int y = 0; y < 500; ++y)
+            for (int x = 0; x < 500; ++x)
+                n += DarkRed(now, 1500, x, y);
+        return n;
+    }
+
+    TDrawingSurface s;
+    FakeHost host{s};
+    Recorder recorder;
+    Pixels before;
+};
+
+TEST_F(Command, SixtyWritesTheTextAtItsPixelsThenDrainsThenScansEveryRow)
+{
+    Run("60");
+    ASSERT_EQ(host.texts.size(), 2u);
+    EXPECT_EQ(host.texts[0].x, 156);
+    EXPECT_EQ(host.texts[0].y, 278);
+    EXPECT_EQ(host.texts[0].text, "Ot\u00e1\u010den\u00ed");
+    EXPECT_EQ(host.texts[1].x, 156);
+    EXPECT_EQ(host.texts[1].y, 367);
+    EXPECT_EQ(host.texts[1].text, " p\u00edsma");
+    EXPECT_EQ(host.log, "TTPSR");
+    ASSERT_EQ(host.rows.size(), 500u);
+    for (int r = 0; r < 500; ++r)
+        ASSERT_EQ(host.rows[r], r);
+    EXPECT_SAME_DOUBLE(s.YMin, -0.7);
+    EXPECT_SAME_DOUBLE(s.XMin, -0.2);
+    EXPECT_SAME_DOUBLE(s.XMax, 3.0);
+    EXPECT_SAME_DOUBLE(s.YMax, 2.5);
+    EXPECT_SAME_DOUBLE(s.SourcePoint.z, 0.0);
+    EXPECT_EQ(s.Canvas.PenWidth, 1);
+}
+
+TEST_F(Command, SixtyBuildsTheRotatedCopyOnceAboveTheScan)
+{
+    Run("60");
+    const std::set<std::pair<int, int>> images = ForwardImages(60);
+    const Pixels after = Snapshot(s);
+    int red = 0;
+    for (int y = 0; y < 500; ++y)
+        for (int x = 0; x < 500; ++x) {
+            if (DarkRed(after, 1500, x, y)) {
+                ++red;
+                EXPECT_TRUE(images.count({x, y})) << x << "," << y << " is red but no image";
+            } else {
+                // everything else is as before the scan
+                ASSERT_EQ(NonWhite(after, 1500, x, y), NonWhite(before, 1500, x, y)) << x << "," << y;
+            }
+        }
+    EXPECT_GT(red, 100);
+    EXPECT_EQ(recorder.rotatedAgain, 0);
+    EXPECT_EQ(static_cast<std::size_t>(red), recorder.plotted.size());
+}
+
+TEST_F(Command, TextTurnsRedInPlaceWhenTheAngleIsZero)
+{
+    for (const char *entry : {"0", "", "abc", "1e-400", "-0"}) {
+        Run(entry);
+        const Pixels after = Snapshot(s);
+        int inked = 0;
+        for (int y = 0; y < 500; ++y)
+            for (int x = 0; x < 500; ++x)
+                if (NonWhite(before, 1500, x, y)) {
+                    ++inked;
+                    ASSERT_TRUE(DarkRed(after, 1500, x, y)) << entry << " " << x << "," << y;
+                } else {
+                    ASSERT_FALSE(NonWhite(after, 1500, x, y)) << entry << " " << x << "," << y;
+                }
+        EXPECT_GT(inked, 0) << entry;
+    }
+}
+
+TEST_F(Command, CopyOutsideThePictureLeavesOnlyTheText)
+{
+    for (const char *entry : {"180", "-90"}) {
+        Run(entry);
+        EXPECT_EQ(Snapshot(s), before) << entry;
+        EXPECT_EQ(CountDarkRed(), 0) << entry;
+        EXPECT_EQ(recorder.plotted.size(), 0u) << entry;
+    }
+}
+
+TEST_F(Command, MinusTenRotatesCopiesAgain)
+{
+    Run("-10");
+    EXPECT_GT(recorder.rotatedAgain, 0);
+}
+
+TEST_F(Command, MinusSixtyIsOnePartialCopy)
+{
+    Run("-60");
+    EXPECT_GT(recorder.dropped, 0);
+    EXPECT_GT(CountDarkRed(), 0);
+    EXPECT_EQ(static_cast<std::size_t>(CountDarkRed()), recorder.plotted.size());
+}
+
+TEST_F(Command, BlankAfterMinusSixtyMeansPlusSixty)
+{
+    Run("-60 ");
+    const Pixels plusSixty = Snapshot(s);
+    Run("60");
+    EXPECT_EQ(Snapshot(s), plusSixty);
+}
+
+TEST_F(Command, BeyondTwoToThe63EverythingLandsOnTheOrigin)
+{
+    Run("1e21");
+    const Pixels after = Snapshot(s);
+    for (int y = 0; y < 500; ++y)
+        for (int x = 0; x < 500; ++x) {
+            if (x == 31 && y == 391)
+                EXPECT_TRUE(DarkRed(after, 1500, x, y));
+            else
+                ASSERT_EQ(after[y * 1500 + 3 * x + 2], before[y * 1500 + 3 * x + 2]) << x << "," << y;
+        }
+}
+
+TEST_F(Command, OverflowingAngleLeavesThePictureUntouched)
+{
+    Run("60");
+    const Pixels earlier = Snapshot(s);
+    host.Reset();
+    EXPECT_MATH_ERROR(Run("1e400"), MathFault::Overflow);
+    EXPECT_EQ(Snapshot(s), earlier);
+    EXPECT_EQ(host.log, "");
+}
+
+TEST_F(Command, InfiniteAngleDrawsTheTextThenFailsBeforeTheScan)
+{
+    Run("60");
+    host.Reset();
+    EXPECT_MATH_ERROR(Run("1e6000"), MathFault::InvalidOperation);
+    EXPECT_EQ(host.log, "TTP");
+    EXPECT_EQ(CountDarkRed(), 0);
+    const Pixels after = Snapshot(s);
+    EXPECT_TRUE(NonWhite(after, 1500, 156 + 4, 278)); // the first bar of the text
+}
+
+TEST_F(Command, WhiteTextLeavesThePictureWhite)
+{
+    s.Canvas.Font.Color = clWhite;
+    Run("60");
+    for (std::uint8_t b : Snapshot(s))
+        ASSERT_EQ(b, 255);
+    EXPECT_EQ(recorder.rotated, 0);
+}
+
+TEST_F(Command, SystemTextColourIsDrawnAndRotated)
+{
+    s.Canvas.Font.Color = clWindowText;
+    Run("60");
+    EXPECT_GT(recorder.rotated, 0);
+}
+
+// A "Draw" queued at the drain runs whole, nested; the outer run then scans
+// the picture that it left, so the nested copy is rotated once more.
+TEST_F(Command, NestedRunAtTheDrainIsScannedAgain)
+{
+    Run("60");
+    const Pixels single = Snapshot(s);
+
+    TDrawingSurface t;
+    t.SetDrawingSize(500, 500);
+    t.Canvas.Font = StartupTextFont();
+    FakeHost outer(t);
+    FakeHost inner(t);
+    outer.onDrain = [&] { RunRotation(t, "60", inner); };
+    Recorder outerRec;
+    RunRotation(t, "60", outer, &outerRec);
+    EXPECT_EQ(inner.rows.size(), 500u);
+    EXPECT_EQ(outer.rows.size(), 500u);
+    // the outer scan went over the nested run's finished picture: the same
+    // as scanning that picture once more
+    TDrawingSurface u = s;
+    FakeHost plain(u);
+    TMatrix3 M;
+    u.RotationMatrix(M, DegreesToRadians(60));
+    ScanAndRotate(u, M, plain);
+    EXPECT_EQ(Snapshot(t), Snapshot(u));
+    // the nested copy's red pixels are non-white too and are rotated again
+    EXPECT_GT(outerRec.rotated, recorder.rotated);
+}
+
+TEST(DegreesToRadians, SixtyIsTheDoubleNearestPiOverThree)
+{
+    EXPECT_SAME_DOUBLE(DegreesToRadians(60), 1.0471975511965979);
+    EXPECT_NE(DegreesToRadians(60), 60 * 3.141592653589793 / 180);
+    EXPECT_EQ(kOneOver180, 1.0L / 180.0L);
+    EXPECT_EQ(kPi, 0xc.90fdaa22168c235p-2L);
+    EXPECT_TRUE(std::isinf(DegreesToRadians(std::numeric_limits<double>::infinity())));
+}
+
+TEST(Scan, EmptyPictureScansNothing)
+{
+    TDrawingSurface s;
+    FakeHost host(s);
+    TMatrix3 M;
+    s.RotationMatrix(M, 1.0);
+    ScanAndRotate(s, M, host);
+    EXPECT_TRUE(host.rows.empty());
+}
+
+} // namespace
