@@ -101,6 +101,7 @@ public:
     TPixelRect TakeDirtyRect();
     void MarkAllDirty();
 
+
     void SetPictureListener(TPictureListener *listener) { listener_ = listener; }
 
 protected:

@@ -1,0 +1,109 @@
+// The application object: start-up of the windows, the event loop, the
+// message drain and the standard error report.
+#pragma once
+
+#include <QApplication>
+#include <QPointer>
+#include <QWidget>
+
+#include <exception>
+#include <functional>
+
+// A top-level window of the program. Its layout is built by the constructor;
+// FormCreate is the creation handler, run by TApplication::CreateForm once
+// the program-wide reference is set.
+class TForm : public QWidget {
+    Q_OBJECT
+public:
+    explicit TForm(QWidget *parent = nullptr);
+
+    // Whether the stored layout says the window is shown when created.
+    bool LayoutVisible = true;
+
+    // Moves the outer corner of the window, frame included.
+    void SetLeft(int left);
+    void SetTop(int top);
+    void SetClientSize(int width, int height);
+
+protected:
+    friend class TApplication;
+    virtual void FormCreate() {}
+    void closeEvent(QCloseEvent *event) override;
+};
+
+class TApplication : public QObject {
+    Q_OBJECT
+public:
+    explicit TApplication(QObject *parent = nullptr);
+    ~TApplication() override;
+
+    void Initialize() {}
+
+    // Creates a window: the reference is set before the creation handler
+    // runs; an error in the handler is reported and creation goes on; the
+    // window is then shown if its layout says so. The first window whose
+    // creation finishes becomes the main window. If the constructor itself
+    // fails, the reference stays null and the error passes on.
+    template <class T>
+    void CreateForm(T *&reference)
+    {
+        reference = nullptr;
+        T *form = new T();
+        reference = form;
+        FinishCreation(form);
+    }
+
+    // Shows the main window if it is not shown yet (in the start-up show
+    // state), then runs the event loop until the program is asked to end.
+    int Run();
+
+    // Takes every pending message and handles it; returns when none is left.
+    void ProcessMessages();
+
+    // Ends the event loop at its next turn.
+    void Terminate();
+    bool Terminated() const { return terminated_; }
+
+    // The standard error report: a modal box with the message.
+    void HandleException(const std::exception &error);
+
+    // Runs a handler; an error that escapes it ends it and is reported.
+    void Guard(const std::function<void()> &handler);
+
+    QWidget *MainForm() const { return mainForm_; }
+    QString Title() const { return title_; }
+    void SetTitle(const QString &title) { title_ = title; }
+
+    // The show state that whoever started the program asked for.
+    Qt::WindowState StartupShowState = Qt::WindowNoState;
+
+    // Counted for tests: error boxes shown.
+    int ErrorReports = 0;
+
+private:
+    void FinishCreation(TForm *form);
+
+    QPointer<QWidget> mainForm_;
+    QString title_;
+    bool terminated_ = false;
+};
+
+// The one application object, as the windows reach it.
+extern TApplication *Application;
+
+// The error box text: the message, with a full stop when the message is not
+// empty and its last character sorts after ".".
+QString ErrorBoxText(const QString &message);
+
+// The application title: the program file's name without its folder and
+// without everything from its first "." on, its first character kept and
+// the rest in lower case.
+QString ApplicationTitleFor(const QString &programPath);
+
+// QApplication that never lets an exception into Qt's event machinery: one
+// that escapes an event handler is shown with the error report.
+class TGuardedQApplication : public QApplication {
+public:
+    TGuardedQApplication(int &argc, char **argv);
+    bool notify(QObject *receiver, QEvent *event) override;
+};

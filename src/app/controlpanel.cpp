@@ -1,0 +1,140 @@
+#include "controlpanel.h"
+
+#include "fontdialog.h"
+#include "graph2d_2005.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <cstdio>
+#include <cstdlib>
+
+TControl_Panel *Control_Panel = nullptr;
+
+namespace {
+
+QFont PixelFont(const QString &family, int pixels)
+{
+    QFont f(family);
+    f.setPixelSize(pixels);
+    return f;
+}
+
+} // namespace
+
+TControl_Panel::TControl_Panel()
+{
+    // The stored layout: positions and sizes in screen pixels.
+    setObjectName(QStringLiteral("Control_Panel"));
+    setWindowTitle(QStringLiteral("Control Panel"));
+    setGeometry(16, 42, 187, 173);
+    setFont(PixelFont(QStringLiteral("MS Sans Serif"), 10));
+
+    Button1 = new QPushButton(QStringLiteral("Draw"), this);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setGeometry(7, 7, 72, 33);
+    Button2 = new QPushButton(QStringLiteral("Exit"), this);
+    Button2->setObjectName(QStringLiteral("Button2"));
+    Button2->setGeometry(7, 46, 72, 33);
+    Edit1 = new QLineEdit(QStringLiteral("60"), this);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1->setGeometry(39, 85, 40, 21);
+    StaticText9 = new QLabel(QStringLiteral("\u00a9"), this);
+    StaticText9->setObjectName(QStringLiteral("StaticText9"));
+    StaticText9->setGeometry(7, 119, 11, 15);
+    // The symbol font of the stored layout maps letters to Greek and other
+    // signs; fonts here are Unicode, so the signs are written as themselves
+    // in the window's face at the stored sizes.
+    StaticText9->setFont(PixelFont(font().family(), 9));
+    StaticText10 = new QLabel(QStringLiteral("rotation 2026"), this);
+    StaticText10->setObjectName(QStringLiteral("StaticText10"));
+    StaticText10->setGeometry(20, 119, 74, 15);
+    StaticText10->setFont(PixelFont(QStringLiteral("Small Fonts"), 9));
+    Button3 = new QPushButton(QStringLiteral("Font"), this);
+    Button3->setObjectName(QStringLiteral("Button3"));
+    Button3->setGeometry(88, 8, 65, 33);
+    Label1 = new QLabel(QStringLiteral("\u03b1 ="), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setGeometry(7, 85, 23, 19);
+    Label1->setFont(PixelFont(font().family(), 16));
+    Label1->setBuddy(Edit1);
+    FontDialog1 = new TFontDialog(this);
+
+    setTabOrder(Button1, Button2);
+    setTabOrder(Button2, Edit1);
+    setTabOrder(Edit1, Button3);
+    Button1->setFocus();
+
+    connect(Button1, &QPushButton::clicked, this,
+            [this] { Application->Guard([this] { Construction(Button1); }); });
+    connect(Button2, &QPushButton::clicked, this, [this] { Application->Guard([this] { Finish(Button2); }); });
+    connect(Button3, &QPushButton::clicked, this, [this] { Application->Guard([this] { SetFont(Button3); }); });
+}
+
+void TControl_Panel::SetDrawCaption(QObject *)
+{
+    Application->CreateForm(Draw2D);
+    Draw2D->SetClientSize(500, 500);
+    Draw2D->SetDrawingSize(500, 500);
+    Draw2D->ClearImage(255, 255, 255);
+    Draw2D->SetTop(40);
+    Draw2D->SetLeft(202);
+    Draw2D->setWindowTitle(QStringLiteral("Using of the Rotation"));
+    Draw2D->show();
+    rotation::TFontDesc &font = Draw2D->Canvas.Font;
+    font.Name = "Times New Roman";
+    font.Charset = rotation::kEastEuropeCharset;
+    font.Color = rotation::clBlack;
+    font.Height = 100;
+}
+
+void TControl_Panel::Construction(QObject *)
+{
+    const QByteArray entry = EntryBytes(Edit1->text());
+    rotation::RunRotation(*Draw2D, std::string_view(entry.constData(), entry.size()), Draw2D->CommandHost());
+}
+
+void TControl_Panel::Finish(QObject *)
+{
+    Draw2D->hide();
+    EndProgramNow();
+}
+
+void TControl_Panel::SetFont(QObject *)
+{
+    if (FontDialog1->Execute())
+        Draw2D->Canvas.Font = FontDialog1->Font;
+}
+
+QByteArray EntryBytes(const QString &text)
+{
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    for (const QChar c : text)
+        bytes.append(c.unicode() < 0x80 ? static_cast<char>(c.unicode()) : '\x80');
+    return bytes;
+}
+
+void CreateProgramWindows()
+{
+    Application->Initialize();
+    Application->CreateForm(Control_Panel);
+}
+
+void DestroyProgramWindows()
+{
+    delete Draw2D;
+    Draw2D = nullptr;
+    delete Control_Panel;
+    Control_Panel = nullptr;
+}
+
+void EndProgramNow()
+{
+    DestroyProgramWindows();
+    std::fflush(nullptr);
+    // Not exit(): the application object is still alive on main's stack,
+    // and static clean-up must not run behind its back.
+    std::_Exit(0);
+}

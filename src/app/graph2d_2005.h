@@ -1,0 +1,75 @@
+// The drawing window: one picture, the world window over it and the
+// operations of the drawing surface.
+#pragma once
+
+#include "application.h"
+#include "command.h"
+#include "surface.h"
+
+#include <QImage>
+#include <QPointer>
+
+#include <memory>
+
+class QFrame;
+
+// The image control: shows the picture 1:1. It keeps a copy of the picture
+// in the window system's own pixel format and brings it up to date only
+// where the raster changed, so that a repaint after one row costs what that
+// row changed, not the whole picture.
+class TImage : public QWidget {
+    Q_OBJECT
+public:
+    TImage(rotation::TDrawingSurface &surface, QWidget *parent);
+
+    // Repaints the control now, with the current content of the picture,
+    // without taking any message from the queue.
+    void Repaint();
+
+    // Counted for tests: every Repaint call.
+    int RepaintCount = 0;
+
+    // The picture as the control shows it (for tests and screenshots).
+    const QImage &DisplayCopy() const { return display_; }
+
+    // Brings the display copy up to date with the raster; returns the
+    // rectangle that changed.
+    QRect SyncDisplay();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    rotation::TDrawingSurface &surface_;
+    QImage display_;
+};
+
+class TDraw2D : public TForm, public rotation::TDrawingSurface, private rotation::TPictureListener {
+    Q_OBJECT
+public:
+    TDraw2D();
+    ~TDraw2D() override;
+
+    QFrame *Panel1 = nullptr;
+    TImage *Image1 = nullptr;
+
+    // The panel, the image control and the raster become W x H pixels, the
+    // raster 24-bit, and the window is shown.
+    void SetDrawingSize(int W, int H);
+
+    // What the rotation command needs of the window system.
+    rotation::TCommandHost &CommandHost();
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    void PictureInvalidated() override;
+
+    class THost;
+    std::unique_ptr<THost> host_;
+    QList<QPointer<QWidget>> hiddenWithMe_;
+};
+
+// The drawing window, set while the control panel is being created.
+extern TDraw2D *Draw2D;
