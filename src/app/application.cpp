@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QTimer>
 #include <QWindow>
 
 #include <cfenv>
@@ -12,6 +13,12 @@ TApplication *Application = nullptr;
 TForm::TForm(QWidget *parent) : QWidget(parent, Qt::Window)
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
+}
+
+void TForm::SetBounds(int left, int top, int width, int height)
+{
+    move(left, top);
+    SetOuterSize(width, height);
 }
 
 void TForm::SetLeft(int left)
@@ -26,7 +33,26 @@ void TForm::SetTop(int top)
 
 void TForm::SetClientSize(int width, int height)
 {
+    outerSize_ = QSize();
     resize(width, height);
+}
+
+void TForm::SetOuterSize(int width, int height)
+{
+    // The frame is known only once the window is shown: until then the
+    // client area takes the whole size, and showEvent trims it.
+    outerSize_ = QSize(width, height);
+    resize(width, height);
+}
+
+void TForm::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (outerSize_.isValid()) {
+        const QSize frame = frameGeometry().size() - size();
+        resize(outerSize_ - frame);
+        outerSize_ = QSize();
+    }
 }
 
 void TForm::closeEvent(QCloseEvent *event)
@@ -67,8 +93,10 @@ int TApplication::Run()
     } else if (mainForm_ && StartupShowState != Qt::WindowNoState) {
         mainForm_->setWindowState(StartupShowState);
     }
+    // A request to end that came before the loop runs ends it at its first
+    // turn (and leaves Qt's loops ready to run again).
     if (terminated_)
-        return 0;
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
     QApplication::exec();
     return 0;
 }

@@ -20,15 +20,21 @@ public:
     // Whether the stored layout says the window is shown when created.
     bool LayoutVisible = true;
 
-    // Moves the outer corner of the window, frame included.
+    // Position and size of the outer window, frame included.
+    void SetBounds(int left, int top, int width, int height);
     void SetLeft(int left);
     void SetTop(int top);
+    void SetOuterSize(int width, int height);
     void SetClientSize(int width, int height);
 
 protected:
     friend class TApplication;
     virtual void FormCreate() {}
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    QSize outerSize_;
 };
 
 class TApplication : public QObject {

@@ -28,7 +28,7 @@ TControl_Panel::TControl_Panel()
     // The stored layout: positions and sizes in screen pixels.
     setObjectName(QStringLiteral("Control_Panel"));
     setWindowTitle(QStringLiteral("Control Panel"));
-    setGeometry(16, 42, 187, 173);
+    SetBounds(16, 42, 187, 173);
     setFont(PixelFont(QStringLiteral("MS Sans Serif"), 10));
 
     Button1 = new QPushButton(QStringLiteral("Draw"), this);

@@ -41,6 +41,7 @@ void TImage::Repaint()
     const QRect changed = SyncDisplay();
     if (!changed.isEmpty())
         repaint(changed);
+    emit Repainted();
 }
 
 void TImage::paintEvent(QPaintEvent *event)
@@ -77,7 +78,7 @@ TDraw2D::TDraw2D()
     // The stored layout.
     setObjectName(QStringLiteral("Draw2D"));
     setWindowTitle(QStringLiteral("2D - Curves"));
-    setGeometry(263, 107, 508, 527);
+    SetBounds(263, 107, 508, 527);
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);

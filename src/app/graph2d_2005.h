@@ -36,6 +36,10 @@ public:
     // rectangle that changed.
     QRect SyncDisplay();
 
+signals:
+    // After every Repaint, once the screen shows the picture.
+    void Repainted();
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 

@@ -1,0 +1,917 @@
+// The program driven through its real widgets on Qt's offscreen platform.
+#include "application.h"
+#include "controlpanel.h"
+#include "fontdialog.h"
+#include "graph2d_2005.h"
+#include "rasterimage.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QtTest>
+
+#include <cfenv>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <set>
+
+using rotation::TColor;
+
+namespace {
+
+QImage Picture()
+{
+    return rotation::qt::RasterToImage(Draw2D->Bitmap);
+}
+
+bool IsWhite(QRgb c)
+{
+    return (c & 0xFFFFFF) == 0xFFFFFF;
+}
+
+bool IsDarkRed(QRgb c)
+{
+    return qRed(c) == 200 && qGreen(c) == 0 && qBlue(c) == 0;
+}
+
+void ClickDraw(const QString &entry)
+{
+    Control_Panel->Edit1->setText(entry);
+    QTest::mouseClick(Control_Panel->Button1, Qt::LeftButton);
+}
+
+int ScreenDpi()
+{
+    return qRound(QGuiApplication::primaryScreen()->logicalDotsPerInchY());
+}
+
+// Calls `step` every few milliseconds until it returns true (it finds the
+// dialog it waits for and deals with it), while `action` runs.
+void WhileRunning(const std::function<bool()> &step, const std::function<void()> &action)
+{
+    QTimer timer;
+    timer.setInterval(5);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (step())
+            timer.stop();
+    });
+    timer.start();
+    action();
+    timer.stop();
+}
+
+struct ErrorBox {
+    int shown = 0;
+    QString text;
+    QString title;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons;
+    bool modal = false;
+    bool panelBlocked = false;
+};
+
+// Runs `action`, answering every error box it shows with OK.
+ErrorBox CatchErrorBoxes(const std::function<void()> &action)
+{
+    ErrorBox seen;
+    QTimer timer;
+    timer.setInterval(5);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        ++seen.shown;
+        seen.text = box->text();
+        seen.title = box->windowTitle();
+        seen.icon = box->icon();
+        seen.buttons = box->standardButtons();
+        seen.modal = box->isModal() && box->windowModality() == Qt::ApplicationModal;
+        seen.panelBlocked = QApplication::activeModalWidget() == box && Control_Panel->isVisible() &&
+                            box->windowModality() == Qt::ApplicationModal;
+        box->button(QMessageBox::Ok)->click();
+    });
+    timer.start();
+    action();
+    timer.stop();
+    return seen;
+}
+
+// Opens the font chooser with "Font", lets `interact` work on it (it must
+// close it), and returns when the handler has returned.
+void RunFontDialog(const std::function<void(TFontDialog *)> &interact)
+{
+    WhileRunning(
+        [&] {
+            TFontDialog *d = Control_Panel->FontDialog1;
+            if (!d->isVisible())
+                return false;
+            interact(d);
+            return true;
+        },
+        [] { QTest::mouseClick(Control_Panel->Button3, Qt::LeftButton); });
+}
+
+void ChooseText(QComboBox *box, const QString &text)
+{
+    const int i = box->findText(text);
+    QVERIFY2(i >= 0, qPrintable(text));
+    box->setCurrentIndex(i);
+}
+
+using Ink = std::set<std::pair<int, int>>;
+
+Ink NonWhitePixels(const QImage &img)
+{
+    Ink ink;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (!IsWhite(img.pixel(x, y)))
+                ink.insert({x, y});
+    return ink;
+}
+
+// Where the program's own mapping sends a pixel at the given angle.
+QPoint ImageOf(int x, int y, double degrees)
+{
+    rotation::TMatrix3 M;
+    Draw2D->RotationMatrix(M, rotation::DegreesToRadians(degrees));
+    rotation::TVector3 t;
+    Draw2D->VectorTimesMatrix(rotation::TVector3{Draw2D->PixelToWorldX(x), Draw2D->PixelToWorldY(y), 0}, M, t);
+    return QPoint(Draw2D->WorldToPixelX(t.x), Draw2D->WorldToPixelY(t.y));
+}
+
+class NullHost : public rotation::TCommandHost {
+public:
+    void TextOut(int, int, const std::string &) override {}
+    void ProcessMessages() override {}
+    void RowFinished(int) override {}
+};
+
+// A window whose creation handler fails half-way.
+class TFailingForm : public TForm {
+public:
+    int Step = 0;
+
+protected:
+    void FormCreate() override
+    {
+        Step = 1;
+        throw rotation::EMathError(rotation::MathFault::Overflow);
+    }
+};
+
+} // namespace
+
+class AppTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    // start-up and windows
+    void startUpPlacesAndTitlesBothWindows();
+    void drawingWindowIsShownBeforeTheControlPanel();
+    void controlPanelLayout_data();
+    void controlPanelLayout();
+    void tabOrderFollowsTheLayout();
+    void closingTheControlPanelOnlyHidesIt();
+    void closingTheDrawingWindowEndsTheEventLoop();
+    void minimizingTheDrawingWindowTakesThePanelAlong();
+    void clearImageFillsThroughTheCanvas();
+
+    // error report
+    void errorBoxText_data();
+    void errorBoxText();
+    void applicationTitle_data();
+    void applicationTitle();
+    void errorInACreationHandlerIsReportedAndTheWindowStillShown();
+
+    // "Draw"
+    void sixtyBuildsTheCopyAboveTheScan();
+    void everyRowIsRepaintedAndTheScreenShowsThePicture();
+    void zeroAngleTurnsTheTextRedInPlace_data();
+    void zeroAngleTurnsTheTextRedInPlace();
+    void copyOutsideThePictureLeavesOnlyBlackText_data();
+    void copyOutsideThePictureLeavesOnlyBlackText();
+    void minusTenMakesAFanOfCopies();
+    void hugeAngleLeavesOneRedPixelAtTheOrigin();
+    void overflowingAngleIsReportedAndThePictureKept();
+    void infiniteAngleIsReportedAfterTheText();
+    void whiteTextLeavesThePictureWhite();
+    void drawQueuedAtTheDrainRunsNested();
+    void closingTheDrawingWindowDuringDrawCompletesTheScan();
+    void closingThePanelDuringDrawCompletesTheScan();
+    void fontQueuedAtTheDrainOpensBeforeTheScan();
+
+    // "Font"
+    void fontChooserStartsFromItsOwnFont();
+    void confirmedChoice_data();
+    void confirmedChoice();
+    void cancelledChoiceChangesNothing_data();
+    void cancelledChoiceChangesNothing();
+    void nextChooserStartsFromTheLastChoice();
+
+    // "Exit"
+    void exitEndsTheProcessAtOnce_data();
+    void exitEndsTheProcessAtOnce();
+
+private:
+    QImage TextOnly(); // the picture just before the scan, for 60 degrees
+    std::unique_ptr<TApplication> app_;
+};
+
+void AppTest::init()
+{
+    app_ = std::make_unique<TApplication>();
+    CreateProgramWindows();
+    QVERIFY(QTest::qWaitForWindowExposed(Control_Panel));
+}
+
+void AppTest::cleanup()
+{
+    DestroyProgramWindows();
+    app_.reset();
+}
+
+// The picture right before the scan is what a "Draw" leaves where the copy
+// falls wholly outside (180 degrees): the cleared picture with the text.
+QImage AppTest::TextOnly()
+{
+    ClickDraw(QStringLiteral("180"));
+    return Picture();
+}
+
+void AppTest::startUpPlacesAndTitlesBothWindows()
+{
+    QCOMPARE(Application->MainForm(), static_cast<QWidget *>(Draw2D));
+    QCOMPARE(Draw2D->frameGeometry().topLeft(), QPoint(202, 40));
+    QCOMPARE(Draw2D->size(), QSize(500, 500));
+    QCOMPARE(Draw2D->windowTitle(), QStringLiteral("Using of the Rotation"));
+    QVERIFY(Draw2D->isVisible());
+    QCOMPARE(Draw2D->Image1->size(), QSize(500, 500));
+    QCOMPARE(Draw2D->Panel1->size(), QSize(500, 500));
+    QCOMPARE(Draw2D->Bitmap.Width(), 500);
+    QCOMPARE(Draw2D->Bitmap.BytesPerLine(), 1500);
+    QCOMPARE(NonWhitePixels(Picture()).size(), 0u);
+
+    QCOMPARE(Control_Panel->frameGeometry().topLeft(), QPoint(16, 42));
+    QCOMPARE(Control_Panel->frameGeometry().size(), QSize(187, 173));
+    QCOMPARE(Control_Panel->windowTitle(), QStringLiteral("Control Panel"));
+    QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(Control_Panel));
+
+    const rotation::TFontDesc &font = Draw2D->Canvas.Font;
+    QCOMPARE(QString::fromStdString(font.Name), QStringLiteral("Times New Roman"));
+    QCOMPARE(font.Charset, rotation::kEastEuropeCharset);
+    QCOMPARE(font.Color, rotation::clBlack);
+    QCOMPARE(font.Height, 100);
+}
+
+void AppTest::drawingWindowIsShownBeforeTheControlPanel()
+{
+    DestroyProgramWindows();
+    struct ShowRecorder : QObject {
+        QStringList order;
+        bool eventFilter(QObject *o, QEvent *e) override
+        {
+            if (e->type() == QEvent::Show && qobject_cast<TForm *>(o))
+                order << o->objectName();
+            return false;
+        }
+    } recorder;
+    qApp->installEventFilter(&recorder);
+    CreateProgramWindows();
+    qApp->removeEventFilter(&recorder);
+    QCOMPARE(recorder.order.value(0), QStringLiteral("Draw2D"));
+    QCOMPARE(recorder.order.value(1), QStringLiteral("Control_Panel"));
+}
+
+void AppTest::controlPanelLayout_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("fontPixels");
+    QTest::newRow("Button1") << "Button1" << QRect(7, 7, 72, 33) << "Draw" << 10;
+    QTest::newRow("Button2") << "Button2" << QRect(7, 46, 72, 33) << "Exit" << 10;
+    QTest::newRow("Edit1") << "Edit1" << QRect(39, 85, 40, 21) << "60" << 10;
+    QTest::newRow("StaticText9") << "StaticText9" << QRect(7, 119, 11, 15) << "" << 9;
+    QTest::newRow("StaticText10") << "StaticText10" << QRect(20, 119, 74, 15) << "" << 9;
+    QTest::newRow("Button3") << "Button3" << QRect(88, 8, 65, 33) << "Font" << 10;
+    QTest::newRow("Label1") << "Label1" << QRect(7, 85, 23, 19) << QStringLiteral("\u03b1 =") << 16;
+}
+
+void AppTest::controlPanelLayout()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, geometry);
+    QFETCH(QString, text);
+    QFETCH(int, fontPixels);
+    auto *w = Control_Panel->findChild<QWidget *>(name);
+    QVERIFY(w);
+    QCOMPARE(w->geometry(), geometry);
+    QCOMPARE(w->font().pixelSize(), fontPixels);
+    if (text.isEmpty())
+        return;
+    if (auto *b = qobject_cast<QPushButton *>(w))
+        QCOMPARE(b->text(), text);
+    else if (auto *e = qobject_cast<QLineEdit *>(w))
+        QCOMPARE(e->text(), text);
+    else if (auto *l = qobject_cast<QLabel *>(w))
+        QCOMPARE(l->text(), text);
+}
+
+void AppTest::tabOrderFollowsTheLayout()
+{
+    QStringList order;
+    QWidget *w = Control_Panel->Button1;
+    do {
+        if (w->focusPolicy() & Qt::TabFocus)
+            order << w->objectName();
+        w = w->nextInFocusChain();
+    } while (w != Control_Panel->Button1 && order.size() < 20);
+    QCOMPARE(order, (QStringList{"Button1", "Button2", "Edit1", "Button3"}));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(Control_Panel->Button1));
+}
+
+void AppTest::closingTheControlPanelOnlyHidesIt()
+{
+    Control_Panel->close();
+    QVERIFY(!Control_Panel->isVisible());
+    QVERIFY(!Application->Terminated());
+    QVERIFY(Draw2D->isVisible());
+    ClickDraw(QStringLiteral("60")); // the program goes on (here, driven from outside)
+    QCOMPARE(Draw2D->Image1->RepaintCount, 500);
+
+    // then closing the drawing window ends the event loop
+    QTimer::singleShot(0, Draw2D, [] { Draw2D->close(); });
+    QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(1); }); // safety net
+    Application->Run();
+    QVERIFY(Application->Terminated());
+    QVERIFY(!Control_Panel->isVisible());
+}
+
+void AppTest::closingTheDrawingWindowEndsTheEventLoop()
+{
+    QTimer::singleShot(0, Draw2D, [] { Draw2D->close(); });
+    QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(1); });
+    Application->Run();
+    QVERIFY(Application->Terminated());
+    QVERIFY(!Draw2D->isVisible());
+}
+
+void AppTest::minimizingTheDrawingWindowTakesThePanelAlong()
+{
+    Draw2D->setWindowState(Qt::WindowMinimized);
+    QVERIFY(!Control_Panel->isVisible());
+    Draw2D->setWindowState(Qt::WindowNoState);
+    QVERIFY(Control_Panel->isVisible());
+
+    // the panel minimizes alone
+    Control_Panel->setWindowState(Qt::WindowMinimized);
+    QVERIFY(Draw2D->isVisible());
+    QVERIFY(!(Draw2D->windowState() & Qt::WindowMinimized));
+    Control_Panel->setWindowState(Qt::WindowNoState);
+
+    // a closed panel stays closed through minimize and restore
+    Control_Panel->close();
+    Draw2D->setWindowState(Qt::WindowMinimized);
+    Draw2D->setWindowState(Qt::WindowNoState);
+    QVERIFY(!Control_Panel->isVisible());
+}
+
+void AppTest::clearImageFillsThroughTheCanvas()
+{
+    Draw2D->ClearImage(0, 0, 200);
+    QCOMPARE(Draw2D->Canvas.BrushColor, TColor(200u * 65536u));
+    const std::uint8_t *row = Draw2D->Bitmap.ScanLine(499);
+    QCOMPARE((QList<int>{row[1497], row[1498], row[1499]}), (QList<int>{200, 0, 0}));
+    // the window repaints it at the next drain, in the window's own colours
+    Application->ProcessMessages();
+    QCOMPARE(Draw2D->Image1->DisplayCopy().pixelColor(499, 499), QColor(0, 0, 200));
+    QCOMPARE(Draw2D->Image1->DisplayCopy().pixelColor(0, 0), QColor(0, 0, 200));
+}
+
+void AppTest::errorBoxText_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("overflow") << "Floating point overflow" << "Floating point overflow.";
+    QTest::newRow("empty") << "" << "";
+    QTest::newRow("ends with a point") << "Done." << "Done.";
+    QTest::newRow("ends with !, below the point") << "Stop!" << "Stop!";
+    QTest::newRow("ends with a letter") << "abc" << "abc.";
+    QTest::newRow("ends with a slash, just after the point") << "a/" << "a/.";
+    QTest::newRow("ends with a hyphen, just before the point") << "a-" << "a-";
+    QTest::newRow("ends with a digit") << "line 5" << "line 5.";
+    QTest::newRow("ends with a blank") << "x " << "x ";
+}
+
+void AppTest::errorBoxText()
+{
+    QFETCH(QString, message);
+    QFETCH(QString, text);
+    QCOMPARE(ErrorBoxText(message), text);
+}
+
+void AppTest::applicationTitle_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("plain") << "/usr/bin/rotation" << "rotation";
+    QTest::newRow("capitals, extension") << "/opt/ROTATION.EXE" << "Rotation";
+    QTest::newRow("first dot cuts") << "/x/Rot.Ation.bin" << "Rot";
+    QTest::newRow("first letter kept") << "/x/rOTATION" << "rotation";
+    QTest::newRow("dot first") << "/x/.hidden" << "";
+    QTest::newRow("one letter") << "/x/R.exe" << "R";
+}
+
+void AppTest::applicationTitle()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, title);
+    QCOMPARE(ApplicationTitleFor(path), title);
+}
+
+void AppTest::errorInACreationHandlerIsReportedAndTheWindowStillShown()
+{
+    TFailingForm *form = nullptr;
+    const ErrorBox box = CatchErrorBoxes([&] { Application->CreateForm(form); });
+    QVERIFY(form);
+    std::unique_ptr<TFailingForm> owned(form);
+    QCOMPARE(box.shown, 1);
+    QCOMPARE(box.text, QStringLiteral("Floating point overflow."));
+    QCOMPARE(form->Step, 1);
+    QVERIFY(form->isVisible());
+    QCOMPARE(Application->MainForm(), static_cast<QWidget *>(Draw2D));
+}
+
+void AppTest::sixtyBuildsTheCopyAboveTheScan()
+{
+    const QImage before = TextOnly();
+    const Ink ink = NonWhitePixels(before);
+    QVERIFY(ink.size() > 1000);
+    // the text's cells start at (156, 278) and (156, 367): all ink is there
+    QRect box;
+    for (const auto &p : ink)
+        box |= QRect(p.first, p.second, 1, 1);
+    QVERIFY2(box.left() >= 156 && box.top() >= 278 && box.bottom() < 367 + 100,
+             qPrintable(QStringLiteral("ink box %1,%2 %3x%4").arg(box.x()).arg(box.y()).arg(box.width()).arg(box.height())));
+
+    ClickDraw(QStringLiteral("60"));
+    const QImage after = Picture();
+    std::set<std::pair<int, int>> images;
+    for (const auto &p : ink) {
+        const QPoint t = ImageOf(p.first, p.second, 60);
+        // every point lands at least 52 rows higher: no pixel is rotated twice
+        QVERIFY(t.y() <= p.second - 52);
+        images.insert({t.x(), t.y()});
+    }
+    int red = 0;
+    for (int y = 0; y < 500; ++y)
+        for (int x = 0; x < 500; ++x) {
+            const QRgb c = after.pixel(x, y);
+            if (IsDarkRed(c)) {
+                ++red;
+                QVERIFY2(images.count({x, y}), qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
+            } else {
+                QCOMPARE(c, before.pixel(x, y));
+            }
+        }
+    QVERIFY(red > 1000);
+}
+
+void AppTest::everyRowIsRepaintedAndTheScreenShowsThePicture()
+{
+    // After every row, what the window system has on screen for the image
+    // control is the picture, byte for byte.
+    int rows = 0;
+    int mismatches = 0;
+    const QPoint at = Draw2D->Image1->mapTo(Draw2D, QPoint(0, 0));
+    auto check = connect(Draw2D->Image1, &TImage::Repainted, this, [&] {
+        ++rows;
+        const QImage screen = QGuiApplication::primaryScreen()
+                                  ->grabWindow(Draw2D->winId(), at.x(), at.y(), 500, 500)
+                                  .toImage()
+                                  .convertToFormat(QImage::Format_RGB32);
+        if (screen != Picture())
+            ++mismatches;
+    });
+    const int repaints = Draw2D->Image1->RepaintCount;
+    ClickDraw(QStringLiteral("60"));
+    disconnect(check);
+    QCOMPARE(Draw2D->Image1->RepaintCount - repaints, 500);
+    QCOMPARE(rows, 500);
+    QCOMPARE(mismatches, 0);
+}
+
+void AppTest::zeroAngleTurnsTheTextRedInPlace_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::newRow("0") << "0";
+    QTest::newRow("empty") << "";
+    QTest::newRow("abc") << "abc";
+    QTest::newRow("1e-400 underflows to 0") << "1e-400";
+}
+
+void AppTest::zeroAngleTurnsTheTextRedInPlace()
+{
+    QFETCH(QString, entry);
+    const Ink ink = NonWhitePixels(TextOnly());
+    ClickDraw(entry);
+    const QImage after = Picture();
+    QCOMPARE(NonWhitePixels(after), ink);
+    for (const auto &p : ink)
+        QVERIFY(IsDarkRed(after.pixel(p.first, p.second)));
+}
+
+void AppTest::copyOutsideThePictureLeavesOnlyBlackText_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::newRow("180") << "180";
+    QTest::newRow("-90") << "-90";
+}
+
+void AppTest::copyOutsideThePictureLeavesOnlyBlackText()
+{
+    QFETCH(QString, entry);
+    const QImage before = TextOnly();
+    ClickDraw(QStringLiteral("60"));
+    ClickDraw(entry);
+    QCOMPARE(Picture(), before);
+}
+
+void AppTest::minusTenMakesAFanOfCopies()
+{
+    const Ink ink = NonWhitePixels(TextOnly());
+    std::set<std::pair<int, int>> firstCopy;
+    for (const auto &p : ink) {
+        const QPoint t = ImageOf(p.first, p.second, -10);
+        firstCopy.insert({t.x(), t.y()});
+    }
+    ClickDraw(QStringLiteral("-10"));
+    const QImage after = Picture();
+    // red pixels that no text pixel maps to: copies of copies
+    int copiesOfCopies = 0;
+    for (int y = 0; y < 500; ++y)
+        for (int x = 0; x < 500; ++x)
+            if (IsDarkRed(after.pixel(x, y)) && !firstCopy.count({x, y}) && !ink.count({x, y}))
+                ++copiesOfCopies;
+    QVERIFY(copiesOfCopies > 100);
+}
+
+void AppTest::hugeAngleLeavesOneRedPixelAtTheOrigin()
+{
+    const QImage before = TextOnly();
+    ClickDraw(QStringLiteral("1e21"));
+    const QImage after = Picture();
+    for (int y = 0; y < 500; ++y)
+        for (int x = 0; x < 500; ++x) {
+            if (x == 31 && y == 391)
+                QVERIFY(IsDarkRed(after.pixel(x, y)));
+            else
+                QCOMPARE(after.pixel(x, y), before.pixel(x, y));
+        }
+}
+
+void AppTest::overflowingAngleIsReportedAndThePictureKept()
+{
+    ClickDraw(QStringLiteral("60"));
+    const QImage earlier = Picture();
+    const int repaints = Draw2D->Image1->RepaintCount;
+    const ErrorBox box = CatchErrorBoxes([] { ClickDraw(QStringLiteral("1e400")); });
+    QCOMPARE(box.shown, 1);
+    QCOMPARE(box.text, QStringLiteral("Floating point overflow."));
+    QCOMPARE(box.title, Application->Title());
+    QCOMPARE(box.title, QStringLiteral("app_tests"));
+    QCOMPARE(box.icon, QMessageBox::Critical);
+    QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QVERIFY(box.modal);
+    QVERIFY(box.panelBlocked);
+    QCOMPARE(Picture(), earlier);
+    QCOMPARE(Draw2D->Image1->RepaintCount, repaints);
+    QCOMPARE(std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW), 0);
+
+    // and the program goes on
+    ClickDraw(QStringLiteral("60"));
+    QCOMPARE(Picture(), earlier);
+}
+
+void AppTest::infiniteAngleIsReportedAfterTheText()
+{
+    const QImage textOnly = TextOnly();
+    ClickDraw(QStringLiteral("60"));
+    const int repaints = Draw2D->Image1->RepaintCount;
+    const ErrorBox box = CatchErrorBoxes([] { ClickDraw(QStringLiteral("1e6000")); });
+    QCOMPARE(box.shown, 1);
+    QCOMPARE(box.text, QStringLiteral("Invalid floating point operation."));
+    QCOMPARE(Picture(), textOnly);
+    QCOMPARE(Draw2D->Image1->RepaintCount, repaints);
+}
+
+void AppTest::whiteTextLeavesThePictureWhite()
+{
+    RunFontDialog([](TFontDialog *d) {
+        ChooseText(d->ColorBox, QStringLiteral("White"));
+        d->accept();
+    });
+    QCOMPARE(Draw2D->Canvas.Font.Color, rotation::clWhite);
+    ClickDraw(QStringLiteral("60"));
+    QCOMPARE(NonWhitePixels(Picture()).size(), 0u);
+}
+
+void AppTest::drawQueuedAtTheDrainRunsNested()
+{
+    ClickDraw(QStringLiteral("-10"));
+    rotation::TDrawingSurface expected = *Draw2D;
+    expected.SetPictureListener(nullptr);
+    rotation::TMatrix3 M;
+    expected.RotationMatrix(M, rotation::DegreesToRadians(-10));
+    NullHost host;
+    rotation::ScanAndRotate(expected, M, host);
+
+    const int repaints = Draw2D->Image1->RepaintCount;
+    QMetaObject::invokeMethod(Control_Panel->Button1, "click", Qt::QueuedConnection);
+    ClickDraw(QStringLiteral("-10"));
+    // the nested run's 500 rows, then the outer run's 500 over its picture
+    QCOMPARE(Draw2D->Image1->RepaintCount - repaints, 1000);
+    QCOMPARE(Picture(), rotation::qt::RasterToImage(expected.Bitmap));
+}
+
+void AppTest::closingTheDrawingWindowDuringDrawCompletesTheScan()
+{
+    const int repaints = Draw2D->Image1->RepaintCount;
+    QMetaObject::invokeMethod(Draw2D, "close", Qt::QueuedConnection);
+    ClickDraw(QStringLiteral("60"));
+    QCOMPARE(Draw2D->Image1->RepaintCount - repaints, 500);
+    QVERIFY(Application->Terminated());
+    // the loop ends at its next turn
+    QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(1); });
+    Application->Run();
+}
+
+void AppTest::closingThePanelDuringDrawCompletesTheScan()
+{
+    const int repaints = Draw2D->Image1->RepaintCount;
+    QMetaObject::invokeMethod(Control_Panel, "close", Qt::QueuedConnection);
+    ClickDraw(QStringLiteral("60"));
+    QCOMPARE(Draw2D->Image1->RepaintCount - repaints, 500);
+    QVERIFY(!Control_Panel->isVisible());
+    QVERIFY(!Application->Terminated());
+}
+
+void AppTest::fontQueuedAtTheDrainOpensBeforeTheScan()
+{
+    const int repaints = Draw2D->Image1->RepaintCount;
+    int repaintsWhenOpen = -1;
+    QMetaObject::invokeMethod(Control_Panel->Button3, "click", Qt::QueuedConnection);
+    WhileRunning(
+        [&] {
+            if (!Control_Panel->FontDialog1->isVisible())
+                return false;
+            repaintsWhenOpen = Draw2D->Image1->RepaintCount - repaints;
+            ChooseText(Control_Panel->FontDialog1->ColorBox, QStringLiteral("Blue"));
+            Control_Panel->FontDialog1->accept();
+            return true;
+        },
+        [] { ClickDraw(QStringLiteral("60")); });
+    QCOMPARE(repaintsWhenOpen, 0);
+    QCOMPARE(Draw2D->Image1->RepaintCount - repaints, 500);
+    // the run that was under way still wrote in black; the new font is for the next
+    QCOMPARE(Draw2D->Canvas.Font.Color, rotation::RGBToColor(0, 0, 255));
+    const QImage img = Picture();
+    bool black = false;
+    for (int x = 156; x < 400 && !black; ++x)
+        for (int y = 278; y < 378 && !black; ++y)
+            black = img.pixel(x, y) == qRgb(0, 0, 0);
+    QVERIFY(black);
+}
+
+void AppTest::fontChooserStartsFromItsOwnFont()
+{
+    QString face, size, colour, script;
+    int style = -1;
+    bool underline = true, strikeout = true;
+    RunFontDialog([&](TFontDialog *d) {
+        face = d->FaceBox->currentText();
+        size = d->SizeBox->currentText();
+        colour = d->ColorBox->currentText();
+        script = d->ScriptBox->currentText();
+        style = d->StyleBox->currentIndex();
+        underline = d->UnderlineBox->isChecked();
+        strikeout = d->StrikeOutBox->isChecked();
+        d->reject();
+    });
+    QCOMPARE(face, QStringLiteral("MS Sans Serif"));
+    QCOMPARE(size, QString::number(HeightToPoints(-11, ScreenDpi())));
+    QCOMPARE(colour, QStringLiteral("Window Text"));
+    QCOMPARE(script, QStringLiteral("Default"));
+    QCOMPARE(style, 0);
+    QVERIFY(!underline && !strikeout);
+    QCOMPARE(QString::fromStdString(Draw2D->Canvas.Font.Name), QStringLiteral("Times New Roman"));
+}
+
+void AppTest::confirmedChoice_data()
+{
+    QTest::addColumn<QString>("face");
+    QTest::addColumn<int>("points");
+    QTest::addColumn<int>("style");
+    QTest::addColumn<bool>("effects");
+    QTest::addColumn<QString>("colour");
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("wantFace");
+    QTest::addColumn<bool>("wantBold");
+    QTest::addColumn<bool>("wantItalic");
+    QTest::addColumn<int>("wantCharset");
+    QTest::addColumn<uint>("wantColour");
+    const uint windowText = rotation::clWindowText;
+    QTest::newRow("nothing changed") << "" << 0 << 0 << false << "" << "" << "MS Sans Serif" << false << false
+                                     << 1 << windowText;
+    QTest::newRow("72 points") << "" << 72 << 0 << false << "" << "" << "MS Sans Serif" << false << false << 1
+                               << windowText;
+    QTest::newRow("bold italic") << "" << 0 << 3 << false << "" << "" << "MS Sans Serif" << true << true << 1
+                                 << windowText;
+    QTest::newRow("bold only") << "" << 0 << 2 << false << "" << "" << "MS Sans Serif" << true << false << 1
+                               << windowText;
+    QTest::newRow("underline and strike-out") << "" << 0 << 0 << true << "" << "" << "MS Sans Serif" << false
+                                              << false << 1 << windowText;
+    QTest::newRow("colour taken when changed") << "" << 0 << 0 << false << "Maroon" << "" << "MS Sans Serif"
+                                               << false << false << 1 << uint(rotation::RGBToColor(128, 0, 0));
+    QTest::newRow("script taken when changed") << "" << 0 << 0 << false << "" << "Central European"
+                                               << "MS Sans Serif" << false << false << 238 << windowText;
+    QTest::newRow("face and script") << "Liberation Serif" << 0 << 0 << false << "" << "Cyrillic"
+                                     << "Liberation Serif" << false << false << 204 << windowText;
+}
+
+void AppTest::confirmedChoice()
+{
+    QFETCH(QString, face);
+    QFETCH(int, points);
+    QFETCH(int, style);
+    QFETCH(bool, effects);
+    QFETCH(QString, colour);
+    QFETCH(QString, script);
+    QFETCH(QString, wantFace);
+    QFETCH(bool, wantBold);
+    QFETCH(bool, wantItalic);
+    QFETCH(int, wantCharset);
+    QFETCH(uint, wantColour);
+
+    const QImage before = Picture();
+    RunFontDialog([&](TFontDialog *d) {
+        if (!face.isEmpty())
+            ChooseText(d->FaceBox, face);
+        if (points)
+            d->SizeBox->setEditText(QString::number(points));
+        d->StyleBox->setCurrentIndex(style);
+        d->UnderlineBox->setChecked(effects);
+        d->StrikeOutBox->setChecked(effects);
+        if (!colour.isEmpty())
+            ChooseText(d->ColorBox, colour);
+        if (!script.isEmpty())
+            ChooseText(d->ScriptBox, script);
+        QTest::mouseClick(d->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    const rotation::TFontDesc &f = Draw2D->Canvas.Font;
+    QCOMPARE(QString::fromStdString(f.Name), wantFace);
+    QCOMPARE(f.Height, PointsToHeight(points ? points : HeightToPoints(-11, ScreenDpi()), ScreenDpi()));
+    QCOMPARE(f.Bold, wantBold);
+    QCOMPARE(f.Italic, wantItalic);
+    QCOMPARE(f.Underline, effects);
+    QCOMPARE(f.StrikeOut, effects);
+    QCOMPARE(int(f.Charset), wantCharset);
+    QCOMPARE(uint(f.Color), wantColour);
+    QVERIFY(f == Control_Panel->FontDialog1->Font); // a copy of the chooser's font
+    QCOMPARE(Picture(), before);                   // nothing shows until "Draw"
+}
+
+void AppTest::cancelledChoiceChangesNothing_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Cancel button") << "cancel";
+    QTest::newRow("Escape key") << "escape";
+    QTest::newRow("close box") << "close";
+}
+
+void AppTest::cancelledChoiceChangesNothing()
+{
+    QFETCH(QString, how);
+    const rotation::TFontDesc textFont = Draw2D->Canvas.Font;
+    const rotation::TFontDesc dialogFont = Control_Panel->FontDialog1->Font;
+    RunFontDialog([&](TFontDialog *d) {
+        d->SizeBox->setEditText(QStringLiteral("72"));
+        ChooseText(d->ColorBox, QStringLiteral("White"));
+        if (how == QLatin1String("cancel"))
+            QTest::mouseClick(d->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+        else if (how == QLatin1String("escape"))
+            QTest::keyClick(d, Qt::Key_Escape);
+        else
+            d->close();
+    });
+    QVERIFY(Draw2D->Canvas.Font == textFont);
+    QVERIFY(Control_Panel->FontDialog1->Font == dialogFont);
+}
+
+void AppTest::nextChooserStartsFromTheLastChoice()
+{
+    RunFontDialog([](TFontDialog *d) {
+        d->SizeBox->setEditText(QStringLiteral("72"));
+        ChooseText(d->ColorBox, QStringLiteral("Teal"));
+        d->accept();
+    });
+    QString size, colour;
+    RunFontDialog([&](TFontDialog *d) {
+        size = d->SizeBox->currentText();
+        colour = d->ColorBox->currentText();
+        d->reject();
+    });
+    QCOMPARE(size, QStringLiteral("72"));
+    QCOMPARE(colour, QStringLiteral("Teal"));
+}
+
+void AppTest::exitEndsTheProcessAtOnce_data()
+{
+    QTest::addColumn<QString>("scenario");
+    QTest::newRow("from the panel") << "exit";
+    QTest::newRow("queued at the drain of a Draw") << "exit-at-drain";
+}
+
+// "Exit" ends the process, so it runs in a child: this same test program,
+// started with ROTATION_TEST_CHILD naming the scenario (see main below).
+void AppTest::exitEndsTheProcessAtOnce()
+{
+    QFETCH(QString, scenario);
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ROTATION_TEST_CHILD"), scenario);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {});
+    QVERIFY(child.waitForFinished(60000));
+    const QString out = QString::fromUtf8(child.readAllStandardOutput());
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 0);
+    QVERIFY2(out.contains(QLatin1String("drawing window hidden")), qPrintable(out));
+    QVERIFY2(!out.contains(QLatin1String("close")), qPrintable(out));
+    QVERIFY2(!out.contains(QLatin1String("pending event handled")), qPrintable(out));
+    QVERIFY2(!out.contains(QLatin1String("returned")), qPrintable(out));
+}
+
+namespace {
+
+// The child side of exitEndsTheProcessAtOnce: reports what it sees on
+// standard output; reaching the end of a scenario is a failure.
+int RunChildScenario(const QString &scenario)
+{
+    struct Watcher : QObject {
+        bool eventFilter(QObject *o, QEvent *e) override
+        {
+            if (e->type() == QEvent::Close)
+                std::printf("close event on %s\n", qPrintable(o->objectName()));
+            if (e->type() == QEvent::Hide && o == Draw2D)
+                std::printf("drawing window hidden\n");
+            std::fflush(stdout);
+            return false;
+        }
+    } watcher;
+    TApplication application;
+    CreateProgramWindows();
+    Draw2D->installEventFilter(&watcher);
+    Control_Panel->installEventFilter(&watcher);
+    auto queueWitness = [] {
+        QMetaObject::invokeMethod(
+            qApp, [] { std::printf("pending event handled\n"); }, Qt::QueuedConnection);
+    };
+    if (scenario == QLatin1String("exit")) {
+        queueWitness();
+        QTest::mouseClick(Control_Panel->Button2, Qt::LeftButton);
+    } else {
+        // queued behind the click on "Exit", so pending when "Exit" runs
+        QMetaObject::invokeMethod(Control_Panel->Button2, "click", Qt::QueuedConnection);
+        queueWitness();
+        ClickDraw(QStringLiteral("60"));
+    }
+    std::printf("returned\n");
+    return 3;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    TGuardedQApplication app(argc, argv);
+    const QString scenario = qEnvironmentVariable("ROTATION_TEST_CHILD");
+    if (!scenario.isEmpty())
+        return RunChildScenario(scenario);
+    AppTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "app_test.moc"
