@@ -1,0 +1,151 @@
+#include "renderer.h"
+
+#include "angletext.h"
+#include "canvastext.h"
+#include "rasterimage.h"
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace rotation::render {
+
+namespace {
+
+bool IsWhite(QRgb c)
+{
+    return (c & 0xFFFFFFu) == 0xFFFFFFu;
+}
+
+} // namespace
+
+class TRenderer::THost final : public TCommandHost {
+public:
+    explicit THost(TRenderer &r) : r_(r) {}
+    void TextOut(int X, int Y, const std::string &text) override
+    {
+        qt::CanvasTextOut(r_.Surface, X, Y, QString::fromStdString(text));
+    }
+    // No window, so nothing is pending.
+    void ProcessMessages() override {}
+    void RowFinished(int row) override
+    {
+        if (r_.OnRow)
+            r_.OnRow(row);
+    }
+    void ScanStarting() override
+    {
+        r_.ScanStarted = true;
+        r_.Before = r_.Picture();
+    }
+
+private:
+    TRenderer &r_;
+};
+
+// Counts what the scan does; remembers which pixels were plotted.
+class TRenderer::TCounter final : public TScanObserver {
+public:
+    TCounter(TScanStats &stats, int width, int height)
+        : stats_(stats), width_(width), plotted_(static_cast<std::size_t>(width) * height, 0)
+    {
+    }
+    void Rotating(TPoint p) override
+    {
+        ++stats_.NonWhite;
+        if (plotted_[Index(p)])
+            ++stats_.RotatedAgain;
+    }
+    void Plotted(TPoint t, bool inside, bool wasNonWhite) override
+    {
+        if (!inside) {
+            ++stats_.Dropped;
+            return;
+        }
+        ++stats_.Plotted;
+        stats_.OntoNonWhite += wasNonWhite;
+        plotted_[Index(t)] = 1;
+    }
+    bool WasPlotted(int x, int y) const { return plotted_[Index(TPoint{x, y})]; }
+
+private:
+    std::size_t Index(TPoint p) const { return static_cast<std::size_t>(p.Y) * width_ + p.X; }
+    TScanStats &stats_;
+    int width_;
+    std::vector<std::uint8_t> plotted_;
+};
+
+TRenderer::TRenderer(TRenderOptions options) : options_(std::move(options))
+{
+    Surface.SetDrawingSize(options_.Size, options_.Size);
+    Surface.ClearImage(255, 255, 255);
+    Surface.Canvas.Font = ScaledFont(options_.Font, options_.Size);
+}
+
+TFontDesc TRenderer::ScaledFont(const TFontDesc &font, int size)
+{
+    TFontDesc scaled = font;
+    if (size != kProgramPictureSize && font.Height != 0) {
+        const long h = std::lround(static_cast<double>(font.Height) * size / kProgramPictureSize);
+        scaled.Height = static_cast<int>(h != 0 ? h : (font.Height > 0 ? 1 : -1));
+    }
+    return scaled;
+}
+
+QImage TRenderer::Picture() const
+{
+    return qt::RasterToImage(Surface.Bitmap);
+}
+
+bool TRenderer::Run()
+{
+    THost host(*this);
+    // The counting scan is slower: only when the figures are wanted.
+    std::unique_ptr<TCounter> counter;
+    if (options_.Stats)
+        counter = std::make_unique<TCounter>(Stats, Surface.ImageWidth(), Surface.ImageHeight());
+    try {
+        RunRotation(Surface, options_.Angle, host, counter.get());
+    } catch (const std::exception &e) {
+        ResetFloatingPointState();
+        Error = e.what();
+        if (!ScanStarted)
+            Before = Picture();
+        return false;
+    }
+    if (counter)
+        CountHoles(*counter);
+    return true;
+}
+
+// Holes: pixels whose point, turned back by the angle, falls on a pixel that
+// was non-white before the scan (nearest pixel), but that no plot reached.
+void TRenderer::CountHoles(const TCounter &counter)
+{
+    TMatrix3 M;
+    Surface.RotationMatrix(M, DegreesToRadians(StoreDouble(ConvertAngleText(options_.Angle).Value)));
+    TMatrix3 inverse; // a rotation's inverse is its transpose
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            inverse[i][j] = M[j][i];
+    const int w = Surface.ImageWidth();
+    const int h = Surface.ImageHeight();
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            if (counter.WasPlotted(x, y))
+                continue;
+            try {
+                TVector3 source;
+                Surface.VectorTimesMatrix(TVector3{Surface.PixelToWorldX(x), Surface.PixelToWorldY(y), 0},
+                                          inverse, source);
+                const int sx = Surface.WorldToPixelX(source.x);
+                const int sy = Surface.WorldToPixelY(source.y);
+                if (sx >= 0 && sx < w && sy >= 0 && sy < h && !IsWhite(Before.pixel(sx, sy)))
+                    ++Stats.Holes;
+            } catch (const EMathError &) {
+                ResetFloatingPointState(); // beyond any pixel: no hole
+            }
+        }
+}
+
+} // namespace rotation::render

@@ -1,0 +1,64 @@
+// rotation-render's work: the program's "Draw" on a picture of its own, with
+// no window, and what it can tell about the scan.
+#pragma once
+
+#include "command.h"
+
+#include <QImage>
+#include <QString>
+
+#include <functional>
+#include <string>
+
+namespace rotation::render {
+
+inline constexpr int kProgramPictureSize = 500;
+
+struct TRenderOptions {
+    std::string Angle = "60"; // the entry text, converted as the program does
+    TFontDesc Font = StartupTextFont();
+    int Size = kProgramPictureSize; // the picture is Size x Size
+    bool Stats = false;             // count what the scan does (slower)
+};
+
+// What the scan did, counted pixel by pixel.
+struct TScanStats {
+    long NonWhite = 0;     // non-white pixels that the scan found (and rotated)
+    long Plotted = 0;      // rotated points that landed inside the picture
+    long Dropped = 0;      // rotated points outside the picture
+    long OntoNonWhite = 0; // plots onto a pixel that was non-white already
+    long RotatedAgain = 0; // pixels rotated after a plot of this scan wrote them
+    long Holes = 0;        // pixels the exact rotation covers that no plot reached
+};
+
+class TRenderer {
+public:
+    explicit TRenderer(TRenderOptions options);
+
+    // Runs the command once. Returns false, with the program's message in
+    // Error, when the command fails; the picture then stands as it was when
+    // the error was raised.
+    bool Run();
+
+    // Called after every finished row, with the row's index.
+    std::function<void(int row)> OnRow;
+
+    TDrawingSurface Surface;
+    std::string Error;
+    TScanStats Stats;
+    bool ScanStarted = false;
+    QImage Before; // the picture just before the scan (or at the error)
+
+    QImage Picture() const;
+
+    // The text font for a picture of `size` pixels: the height scales with it.
+    static TFontDesc ScaledFont(const TFontDesc &font, int size);
+
+private:
+    class THost;
+    class TCounter;
+    void CountHoles(const TCounter &counter);
+    TRenderOptions options_;
+};
+
+} // namespace rotation::render
