@@ -66,8 +66,8 @@ const char kHelp[] =
     "Exit status: 0 done; 1 the command failed (its message on standard error;\n"
     "the files then hold the picture as it stood at the error) or a file could\n"
     "not be written; 2 a bad option or value.\n"
-    "Files are written whole or not at all. Without a display, the renderer\n"
-    "uses Qt's offscreen platform.\n";
+    "Files are written whole or not at all. No display is needed: the renderer\n"
+    "uses Qt's offscreen platform unless QT_QPA_PLATFORM names another.\n";
 
 struct TArgs {
     TRenderOptions render;
@@ -247,9 +247,9 @@ int main(int argc, char **argv)
 {
     TArgs args = Parse(argc, argv);
 
-    // No window is ever shown: without a display, Qt's offscreen platform.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
-        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+    // No window is ever shown, so no display is needed or even opened: Qt's
+    // offscreen platform, unless the caller names another.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
     qInstallMessageHandler(QuietMessages);

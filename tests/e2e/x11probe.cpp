@@ -1,0 +1,94 @@
+// A small X client for the end-to-end test:
+//   x11probe compare WINDOW X Y W H EXPECTED.png [ACTUAL.png]
+//       grabs a rectangle of a window, counts the pixels that differ from the
+//       image file (exit 0 when none), and can save what it grabbed;
+//   x11probe close WINDOW
+//       asks a window to close as a window manager does (WM_DELETE_WINDOW).
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+
+#include <xcb/xcb.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+xcb_atom_t Atom(xcb_connection_t *c, const char *name)
+{
+    xcb_intern_atom_reply_t *r =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+    const xcb_atom_t atom = r ? r->atom : XCB_ATOM_NONE;
+    std::free(r);
+    return atom;
+}
+
+int Close(WId window)
+{
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11)
+        return 3;
+    xcb_connection_t *c = x11->connection();
+    xcb_client_message_event_t ev{};
+    ev.response_type = XCB_CLIENT_MESSAGE;
+    ev.format = 32;
+    ev.window = static_cast<xcb_window_t>(window);
+    ev.type = Atom(c, "WM_PROTOCOLS");
+    ev.data.data32[0] = Atom(c, "WM_DELETE_WINDOW");
+    ev.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(c, 0, static_cast<xcb_window_t>(window), XCB_EVENT_MASK_NO_EVENT,
+                   reinterpret_cast<const char *>(&ev));
+    xcb_flush(c);
+    return 0;
+}
+
+int Compare(WId window, int x, int y, int w, int h, const char *expectedPath, const char *actualPath)
+{
+    const QImage expected = QImage(QString::fromLocal8Bit(expectedPath)).convertToFormat(QImage::Format_RGB32);
+    if (expected.isNull()) {
+        std::fprintf(stderr, "x11probe: cannot read %s\n", expectedPath);
+        return 3;
+    }
+    const QImage actual =
+        QGuiApplication::primaryScreen()->grabWindow(window, x, y, w, h).toImage().convertToFormat(QImage::Format_RGB32);
+    if (actualPath)
+        actual.save(QString::fromLocal8Bit(actualPath));
+    if (actual.size() != expected.size()) {
+        std::printf("size %dx%d, expected %dx%d\n", actual.width(), actual.height(), expected.width(),
+                    expected.height());
+        return 1;
+    }
+    long differ = 0;
+    constexpr long kShown = 8;
+    for (int row = 0; row < h; ++row)
+        for (int col = 0; col < w; ++col) {
+            const QRgb a = actual.pixel(col, row) & 0xFFFFFF;
+            const QRgb e = expected.pixel(col, row) & 0xFFFFFF;
+            if (a != e && ++differ <= kShown)
+                std::printf("  at %d,%d: %06x, expected %06x\n", col, row, a, e);
+        }
+    std::printf("%ld pixels differ\n", differ);
+    return differ == 0 ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QGuiApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    bool ok = false;
+    if (args.size() >= 3) {
+        const WId window = args[2].toULongLong(&ok, 0);
+        if (ok && args[1] == QLatin1String("close"))
+            return Close(window);
+        if (ok && args[1] == QLatin1String("compare") && args.size() >= 8)
+            return Compare(window, args[3].toInt(), args[4].toInt(), args[5].toInt(), args[6].toInt(), argv[7],
+                           args.size() > 8 ? argv[8] : nullptr);
+    }
+    std::fprintf(stderr, "usage: x11probe compare WINDOW X Y W H EXPECTED.png [ACTUAL.png] | close WINDOW\n");
+    return 2;
+}
