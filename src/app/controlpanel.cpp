@@ -8,6 +8,7 @@
 #include <QPushButton>
 
 #include <cstdio>
+#include <limits>
 #include <cstdlib>
 
 TControl_Panel *Control_Panel = nullptr;
@@ -40,6 +41,8 @@ TControl_Panel::TControl_Panel()
     Edit1 = new QLineEdit(QStringLiteral("60"), this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setGeometry(39, 85, 40, 21);
+    // The entry takes text of any length; the conversion copes with it.
+    Edit1->setMaxLength(std::numeric_limits<int>::max());
     StaticText9 = new QLabel(QStringLiteral("\u00a9"), this);
     StaticText9->setObjectName(QStringLiteral("StaticText9"));
     StaticText9->setGeometry(7, 119, 11, 15);

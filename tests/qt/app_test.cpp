@@ -223,6 +223,13 @@ private slots:
     void exitEndsTheProcessAtOnce_data();
     void exitEndsTheProcessAtOnce();
 
+    // any order of events, any input
+    void manyDrawsQueuedBeforeADrainAllRun();
+    void errorsLeaveTheProgramReady_data();
+    void errorsLeaveTheProgramReady();
+    void entriesAtTheEdges_data();
+    void entriesAtTheEdges();
+
 private:
     QImage TextOnly(); // the picture just before the scan, for 60 degrees
     std::unique_ptr<TApplication> app_;
@@ -841,6 +848,9 @@ void AppTest::exitEndsTheProcessAtOnce_data()
     QTest::addColumn<QString>("scenario");
     QTest::newRow("from the panel") << "exit";
     QTest::newRow("queued at the drain of a Draw") << "exit-at-drain";
+    QTest::newRow("Font, then Exit, queued at the drain") << "font-then-exit";
+    QTest::newRow("Exit queued before the font chooser") << "exit-before-font";
+    QTest::newRow("drawing window closed during a Draw") << "close-during-draw";
 }
 
 // "Exit" ends the process, so it runs in a child: this same test program,
@@ -858,10 +868,108 @@ void AppTest::exitEndsTheProcessAtOnce()
     const QString out = QString::fromUtf8(child.readAllStandardOutput());
     QCOMPARE(child.exitStatus(), QProcess::NormalExit);
     QCOMPARE(child.exitCode(), 0);
+    if (scenario == QLatin1String("close-during-draw")) {
+        // the scan completes, then the event loop ends the program
+        QVERIFY2(out.contains(QLatin1String("rows 500")), qPrintable(out));
+        QVERIFY2(out.contains(QLatin1String("loop ended")), qPrintable(out));
+        return;
+    }
     QVERIFY2(out.contains(QLatin1String("drawing window hidden")), qPrintable(out));
     QVERIFY2(!out.contains(QLatin1String("close")), qPrintable(out));
+    QVERIFY2(!out.contains(QLatin1String("font chooser opened")) || scenario == QLatin1String("font-then-exit"),
+             qPrintable(out));
     QVERIFY2(!out.contains(QLatin1String("pending event handled")), qPrintable(out));
     QVERIFY2(!out.contains(QLatin1String("returned")), qPrintable(out));
+}
+
+
+void AppTest::manyDrawsQueuedBeforeADrainAllRun()
+{
+    const int repaints = Draw2D->Image1->RepaintCount;
+    for (int i = 0; i < 5; ++i)
+        QMetaObject::invokeMethod(Control_Panel->Button1, "click", Qt::QueuedConnection);
+    const ErrorBox box = CatchErrorBoxes([] { ClickDraw(QStringLiteral("60")); });
+    QCOMPARE(box.shown, 0);
+    // each queued click ran a whole nested "Draw" at the drain of the one before
+    QCOMPARE(Draw2D->Image1->RepaintCount - repaints, 6 * 500);
+    QCOMPARE(Draw2D->Image1->DisplayCopy(), Picture());
+}
+
+void AppTest::errorsLeaveTheProgramReady_data()
+{
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("overflow") << "1e400" << "Floating point overflow.";
+    QTest::newRow("invalid operation") << "1e6000" << "Invalid floating point operation.";
+    QTest::newRow("division by zero") << "window" << "Floating point division by zero.";
+    QTest::newRow("scan line") << "row" << "Scan line index out of range.";
+}
+
+// After any error the floating-point state is clean, the next "Draw" gives
+// the normal picture, and the windows respond.
+void AppTest::errorsLeaveTheProgramReady()
+{
+    QFETCH(QString, cause);
+    QFETCH(QString, text);
+    ClickDraw(QStringLiteral("60"));
+    const QImage normal = Picture();
+
+    const ErrorBox box = CatchErrorBoxes([&] {
+        if (cause == QLatin1String("window"))
+            Application->Guard([] { Draw2D->SetWorldWindow(1.0, 1.0, 0.0, 1.0); });
+        else if (cause == QLatin1String("row"))
+            Application->Guard([] { Draw2D->PutPixelRGB(rotation::TPoint{0, -1}, 1, 2, 3); });
+        else
+            ClickDraw(cause);
+    });
+    QCOMPARE(box.shown, 1);
+    QCOMPARE(box.text, text);
+    QCOMPARE(std::fetestexcept(FE_ALL_EXCEPT & ~FE_INEXACT), 0);
+    QCOMPARE(std::fegetround(), FE_TONEAREST);
+
+    Control_Panel->Edit1->clear();
+    QTest::keyClicks(Control_Panel->Edit1, QStringLiteral("60"));
+    QCOMPARE(Control_Panel->Edit1->text(), QStringLiteral("60"));
+    QTest::mouseClick(Control_Panel->Button1, Qt::LeftButton);
+    QCOMPARE(Picture(), normal);
+}
+
+void AppTest::entriesAtTheEdges_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("sameAs"); // the entry giving the same picture, or
+    QTest::addColumn<QString>("error");  // the error box's text
+    QTest::newRow("a megabyte of digits") << QString(1 << 20, QLatin1Char('7')) << "" << "Floating point overflow.";
+    QTest::newRow("a megabyte of zeros, then 5") << QString(1 << 20, QLatin1Char('0')) + "5" << "5" << "";
+    QTest::newRow("NUL stops the number") << QString::fromLatin1("6\0" "0", 3) << "6" << "";
+    QTest::newRow("control characters") << QStringLiteral("\x01\x02 60") << "0" << "";
+    QTest::newRow("non-Latin text") << QStringLiteral("\u516d\u5341") << "0" << "";
+    QTest::newRow("digits after non-Latin text") << QStringLiteral("12\u00b0") << "12" << "";
+    QTest::newRow("exponent of 50 digits") << "1e" + QString(50, QLatin1Char('9')) << ""
+                                           << "Invalid floating point operation.";
+    QTest::newRow("negative exponent of 50 digits") << "1e-" + QString(50, QLatin1Char('9')) << "0" << "";
+}
+
+void AppTest::entriesAtTheEdges()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, sameAs);
+    QFETCH(QString, error);
+    QImage expected;
+    if (!sameAs.isEmpty()) {
+        ClickDraw(sameAs);
+        expected = Picture();
+        ClickDraw(QStringLiteral("-10"));
+    }
+    const ErrorBox box = CatchErrorBoxes([&] { ClickDraw(entry); });
+    QCOMPARE(Control_Panel->Edit1->text().size(), entry.size()); // nothing cut off
+    if (!error.isEmpty()) {
+        QCOMPARE(box.shown, 1);
+        QCOMPARE(box.text, error);
+    } else {
+        QCOMPARE(box.shown, 0);
+        QCOMPARE(Picture(), expected);
+    }
 }
 
 namespace {
@@ -889,9 +997,34 @@ int RunChildScenario(const QString &scenario)
         QMetaObject::invokeMethod(
             qApp, [] { std::printf("pending event handled\n"); }, Qt::QueuedConnection);
     };
+    QTimer fontWatch;
+    QObject::connect(&fontWatch, &QTimer::timeout, [] {
+        if (Control_Panel && Control_Panel->FontDialog1->isVisible()) {
+            std::printf("font chooser opened\n");
+            std::fflush(stdout);
+        }
+    });
+    fontWatch.start(1);
     if (scenario == QLatin1String("exit")) {
         queueWitness();
         QTest::mouseClick(Control_Panel->Button2, Qt::LeftButton);
+    } else if (scenario == QLatin1String("font-then-exit")) {
+        QMetaObject::invokeMethod(Control_Panel->Button3, "click", Qt::QueuedConnection);
+        QMetaObject::invokeMethod(Control_Panel->Button2, "click", Qt::QueuedConnection);
+        queueWitness();
+        ClickDraw(QStringLiteral("60"));
+    } else if (scenario == QLatin1String("exit-before-font")) {
+        QMetaObject::invokeMethod(Control_Panel->Button2, "click", Qt::QueuedConnection);
+        QMetaObject::invokeMethod(Control_Panel->Button3, "click", Qt::QueuedConnection);
+        ClickDraw(QStringLiteral("60"));
+    } else if (scenario == QLatin1String("close-during-draw")) {
+        QMetaObject::invokeMethod(Draw2D, "close", Qt::QueuedConnection);
+        ClickDraw(QStringLiteral("60"));
+        std::printf("rows %d\n", Draw2D->Image1->RepaintCount);
+        Application->Run();
+        std::printf("loop ended\n");
+        DestroyProgramWindows();
+        return 0;
     } else {
         // queued behind the click on "Exit", so pending when "Exit" runs
         QMetaObject::invokeMethod(Control_Panel->Button2, "click", Qt::QueuedConnection);
