@@ -64,6 +64,24 @@ void BM_Scan(benchmark::State &state)
 }
 BENCHMARK(BM_Scan)->Unit(benchmark::kMicrosecond);
 
+// The same scan over a white picture: what passing over white costs alone.
+void BM_ScanWhite(benchmark::State &state)
+{
+    TDrawingSurface s;
+    PrepareProgramPicture(s);
+    s.ClearImage(255, 255, 255);
+    TMatrix3 M;
+    s.RotationMatrix(M, DegreesToRadians(60));
+    NullHost host;
+    for (auto _ : state) {
+        ScanAndRotate(s, M, host);
+        benchmark::DoNotOptimize(s.Bitmap.Bits());
+    }
+    state.counters["ns/pixel"] = benchmark::Counter(
+        500.0 * 500.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ScanWhite)->Unit(benchmark::kMicrosecond);
+
 // Reads every pixel once and tests it against white, nothing else.
 void BM_BarePass(benchmark::State &state)
 {

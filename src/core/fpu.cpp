@@ -83,12 +83,9 @@ double StoreDouble(Extended v)
 
 std::int32_t RoundToInt32(Extended v)
 {
-    // rintl rounds in the current mode, which the program leaves at
-    // round-to-nearest-even; the comparison is false for NaN as well.
-    const Extended r = std::rint(v);
-    if (!(r >= -2147483648.0L && r <= 2147483647.0L))
-        RaiseMathError(MathFault::InvalidOperation);
-    return static_cast<std::int32_t>(r);
+    // The x87 store to int32 rounds in the mode the program never leaves
+    // (nearest, ties to even), as rintl would, without the library call.
+    return RoundToInt32Inline(v);
 }
 
 } // namespace rotation

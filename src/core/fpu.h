@@ -78,4 +78,19 @@ double StoreDouble(Extended v);
 // raises "Invalid floating point operation".
 std::int32_t RoundToInt32(Extended v);
 
+// RoundToInt32 inline, for the inner loops: the same result, the same error,
+// no library call. The bounds are where rounding leaves the int32 range:
+// -2^31 - 0.5 goes to -2^31 (even), 2^31 - 0.5 to 2^31 (even), both exact in
+// the extended format. Inside them the x87 store to int32 rounds in the
+// current mode, which the program leaves at nearest, ties to even.
+inline std::int32_t RoundToInt32Inline(Extended v)
+{
+    if (v >= -2147483648.5L && v < 2147483647.5L) {
+        std::int32_t r;
+        asm("fistpl %0" : "=m"(r) : "t"(v) : "st");
+        return r;
+    }
+    RaiseMathError(MathFault::InvalidOperation);
+}
+
 } // namespace rotation
