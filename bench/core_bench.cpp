@@ -1,7 +1,7 @@
 // The scan of the rotation command against the memory floor: a bare pass that
 // reads every pixel of the same raster. Both run in this binary, so the ratio
-// is read off one run:
-//   build/bench/core_bench --benchmark_filter='Scan|BarePass'
+// is read off one run (bench/README.md says how to build and read it):
+//   build-perf/bench/core_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 #include "command.h"
 
 #include <benchmark/benchmark.h>
@@ -20,7 +20,7 @@ public:
 };
 
 // Two text-sized blocks of strokes where the program writes its lines, about
-// as many non-white pixels as the real text (some 7 % of the picture).
+// as many non-white pixels as the real text (12 800, some 5 % of the picture).
 void DrawSyntheticText(TDrawingSurface &s)
 {
     for (int line = 0; line < 2; ++line) {
@@ -63,6 +63,29 @@ void BM_Scan(benchmark::State &state)
         500.0 * 500.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_Scan)->Unit(benchmark::kMicrosecond);
+
+// Every pixel ink: each one is carried into the world, rotated and plotted, so
+// the time per pixel is the cost of one rotated pixel.
+void BM_ScanAllInk(benchmark::State &state)
+{
+    TDrawingSurface s;
+    PrepareProgramPicture(s);
+    s.ClearImage(0, 0, 0);
+    const TRaster source = s.Bitmap;
+    TMatrix3 M;
+    s.RotationMatrix(M, DegreesToRadians(60));
+    NullHost host;
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.Bitmap = source;
+        state.ResumeTiming();
+        ScanAndRotate(s, M, host);
+        benchmark::DoNotOptimize(s.Bitmap.Bits());
+    }
+    state.counters["ns/pixel"] = benchmark::Counter(
+        500.0 * 500.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ScanAllInk)->Unit(benchmark::kMicrosecond);
 
 // The same scan over a white picture: what passing over white costs alone.
 void BM_ScanWhite(benchmark::State &state)
