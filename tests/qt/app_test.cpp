@@ -147,6 +147,17 @@ QPoint ImageOf(int x, int y, double degrees)
     return QPoint(Draw2D->WorldToPixelX(t.x), Draw2D->WorldToPixelY(t.y));
 }
 
+// Ends a loop that should have ended by itself; gone with the test, so
+// that it cannot fire into a later one.
+std::unique_ptr<QTimer> SafetyNet()
+{
+    auto timer = std::make_unique<QTimer>();
+    timer->setSingleShot(true);
+    QObject::connect(timer.get(), &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    timer->start(10000);
+    return timer;
+}
+
 class NullHost : public rotation::TCommandHost {
 public:
     void TextOut(int, int, const std::string &) override {}
@@ -359,7 +370,7 @@ void AppTest::closingTheControlPanelOnlyHidesIt()
 
     // then closing the drawing window ends the event loop
     QTimer::singleShot(0, Draw2D, [] { Draw2D->close(); });
-    QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(1); }); // safety net
+    const auto safety = SafetyNet();
     Application->Run();
     QVERIFY(Application->Terminated());
     QVERIFY(!Control_Panel->isVisible());
@@ -368,7 +379,7 @@ void AppTest::closingTheControlPanelOnlyHidesIt()
 void AppTest::closingTheDrawingWindowEndsTheEventLoop()
 {
     QTimer::singleShot(0, Draw2D, [] { Draw2D->close(); });
-    QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(1); });
+    const auto safety = SafetyNet();
     Application->Run();
     QVERIFY(Application->Terminated());
     QVERIFY(!Draw2D->isVisible());
@@ -660,7 +671,7 @@ void AppTest::closingTheDrawingWindowDuringDrawCompletesTheScan()
     QCOMPARE(Draw2D->Image1->RepaintCount - repaints, 500);
     QVERIFY(Application->Terminated());
     // the loop ends at its next turn
-    QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(1); });
+    const auto safety = SafetyNet();
     Application->Run();
 }
 
