@@ -196,6 +196,8 @@ private slots:
     void closingTheControlPanelOnlyHidesIt();
     void closingTheDrawingWindowEndsTheEventLoop();
     void minimizingTheDrawingWindowTakesThePanelAlong();
+    void startUpShowStateAppliesToTheDrawingWindow_data();
+    void startUpShowStateAppliesToTheDrawingWindow();
     void clearImageFillsThroughTheCanvas();
 
     // error report
@@ -403,6 +405,33 @@ void AppTest::minimizingTheDrawingWindowTakesThePanelAlong()
     Draw2D->setWindowState(Qt::WindowMinimized);
     Draw2D->setWindowState(Qt::WindowNoState);
     QVERIFY(!Control_Panel->isVisible());
+}
+
+void AppTest::startUpShowStateAppliesToTheDrawingWindow_data()
+{
+    QTest::addColumn<int>("state");
+    QTest::addColumn<bool>("panelShown");
+    QTest::newRow("maximized") << int(Qt::WindowMaximized) << true;
+    QTest::newRow("minimized takes the whole program") << int(Qt::WindowMinimized) << false;
+}
+
+void AppTest::startUpShowStateAppliesToTheDrawingWindow()
+{
+    QFETCH(int, state);
+    QFETCH(bool, panelShown);
+    Application->StartupShowState = Qt::WindowState(state);
+    Qt::WindowStates seen;
+    bool panel = !panelShown;
+    QTimer::singleShot(0, Draw2D, [&] {
+        seen = Draw2D->windowState();
+        panel = Control_Panel->isVisible();
+        Draw2D->close();
+    });
+    const auto safety = SafetyNet();
+    Application->Run();
+    QVERIFY(seen & Qt::WindowState(state));
+    QCOMPARE(panel, panelShown);
+    QVERIFY(!(Control_Panel->windowState() & Qt::WindowState(state)));
 }
 
 void AppTest::clearImageFillsThroughTheCanvas()
