@@ -9,9 +9,9 @@
 // - a run that ends normally wrote the two lines, let messages through once,
 //   started the scan and finished every row once, in order.
 #include "angletext.h"
-#include "blockhost.h"
 #include "check.h"
 #include "command.h"
+#include "fakehost.h"
 
 #include <cfenv>
 #include <cmath>
@@ -51,7 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     surface.ClearImage(0, 128, 255); // not white, so that a touch shows
     const std::vector<std::uint8_t> before(surface.Bitmap.Bits(),
                                            surface.Bitmap.Bits() + surface.Bitmap.SizeInBytes());
-    rotation::fuzz::BlockHost host(surface);
+    // small cells, to suit the small picture
+    rotation::testing::FakeHost host(surface, 3, 9, 1, 2);
 
     std::feclearexcept(FE_ALL_EXCEPT);
     try {
@@ -74,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
 
     FUZZ_CHECK(!BeyondDoubleRange(text));
-    FUZZ_CHECK(host.log == "TTPS");
+    FUZZ_CHECK(host.log == "TTPSR"); // R: rows finished
     FUZZ_CHECK(host.rows.size() == static_cast<std::size_t>(kHeight));
     for (int row = 0; row < kHeight; ++row)
         FUZZ_CHECK(host.rows[row] == row);

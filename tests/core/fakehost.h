@@ -13,12 +13,14 @@ namespace rotation::testing {
 
 class FakeHost : public TCommandHost {
 public:
-    explicit FakeHost(TDrawingSurface &surface) : s_(surface) {}
-
-    // A cell of kCellWidth per character (bytes, for simplicity) and
-    // kCellHeight rows; each character is a 4-pixel-wide bar inside its cell.
-    static constexpr int kCellWidth = 12;
-    static constexpr int kCellHeight = 40;
+    // By default a cell of 12 x 40 pixels a character (bytes, for
+    // simplicity), with a 4-pixel-wide bar of ink at columns 4 to 7 of every
+    // cell but a blank's.
+    explicit FakeHost(TDrawingSurface &surface, int cellWidth = 12, int cellHeight = 40, int inkFrom = 4,
+                      int inkTo = 8)
+        : s_(surface), cellWidth_(cellWidth), cellHeight_(cellHeight), inkFrom_(inkFrom), inkTo_(inkTo)
+    {
+    }
 
     struct Text {
         int x, y;
@@ -31,15 +33,18 @@ public:
         log += "T";
         const TColor fg = IsSystemColor(s_.Canvas.Font.Color) ? clBlack : s_.Canvas.Font.Color;
         const TColor bg = s_.Canvas.BrushColor;
-        for (int i = 0; i < static_cast<int>(text.size()); ++i)
-            for (int y = Y; y < Y + kCellHeight; ++y)
-                for (int x = X + i * kCellWidth; x < X + (i + 1) * kCellWidth; ++x) {
-                    if (x < 0 || y < 0 || x >= s_.ImageWidth() || y >= s_.ImageHeight())
-                        continue;
-                    const bool ink = (x - X) % kCellWidth >= 4 && (x - X) % kCellWidth < 8 && text[i] != ' ';
-                    const TColor c = ink ? fg : bg;
-                    s_.PutPixelRGB(TPoint{x, y}, ColorRed(c), ColorGreen(c), ColorBlue(c));
-                }
+        // 64-bit positions: the text may start anywhere in the int32 range.
+        const long long width = static_cast<long long>(text.size()) * cellWidth_;
+        for (long long y = Y; y < static_cast<long long>(Y) + cellHeight_; ++y)
+            for (long long x = X; x < static_cast<long long>(X) + width; ++x) {
+                if (x < 0 || y < 0 || x >= s_.ImageWidth() || y >= s_.ImageHeight())
+                    continue;
+                const long long inCell = (x - X) % cellWidth_;
+                const bool ink = inCell >= inkFrom_ && inCell < inkTo_ && text[(x - X) / cellWidth_] != ' ';
+                const TColor c = ink ? fg : bg;
+                s_.PutPixelRGB(TPoint{static_cast<int>(x), static_cast<int>(y)}, ColorRed(c), ColorGreen(c),
+                               ColorBlue(c));
+            }
     }
 
     void ProcessMessages() override
@@ -78,6 +83,7 @@ public:
 
 private:
     TDrawingSurface &s_;
+    int cellWidth_, cellHeight_, inkFrom_, inkTo_;
 };
 
 } // namespace rotation::testing
