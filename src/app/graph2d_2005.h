@@ -8,15 +8,22 @@
 
 #include <QImage>
 #include <QPointer>
+#include <QRegion>
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 class QFrame;
 
 // The image control: shows the picture 1:1. It keeps a copy of the picture
 // in the window system's own pixel format and brings it up to date only
 // where the raster changed, so that a repaint after one row costs what that
-// row changed, not the whole picture.
+// row changed, not the whole picture. The raster's dirty rectangle after a
+// row of the scan is the box around a rotated row (at 60 degrees some
+// 90 x 150 pixels, of which a few hundred changed), so within it the
+// control compares the raster with the picture as last shown and repaints
+// a few rectangles around the pixels that differ.
 class TImage : public QWidget {
     Q_OBJECT
 public:
@@ -32,9 +39,9 @@ public:
     // The picture as the control shows it (for tests and screenshots).
     const QImage &DisplayCopy() const { return display_; }
 
-    // Brings the display copy up to date with the raster; returns the
-    // rectangle that changed.
-    QRect SyncDisplay();
+    // Brings the display copy up to date with the raster; returns an area
+    // that holds every pixel that changed.
+    QRegion SyncDisplay();
 
 signals:
     // After every Repaint, once the screen shows the picture.
@@ -44,8 +51,19 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void TakeOver(int y, int left, int right);
+    // A rectangle painted costs about as much as 4000 more pixels in one
+    // (some 0.75 us against 0.2 ns a pixel on the raster engine), so the
+    // changed spans are joined while a rectangle wastes no more than that.
+    static constexpr long kJoinWaste = 4096;
+
     rotation::TDrawingSurface &surface_;
     QImage display_;
+    // The raster's bytes as display_ shows them, in the raster's own layout,
+    // so that finding what changed is a comparison of bytes.
+    std::vector<std::uint8_t> shown_;
+    int shownStride_ = 0;
+    QList<QRect> rects_; // kept between calls, so that no repaint allocates
 };
 
 class TDraw2D : public TForm, public rotation::TDrawingSurface, private rotation::TPictureListener {
