@@ -9,10 +9,10 @@
 #include <QWindowStateChangeEvent>
 
 #include <algorithm>
-#include <cstring>
+#include <utility>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
 #endif
 
 TDraw2D *Draw2D = nullptr;
@@ -30,47 +30,97 @@ long Area(const QRect &r)
     return static_cast<long>(r.width()) * r.height();
 }
 
-// Finding what changed is a comparison of the dirty rectangle's bytes with
-// the bytes last shown, some 7.5 MB per "Draw" at 60 degrees in rows of a
-// few hundred bytes: 16 bytes a step where SSE2 is there (every x86-64),
-// the differing byte picked out of the step's mask.
+// Finding what changed is a comparison of the dirty rectangle's pixels with
+// the display copy, some 2.5 million pixels per "Draw" at 60 degrees in rows
+// of a few hundred. A pixel of the display copy is 0xFFRRGGBB, so its low
+// three bytes in memory order are the raster's blue, green, red. Where the
+// processor has SSSE3 (any x86-64 of the last fifteen years), four display
+// pixels at a time are packed into the raster's twelve bytes by one shuffle
+// and compared; elsewhere pixel by pixel.
 
-// The first byte in [from, to) where a and b differ, or `to`.
-std::ptrdiff_t FirstDifference(const std::uint8_t *a, const std::uint8_t *b, std::ptrdiff_t from,
-                               std::ptrdiff_t to)
+inline bool SamePixel(const std::uint8_t *r, QRgb d)
 {
-    std::ptrdiff_t i = from;
-#if defined(__SSE2__)
-    for (; i + 16 <= to; i += 16) {
-        const __m128i eq = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(a + i)),
-                                          _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + i)));
-        const unsigned differ = ~static_cast<unsigned>(_mm_movemask_epi8(eq)) & 0xFFFFu;
-        if (differ)
-            return i + __builtin_ctz(differ);
-    }
-#endif
-    while (i < to && a[i] == b[i])
-        ++i;
-    return i;
+    return (r[0] | (r[1] << 8) | (r[2] << 16)) == static_cast<int>(d & 0xFFFFFFu);
 }
 
-// The last byte in [from, to) where a and b differ, or from - 1.
-std::ptrdiff_t LastDifference(const std::uint8_t *a, const std::uint8_t *b, std::ptrdiff_t from,
-                              std::ptrdiff_t to)
+int FirstDifferencePlain(const std::uint8_t *r, const QRgb *d, int from, int to)
 {
-    std::ptrdiff_t i = to;
-#if defined(__SSE2__)
-    for (; i - 16 >= from; i -= 16) {
-        const __m128i eq = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(a + i - 16)),
-                                          _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + i - 16)));
-        const unsigned differ = ~static_cast<unsigned>(_mm_movemask_epi8(eq)) & 0xFFFFu;
-        if (differ)
-            return i - 16 + (31 - __builtin_clz(differ));
+    int x = from;
+    while (x < to && SamePixel(r + 3 * x, d[x]))
+        ++x;
+    return x;
+}
+
+int LastDifferencePlain(const std::uint8_t *r, const QRgb *d, int from, int to)
+{
+    int x = to;
+    while (x > from && SamePixel(r + 3 * (x - 1), d[x - 1]))
+        --x;
+    return x - 1;
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+#define ROTATION_FOUR_AT_A_TIME 1
+
+// The bytes of pixels [x, x + 4) that differ, one bit a byte (12 bits). The
+// raster is read 16 bytes from pixel x on: only where x + 6 <= the row's end.
+__attribute__((target("ssse3"))) inline unsigned DifferingBytes4(const std::uint8_t *r, const QRgb *d, int x)
+{
+    const __m128i pack = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    const __m128i shown = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(d + x)), pack);
+    const __m128i now = _mm_loadu_si128(reinterpret_cast<const __m128i *>(r + 3 * x));
+    return ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(now, shown))) & 0x0FFFu;
+}
+
+__attribute__((target("ssse3"))) int FirstDifferenceFour(const std::uint8_t *r, const QRgb *d, int from, int to)
+{
+    int x = from;
+    for (; x + 6 <= to; x += 4)
+        if (const unsigned differ = DifferingBytes4(r, d, x))
+            return x + __builtin_ctz(differ) / 3;
+    return FirstDifferencePlain(r, d, x, to);
+}
+
+__attribute__((target("ssse3"))) int LastDifferenceFour(const std::uint8_t *r, const QRgb *d, int from, int to)
+{
+    // the last two pixels one by one: a block read there would pass the row
+    int x = to;
+    while (x > from && x > to - 2) {
+        if (!SamePixel(r + 3 * (x - 1), d[x - 1]))
+            return x - 1;
+        --x;
     }
+    for (; x - 4 >= from; x -= 4)
+        if (const unsigned differ = DifferingBytes4(r, d, x - 4))
+            return x - 4 + (31 - __builtin_clz(differ)) / 3;
+    return LastDifferencePlain(r, d, from, x);
+}
+
+const bool kFourAtATime = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("ssse3") != 0;
+}();
 #endif
-    while (i > from && a[i - 1] == b[i - 1])
-        --i;
-    return i - 1;
+
+// The first pixel in [from, to) where the raster row and the display row
+// differ, or `to`.
+int FirstDifference(const std::uint8_t *r, const QRgb *d, int from, int to)
+{
+#ifdef ROTATION_FOUR_AT_A_TIME
+    if (kFourAtATime)
+        return FirstDifferenceFour(r, d, from, to);
+#endif
+    return FirstDifferencePlain(r, d, from, to);
+}
+
+// The last pixel in [from, to) where they differ, or from - 1.
+int LastDifference(const std::uint8_t *r, const QRgb *d, int from, int to)
+{
+#ifdef ROTATION_FOUR_AT_A_TIME
+    if (kFourAtATime)
+        return LastDifferenceFour(r, d, from, to);
+#endif
+    return LastDifferencePlain(r, d, from, to);
 }
 
 } // namespace
@@ -78,12 +128,9 @@ std::ptrdiff_t LastDifference(const std::uint8_t *a, const std::uint8_t *b, std:
 QRegion TImage::SyncDisplay()
 {
     const rotation::TRaster &raster = surface_.Bitmap;
-    if (display_.width() != raster.Width() || display_.height() != raster.Height() ||
-        shownStride_ != raster.BytesPerLine()) {
+    if (display_.width() != raster.Width() || display_.height() != raster.Height()) {
         display_ = QImage(raster.Width(), raster.Height(), QImage::Format_RGB32);
-        shownStride_ = raster.BytesPerLine();
-        shown_.assign(raster.SizeInBytes(), 0);
-        // Nothing is shown yet: every pixel is taken over, whatever its bytes.
+        // Nothing is shown yet: every pixel is taken over.
         surface_.TakeDirtyRect();
         if (display_.isNull())
             return QRegion();
@@ -98,7 +145,7 @@ QRegion TImage::SyncDisplay()
         return QRegion();
 
     // Within the dirty rectangle, one span a row from the first to the last
-    // pixel that differs from what is shown; the spans are joined into
+    // pixel that differs from the display copy; the spans are joined into
     // rectangles on the way, top to bottom. Every rectangle painted and sent
     // costs a fixed amount on top of its pixels, and a rotated row of text
     // changes short spans in many rows, with gaps: a span joins the
@@ -107,23 +154,16 @@ QRegion TImage::SyncDisplay()
     rects_.clear();
     QRect box;
     long inBox = 0; // pixels of the spans in it
-    const std::ptrdiff_t from = 3 * static_cast<std::ptrdiff_t>(d.Left);
-    const std::ptrdiff_t to = 3 * static_cast<std::ptrdiff_t>(d.Right);
+    const std::ptrdiff_t rasterStride = raster.BytesPerLine();
+    const std::ptrdiff_t displayStride = display_.bytesPerLine();
+    const uchar *displayBits = std::as_const(display_).bits();
     for (int y = d.Top; y < d.Bottom; ++y) {
-        const std::uint8_t *now = raster.Bits() + static_cast<std::ptrdiff_t>(y) * shownStride_;
-        const std::uint8_t *was = shown_.data() + static_cast<std::ptrdiff_t>(y) * shownStride_;
-        // The next row's bytes are on their way while this one is compared.
-        if (y + 1 < d.Bottom)
-            for (std::ptrdiff_t k = from; k < to; k += 64) {
-                __builtin_prefetch(now + shownStride_ + k);
-                __builtin_prefetch(was + shownStride_ + k);
-            }
-        const std::ptrdiff_t first = FirstDifference(now, was, from, to);
-        if (first == to)
+        const std::uint8_t *now = raster.Bits() + y * rasterStride;
+        const QRgb *shown = reinterpret_cast<const QRgb *>(displayBits + y * displayStride);
+        const int left = FirstDifference(now, shown, d.Left, d.Right);
+        if (left == d.Right)
             continue;
-        const std::ptrdiff_t last = LastDifference(now, was, first, to);
-        const int left = static_cast<int>(first / 3);
-        const int right = static_cast<int>(last / 3) + 1;
+        const int right = LastDifference(now, shown, left, d.Right) + 1;
         TakeOver(y, left, right);
 
         const QRect span(left, y, right - left, 1);
@@ -148,21 +188,15 @@ QRegion TImage::SyncDisplay()
     return changed;
 }
 
-// Pixels [left, right) of row y become shown: converted into the display
-// copy and remembered as shown.
+// Pixels [left, right) of row y are converted into the display copy.
 void TImage::TakeOver(int y, int left, int right)
 {
-    const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(y) * shownStride_ + 3 * left;
-    const std::uint8_t *src = surface_.Bitmap.Bits() + at;
-    std::uint8_t *was = shown_.data() + at;
+    const std::uint8_t *src = surface_.Bitmap.Bits() + static_cast<std::ptrdiff_t>(y) * surface_.Bitmap.BytesPerLine() +
+                              3 * static_cast<std::ptrdiff_t>(left);
     QRgb *dst = reinterpret_cast<QRgb *>(display_.bits() + static_cast<std::ptrdiff_t>(y) * display_.bytesPerLine()) +
                 left;
-    for (int x = left; x < right; ++x, src += 3, was += 3) {
-        was[0] = src[0];
-        was[1] = src[1];
-        was[2] = src[2];
+    for (int x = left; x < right; ++x, src += 3)
         *dst++ = qRgb(src[2], src[1], src[0]);
-    }
 }
 
 void TImage::Repaint()

@@ -10,9 +10,7 @@
 #include <QPointer>
 #include <QRegion>
 
-#include <cstdint>
 #include <memory>
-#include <vector>
 
 class QFrame;
 
@@ -22,8 +20,8 @@ class QFrame;
 // row changed, not the whole picture. The raster's dirty rectangle after a
 // row of the scan is the box around a rotated row (at 60 degrees some
 // 90 x 150 pixels, of which a few hundred changed), so within it the
-// control compares the raster with the picture as last shown and repaints
-// a few rectangles around the pixels that differ.
+// control compares the raster with the display copy and repaints a few
+// rectangles around the pixels that differ.
 class TImage : public QWidget {
     Q_OBJECT
 public:
@@ -59,10 +57,6 @@ private:
 
     rotation::TDrawingSurface &surface_;
     QImage display_;
-    // The raster's bytes as display_ shows them, in the raster's own layout,
-    // so that finding what changed is a comparison of bytes.
-    std::vector<std::uint8_t> shown_;
-    int shownStride_ = 0;
     QList<QRect> rects_; // kept between calls, so that no repaint allocates
 };
 
