@@ -180,14 +180,14 @@ idle_spell() { # label pid: counts wake-ups over IDLE_SECONDS, with strace when 
     wait "$strace_pid" 2>/dev/null
     strace_pid=
   fi
-  printf '%-28s %9s %9s %8s\n' "$label" "$(field switches "$counts")" "$(field cpu_us "$counts")" \
-    "$(field threads "$counts")"
-  echo "$(field switches "$counts")" >"$work/wakeups.$label"
+  printf '%-28s %9s %9s %8s %6s %8s\n' "$label" "$(field switches "$counts")" "$(field cpu_us "$counts")" \
+    "$(field threads "$counts")" "$(field ended "$counts")" "$(field started "$counts")"
+  field switches "$counts" >"$work/wakeups.$label"
 }
 part_idle() {
   start_x || return 1
   echo "== idle over ${IDLE_SECONDS:-10} s: context switches of all threads (each a wake-up), CPU"
-  printf '%-28s %9s %9s %8s\n' "" switches cpu_us threads
+  printf '%-28s %9s %9s %8s %6s %8s\n' "" switches cpu_us threads ended started
   launch "${minimal_titles[@]}" -- "$minimal" || return 1
   idle_spell minimal_qt "$(field wmpid "$probe")"
   end_started
@@ -204,9 +204,11 @@ part_idle() {
   b=$(cat "$work/wakeups.rotation-after-draw")
   echo "wake-ups beyond minimal_qt: after start $((a - base)), after Draw $((b - base))"
   echo "goal: none from the program's own code: $([[ $a -le $base && $b -le $base ]] && echo met || echo "missed (see the system calls below)")"
+  echo "(Qt's global thread pool, which drew the picture, ends its idle workers 30 s after their last job: one wake-up each, Qt's own)"
   for f in "$work"/strace.*; do
-    [[ -s $f ]] || continue
-    echo "-- system calls, ${f##*/strace.}:"
+    [[ -e $f ]] || continue
+    echo "-- system calls (strace -f -c), ${f##*/strace.}:"
+    # strace -c writes nothing when it saw no call at all
     grep -E '^ *[0-9]' "$f" | grep -v ' total$' | awk '{print "   " $NF ": " $4 " calls"}' | head -8
     grep -q '^ *[0-9]' "$f" || echo "   none"
   done
@@ -235,7 +237,11 @@ part_memory() {
     launch "${minimal_titles[@]}" -- /usr/bin/time -v -o "$work/time.minimal" "$minimal" || return 1
     pid=$(field pid "$probe")
     "$xprobe" close "Minimal Qt" || return 1
-    wait_gone "$pid" || { echo "minimal_qt did not end when closed" >&2; return 1; }
+    if ! wait_gone "$pid"; then
+      echo "minimal_qt still runs 10 s after the close request; asking again" >&2
+      "$xprobe" close "Minimal Qt" >&2
+      wait_gone "$pid" || { echo "minimal_qt did not end when closed" >&2; return 1; }
+    fi
     end_started
     max_rss_kb "$work/time.minimal" >>"$work/rss.minimal"
   done

@@ -18,7 +18,8 @@
 //   xprobe wakeups PID SECONDS
 //       counts over SECONDS the context switches of all threads of PID (a
 //       thread that sleeps in poll and is woken counts one each time) and
-//       its CPU time; prints "switches=N cpu_us=C threads=T".
+//       its CPU time; prints "switches=N cpu_us=C threads=T ended=E
+//       started=S", E and S the threads that ended and began meanwhile.
 //   xprobe close TITLE
 //       asks the window with that title to close, as a window manager does
 //       (WM_DELETE_WINDOW).
@@ -87,24 +88,31 @@ long long CpuNs(pid_t pid)
     return sum;
 }
 
-// Context switches of all threads, and the number of threads.
-bool Switches(pid_t pid, long long &switches, int &threads)
+// Context switches and CPU time (ns) of each thread of a process, by id.
+struct TThreadCounts {
+    long long switches = 0;
+    long long cpuNs = 0;
+};
+bool Switches(pid_t pid, std::map<std::string, TThreadCounts> &byThread)
 {
     const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
     DIR *dir = opendir(tasks.c_str());
     if (!dir)
         return false;
-    switches = 0;
-    threads = 0;
+    byThread.clear();
     while (const dirent *e = readdir(dir)) {
         if (e->d_name[0] == '.')
             continue;
-        ++threads;
         std::ifstream f(tasks + "/" + e->d_name + "/status");
         std::string line;
+        long long n = 0;
         while (std::getline(f, line))
             if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
-                switches += std::atoll(line.substr(line.find(':') + 1).c_str());
+                n += std::atoll(line.substr(line.find(':') + 1).c_str());
+        std::ifstream sched(tasks + "/" + e->d_name + "/schedstat");
+        long long onCpu = 0;
+        sched >> onCpu;
+        byThread[e->d_name] = TThreadCounts{n, onCpu};
     }
     closedir(dir);
     return true;
@@ -381,20 +389,37 @@ int Wakeups(int argc, char **argv)
         Usage();
     const pid_t pid = static_cast<pid_t>(std::atoi(argv[2]));
     const double seconds = std::atof(argv[3]);
-    long long s0 = 0, s1 = 0;
-    int threads = 0;
-    const long long c0 = CpuNs(pid);
-    if (c0 < 0 || !Switches(pid, s0, threads)) {
+    std::map<std::string, TThreadCounts> before, after;
+    if (!Switches(pid, before)) {
         std::fprintf(stderr, "xprobe: no process %d\n", pid);
         return 1;
     }
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-    const long long c1 = CpuNs(pid);
-    if (c1 < 0 || !Switches(pid, s1, threads)) {
+    if (!Switches(pid, after)) {
         std::fprintf(stderr, "xprobe: process %d ended\n", pid);
         return 1;
     }
-    std::printf("switches=%lld cpu_us=%lld threads=%d\n", s1 - s0, (c1 - c0) / 1000, threads);
+    // A thread that ended in between took its counts with it: it is counted
+    // as ended (its last wake-up was its end); a new one with all of its own.
+    long long switches = 0, cpuNs = 0;
+    int ended = 0, started = 0;
+    for (const auto &[tid, n] : before) {
+        const auto it = after.find(tid);
+        if (it == after.end()) {
+            ++ended;
+        } else {
+            switches += it->second.switches - n.switches;
+            cpuNs += it->second.cpuNs - n.cpuNs;
+        }
+    }
+    for (const auto &[tid, n] : after)
+        if (!before.count(tid)) {
+            ++started;
+            switches += n.switches;
+            cpuNs += n.cpuNs;
+        }
+    std::printf("switches=%lld cpu_us=%lld threads=%zu ended=%d started=%d\n", switches, cpuNs / 1000,
+                after.size(), ended, started);
     return 0;
 }
 
