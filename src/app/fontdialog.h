@@ -30,7 +30,8 @@ public:
     // The sixteen classic colours, in the order the chooser lists them.
     static const QList<QPair<QString, rotation::TColor>> &BasicColors();
 
-    // The controls, by name, for tests and accessibility.
+    // The controls, by name, for tests and accessibility; they exist from
+    // the first Execute on.
     QComboBox *FaceBox = nullptr;
     QComboBox *StyleBox = nullptr;
     QComboBox *SizeBox = nullptr;
@@ -41,6 +42,7 @@ public:
     QLabel *Sample = nullptr;
 
 private:
+    void BuildControls();
     void LoadFrom(const rotation::TFontDesc &font);
     void FillScripts(std::uint8_t keep);
     void UpdateSample();

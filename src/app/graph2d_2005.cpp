@@ -138,13 +138,11 @@ QRegion TImage::SyncDisplay()
             TakeOver(y, 0, raster.Width());
         return QRegion(display_.rect());
     }
-    rotation::TPixelRect d = surface_.TakeDirtyRect();
-    d.Right = std::min(d.Right, raster.Width());
-    d.Bottom = std::min(d.Bottom, raster.Height());
-    if (d.IsEmpty() || display_.isNull())
+    surface_.TakeDirtySpans(dirty_);
+    if (dirty_.empty() || display_.isNull())
         return QRegion();
 
-    // Within the dirty rectangle, one span a row from the first to the last
+    // Within each row's written span, one span from the first to the last
     // pixel that differs from the display copy; the spans are joined into
     // rectangles on the way, top to bottom. Every rectangle painted and sent
     // costs a fixed amount on top of its pixels, and a rotated row of text
@@ -157,13 +155,17 @@ QRegion TImage::SyncDisplay()
     const std::ptrdiff_t rasterStride = raster.BytesPerLine();
     const std::ptrdiff_t displayStride = display_.bytesPerLine();
     const uchar *displayBits = std::as_const(display_).bits();
-    for (int y = d.Top; y < d.Bottom; ++y) {
+    for (const rotation::TRowSpan &d : dirty_) {
+        const int y = d.Row;
+        const int end = std::min(d.Right, raster.Width());
+        if (y >= raster.Height() || d.Left >= end)
+            continue;
         const std::uint8_t *now = raster.Bits() + y * rasterStride;
         const QRgb *shown = reinterpret_cast<const QRgb *>(displayBits + y * displayStride);
-        const int left = FirstDifference(now, shown, d.Left, d.Right);
-        if (left == d.Right)
+        const int left = FirstDifference(now, shown, d.Left, end);
+        if (left == end)
             continue;
-        const int right = LastDifference(now, shown, left, d.Right) + 1;
+        const int right = LastDifference(now, shown, left, end) + 1;
         TakeOver(y, left, right);
 
         const QRect span(left, y, right - left, 1);

@@ -11,17 +11,19 @@
 #include <QRegion>
 
 #include <memory>
+#include <vector>
 
 class QFrame;
 
 // The image control: shows the picture 1:1. It keeps a copy of the picture
 // in the window system's own pixel format and brings it up to date only
 // where the raster changed, so that a repaint after one row costs what that
-// row changed, not the whole picture. The raster's dirty rectangle after a
-// row of the scan is the box around a rotated row (at 60 degrees some
-// 90 x 150 pixels, of which a few hundred changed), so within it the
-// control compares the raster with the display copy and repaints a few
-// rectangles around the pixels that differ.
+// row changed, not the whole picture. After a row of the scan the raster
+// tells, row by row, the span of columns written (a rotated row of text
+// writes short spans in a hundred or more rows, many of them over red
+// already there); within those spans the control compares the raster with
+// the display copy and repaints a few rectangles around the pixels that
+// differ.
 class TImage : public QWidget {
     Q_OBJECT
 public:
@@ -57,7 +59,9 @@ private:
 
     rotation::TDrawingSurface &surface_;
     QImage display_;
-    QList<QRect> rects_; // kept between calls, so that no repaint allocates
+    // kept between calls, so that no repaint allocates
+    std::vector<rotation::TRowSpan> dirty_;
+    QList<QRect> rects_;
 };
 
 class TDraw2D : public TForm, public rotation::TDrawingSurface, private rotation::TPictureListener {

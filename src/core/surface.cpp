@@ -1,5 +1,6 @@
 #include "surface.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace rotation {
@@ -19,6 +20,7 @@ void TDrawingSurface::SetDrawingSize(int W, int H)
     Bitmap.SetSize(W, H);
     imageWidth_ = Bitmap.Width();
     imageHeight_ = Bitmap.Height();
+    dirtyRows_.assign(static_cast<std::size_t>(imageHeight_), DirtyColumns{});
     MarkAllDirty();
 }
 
@@ -132,7 +134,7 @@ void TDrawingSurface::VectorTimesMatrix(TVector3 V, TMatrix3 M, TVector3 &Out) c
             Out[k] = StoreDouble(Add(Out[k], Mul(V[j], M[j][k])));
 }
 
-TPixelRect TDrawingSurface::TakeDirtyRect()
+TPixelRect TDrawingSurface::ForgetDirty()
 {
     TPixelRect r = dirty_;
     if (r.Left < 0)
@@ -143,15 +145,40 @@ TPixelRect TDrawingSurface::TakeDirtyRect()
         r.Right = imageWidth_;
     if (r.Bottom > imageHeight_)
         r.Bottom = imageHeight_;
+    const int rows = static_cast<int>(dirtyRows_.size());
+    for (int y = std::max(dirty_.Top, 0); y < std::min(dirty_.Bottom, rows); ++y)
+        dirtyRows_[static_cast<std::size_t>(y)] = DirtyColumns{};
     dirty_ = TPixelRect{0x7FFFFFFF, 0x7FFFFFFF, -1, -1};
+    return r;
+}
+
+TPixelRect TDrawingSurface::TakeDirtyRect()
+{
+    const TPixelRect r = ForgetDirty();
     if (r.IsEmpty())
         return TPixelRect{};
     return r;
 }
 
+void TDrawingSurface::TakeDirtySpans(std::vector<TRowSpan> &spans)
+{
+    spans.clear();
+    const int rows = static_cast<int>(dirtyRows_.size());
+    for (int y = std::max(dirty_.Top, 0); y < std::min({dirty_.Bottom, rows, imageHeight_}); ++y) {
+        const DirtyColumns &row = dirtyRows_[static_cast<std::size_t>(y)];
+        const int left = std::max(row.Left, 0);
+        const int right = std::min(row.Right, imageWidth_);
+        if (left < right)
+            spans.push_back(TRowSpan{y, left, right});
+    }
+    ForgetDirty();
+}
+
 void TDrawingSurface::MarkAllDirty()
 {
     dirty_ = TPixelRect{0, 0, imageWidth_, imageHeight_};
+    for (DirtyColumns &row : dirtyRows_)
+        row = DirtyColumns{0, imageWidth_};
 }
 
 } // namespace rotation

@@ -11,7 +11,9 @@
 #include "raster.h"
 #include "types.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace rotation {
 
@@ -31,6 +33,13 @@ struct TPixelRect {
     int Bottom = 0;
 
     bool IsEmpty() const { return Right <= Left || Bottom <= Top; }
+};
+
+// The columns [Left, Right) of one row.
+struct TRowSpan {
+    int Row = 0;
+    int Left = 0;
+    int Right = 0;
 };
 
 // Told when the canvas changed the picture as a whole (the fill of
@@ -97,10 +106,14 @@ public:
     void RotationMatrix(TMatrix3 &M, double a) const;
     void VectorTimesMatrix(TVector3 V, TMatrix3 M, TVector3 &Out) const;
 
-    // The rectangle of pixels changed since the last call, then forgotten.
+    // What changed since the last take, then forgotten: the rectangle
+    // around it, or row by row the span from the first to the last column
+    // written (top to bottom, rows with nothing written left out). A rotated
+    // row of text writes short spans in many rows; their box is mostly
+    // pixels nobody touched.
     TPixelRect TakeDirtyRect();
+    void TakeDirtySpans(std::vector<TRowSpan> &spans);
     void MarkAllDirty();
-
 
     void SetPictureListener(TPictureListener *listener) { listener_ = listener; }
 
@@ -115,12 +128,27 @@ protected:
             dirty_.Top = y;
         if (y >= dirty_.Bottom)
             dirty_.Bottom = y + 1;
+        if (static_cast<std::size_t>(y) < dirtyRows_.size()) {
+            DirtyColumns &row = dirtyRows_[static_cast<std::size_t>(y)];
+            if (x < row.Left)
+                row.Left = x;
+            if (x >= row.Right)
+                row.Right = x + 1;
+        }
     }
 
 private:
+    struct DirtyColumns {
+        int Left = 0x7FFFFFFF;
+        int Right = -1;
+    };
+    // The dirty box clipped to the image, and every row in it forgotten.
+    TPixelRect ForgetDirty();
+
     int imageWidth_ = 0;
     int imageHeight_ = 0;
     TPixelRect dirty_{0x7FFFFFFF, 0x7FFFFFFF, -1, -1};
+    std::vector<DirtyColumns> dirtyRows_; // one a row of the bitmap
     TPictureListener *listener_ = nullptr;
 };
 

@@ -2,12 +2,13 @@
 // every pixel through GetPixelRGB, every non-white one through PixelToWorldX/Y,
 // VectorTimesMatrix and PlotWorldPoint. On each picture and matrix below the
 // two must leave the same picture bytes (padding included), the same fields
-// after every row and at the end, the same dirty rectangles, and the same
+// after every row and at the end, the same dirty spans, and the same
 // error at the same pixel.
 #include "command.h"
 #include "exact.h"
 #include "fakehost.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cstring>
 #include <functional>
@@ -34,14 +35,17 @@ struct Fields {
     std::uint8_t red = 0, green = 0, blue = 0;
     std::ptrdiff_t line = 0; // -1: null, -2: outside the raster
     std::uint64_t source[3] = {}, target[3] = {};
-    TPixelRect dirty;
+    std::vector<TRowSpan> dirty;
 
     bool operator==(const Fields &o) const
     {
         return red == o.red && green == o.green && blue == o.blue && line == o.line &&
                std::memcmp(source, o.source, sizeof source) == 0 &&
-               std::memcmp(target, o.target, sizeof target) == 0 && dirty.Left == o.dirty.Left &&
-               dirty.Top == o.dirty.Top && dirty.Right == o.dirty.Right && dirty.Bottom == o.dirty.Bottom;
+               std::memcmp(target, o.target, sizeof target) == 0 &&
+               std::equal(dirty.begin(), dirty.end(), o.dirty.begin(), o.dirty.end(),
+                          [](const TRowSpan &a, const TRowSpan &b) {
+                              return a.Row == b.Row && a.Left == b.Left && a.Right == b.Right;
+                          });
     }
 };
 
@@ -54,8 +58,10 @@ std::ostream &operator<<(std::ostream &os, const Fields &f)
     os << " target";
     for (std::uint64_t b : f.target)
         os << " " << std::hex << b << std::dec;
-    return os << " dirty " << f.dirty.Left << "," << f.dirty.Top << "-" << f.dirty.Right << ","
-              << f.dirty.Bottom;
+    os << " dirty";
+    for (const TRowSpan &d : f.dirty)
+        os << " " << d.Row << ":" << d.Left << "-" << d.Right;
+    return os;
 }
 
 Fields Take(TDrawingSurface &s)
@@ -76,7 +82,7 @@ Fields Take(TDrawingSurface &s)
         f.source[k] = rotation::testing::BitsOf(s.SourcePoint[k]);
         f.target[k] = rotation::testing::BitsOf(s.TargetPoint[k]);
     }
-    f.dirty = s.TakeDirtyRect();
+    s.TakeDirtySpans(f.dirty);
     return f;
 }
 

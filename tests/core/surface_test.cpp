@@ -4,6 +4,7 @@
 #include <array>
 #include <cfloat>
 #include <cmath>
+#include <string>
 #include <vector>
 
 using namespace rotation;
@@ -219,6 +220,60 @@ TEST_F(ProgramWindow, RowOutsideThePictureIsRejectedUntouched)
     }
     EXPECT_EQ(Bytes(), before);
     EXPECT_EQ(s.LinePtr, line);
+}
+
+// What the window learns of the writes since it last looked: row by row the
+// first and last column written, and the box around them.
+std::string Spans(TDrawingSurface &s)
+{
+    std::vector<TRowSpan> spans;
+    s.TakeDirtySpans(spans);
+    std::string text;
+    for (const TRowSpan &d : spans)
+        text += std::to_string(d.Row) + ":" + std::to_string(d.Left) + "-" + std::to_string(d.Right) + " ";
+    return text;
+}
+
+TEST_F(ProgramWindow, WritesAreTrackedRowByRowAndForgottenWhenTaken)
+{
+    std::vector<TRowSpan> cleared;
+    s.TakeDirtySpans(cleared);
+    EXPECT_EQ(cleared.size(), 500u) << "the clear leaves every row dirty";
+    EXPECT_EQ(Spans(s), "");
+    // a diagonal of two points a row and a lone point
+    for (const TPoint p : {TPoint{10, 3}, TPoint{4, 3}, TPoint{7, 5}, TPoint{499, 5}, TPoint{0, 499}})
+        s.PutPixelRGB(p, 1, 2, 3);
+    EXPECT_EQ(Spans(s), "3:4-11 5:7-500 499:0-1 ");
+    EXPECT_EQ(Spans(s), "");
+
+    s.PutPixelRGB(TPoint{20, 30}, 1, 2, 3);
+    s.PutPixelRGB(TPoint{40, 10}, 1, 2, 3);
+    const TPixelRect box = s.TakeDirtyRect();
+    EXPECT_EQ((std::array<int, 4>{box.Left, box.Top, box.Right, box.Bottom}), (std::array<int, 4>{20, 10, 41, 31}));
+    EXPECT_EQ(Spans(s), "") << "taking the box forgets the rows too";
+
+    // a failed write marks nothing
+    EXPECT_THROW(s.PutPixelRGB(TPoint{0, 500}, 1, 2, 3), EInvalidGraphicOperation);
+    EXPECT_TRUE(s.TakeDirtyRect().IsEmpty());
+
+    s.PutPixelRGB(TPoint{5, 6}, 1, 2, 3);
+    s.MarkAllDirty();
+    std::vector<TRowSpan> all;
+    s.TakeDirtySpans(all);
+    ASSERT_EQ(all.size(), 500u);
+    for (int y = 0; y < 500; ++y)
+        ASSERT_TRUE(all[y].Row == y && all[y].Left == 0 && all[y].Right == 500) << y;
+}
+
+TEST(DirtySpans, FollowTheNewSizeAfterResizing)
+{
+    TDrawingSurface s;
+    s.SetDrawingSize(30, 20);
+    s.PutPixelRGB(TPoint{29, 19}, 0, 0, 0);
+    s.SetDrawingSize(8, 4);
+    EXPECT_EQ(Spans(s), "0:0-8 1:0-8 2:0-8 3:0-8 ");
+    s.PutPixelRGB(TPoint{7, 3}, 0, 0, 0);
+    EXPECT_EQ(Spans(s), "3:7-8 ");
 }
 
 struct PlotCase {
