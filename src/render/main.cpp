@@ -190,6 +190,7 @@ TArgs Parse(int argc, char **argv)
         if (!file.isEmpty() && FormatFor(file).isEmpty())
             UsageError("cannot tell the image format of '" + file.toStdString() + "': use .png, .bmp or .ppm");
     a.render.Stats = a.stats;
+    a.render.KeepBefore = !a.before.isEmpty();
     return a;
 }
 

@@ -36,7 +36,8 @@ public:
     void ScanStarting() override
     {
         r_.ScanStarted = true;
-        r_.Before = r_.Picture();
+        if (r_.KeepsBefore())
+            r_.Before = r_.Picture();
     }
 
 private:
@@ -109,7 +110,7 @@ bool TRenderer::Run()
     } catch (const std::exception &e) {
         ResetFloatingPointState();
         Error = e.what();
-        if (!ScanStarted)
+        if (!ScanStarted && KeepsBefore())
             Before = Picture();
         return false;
     }

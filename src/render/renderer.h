@@ -19,6 +19,9 @@ struct TRenderOptions {
     TFontDesc Font = StartupTextFont();
     int Size = kProgramPictureSize; // the picture is Size x Size
     bool Stats = false;             // count what the scan does (slower)
+    // Keep the picture as it stands before the scan in Before; the counts
+    // need it too. A copy of the whole picture, so only when wanted.
+    bool KeepBefore = true;
 };
 
 // What the scan did, counted pixel by pixel.
@@ -47,7 +50,7 @@ public:
     std::string Error;
     TScanStats Stats;
     bool ScanStarted = false;
-    QImage Before; // the picture just before the scan (or at the error)
+    QImage Before; // the picture just before the scan (or at the error), when kept
 
     QImage Picture() const;
 
@@ -55,6 +58,7 @@ public:
     static TFontDesc ScaledFont(const TFontDesc &font, int size);
 
 private:
+    bool KeepsBefore() const { return options_.KeepBefore || options_.Stats; }
     class THost;
     class TCounter;
     void CountHoles(const TCounter &counter);

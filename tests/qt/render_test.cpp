@@ -44,6 +44,7 @@ private slots:
     void statsAddUp();
     void largerPictureScalesTheMappingAndTheText();
     void errorsKeepThePictureOfTheirMoment();
+    void beforeIsCopiedOnlyWhenWanted();
 };
 
 void RenderTest::sameBytesAsTheProgram_data()
@@ -132,6 +133,33 @@ void RenderTest::errorsKeepThePictureOfTheirMoment()
     QCOMPARE(QString::fromStdString(invalid.Error), QStringLiteral("Invalid floating point operation"));
     QCOMPARE(invalid.Picture(), invalid.Before);
     QCOMPARE(invalid.Picture(), Rendered("180").Picture()); // cleared, text drawn, no copy
+}
+
+void RenderTest::beforeIsCopiedOnlyWhenWanted()
+{
+    // Without --before or --stats the picture is not copied at the scan's
+    // start (at --size 4000 a copy is 64 MB); the result is the same.
+    const TRenderer kept = Rendered("60", 500, false);
+    for (const char *angle : {"60", "1e6000"}) {
+        TRenderOptions o;
+        o.Angle = angle;
+        o.KeepBefore = false;
+        TRenderer r(o);
+        const bool done = r.Run();
+        QVERIFY(r.Before.isNull()); // at the scan's start, or at an error before it
+        QCOMPARE(done, r.ScanStarted);
+        if (done)
+            QVERIFY(SameBytes(r.Surface.Bitmap, kept.Surface.Bitmap));
+    }
+    QVERIFY(!kept.Before.isNull());
+    // the counts need the copy and take it even when not asked
+    TRenderOptions o;
+    o.KeepBefore = false;
+    o.Stats = true;
+    TRenderer counted(o);
+    QVERIFY(counted.Run());
+    QVERIFY(!counted.Before.isNull());
+    QVERIFY(counted.Stats.Holes > 0);
 }
 
 int main(int argc, char **argv)
