@@ -144,6 +144,7 @@ part_startup() {
   local runs=${STARTUP_RUNS:-11}
   : >"$work/startup.rotation"
   : >"$work/startup.minimal"
+  : >"$work/startup.text"
   for i in $(seq "$runs"); do
     launch "${rotation_titles[@]}" -- "$rotation" || return 1
     echo "$(field mapped_ms "$probe") $(field idle_ms "$probe")" >>"$work/startup.rotation"
@@ -151,17 +152,24 @@ part_startup() {
     launch "${minimal_titles[@]}" -- "$minimal" || return 1
     echo "$(field mapped_ms "$probe") $(field idle_ms "$probe")" >>"$work/startup.minimal"
     end_started
+    launch "${minimal_titles[@]}" -- "$minimal" --text || return 1
+    echo "$(field mapped_ms "$probe") $(field idle_ms "$probe")" >>"$work/startup.text"
+    end_started
   done
-  local rm ri mm mi
+  local rm ri mm mi tm ti
   rm=$(cut -d' ' -f1 "$work/startup.rotation" | median)
   ri=$(cut -d' ' -f2 "$work/startup.rotation" | median)
   mm=$(cut -d' ' -f1 "$work/startup.minimal" | median)
   mi=$(cut -d' ' -f2 "$work/startup.minimal" | median)
+  tm=$(cut -d' ' -f1 "$work/startup.text" | median)
+  ti=$(cut -d' ' -f2 "$work/startup.text" | median)
   echo "== start-up under Xvfb, medians of $runs runs each (ms from exec)"
   printf '%-12s %14s %14s\n' "" "windows shown" "and idle"
   printf '%-12s %14.1f %14.1f\n' rotation "$rm" "$ri"
   printf '%-12s %14.1f %14.1f\n' minimal_qt "$mm" "$mi"
   printf '%-12s %14s %14s\n' ratio "$(ratio "$rm" "$mm")" "$(ratio "$ri" "$mi")"
+  printf '%-12s %14.1f %14.1f   (one button of text: fontconfig and a font)\n' "minimal_qt --text" "$tm" "$ti"
+  printf '%-12s %14s %14s\n' "rotation / --text" "$(ratio "$rm" "$tm")" "$(ratio "$ri" "$ti")"
   echo "goal: shown and idle at most 1.3x minimal_qt: $(verdict "$(ratio "$ri" "$mi")" "<=" 1.3)"
 }
 

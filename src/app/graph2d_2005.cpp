@@ -96,6 +96,24 @@ __attribute__((target("ssse3"))) int LastDifferenceFour(const std::uint8_t *r, c
     return LastDifferencePlain(r, d, from, x);
 }
 
+// Pixels [x, x + 4) of the raster row as four display pixels: each blue,
+// green, red triple gets an opaque alpha byte. Reads 16 bytes from pixel x.
+__attribute__((target("ssse3"))) inline void Convert4(const std::uint8_t *r, QRgb *d, int x)
+{
+    const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m128i bgr = _mm_loadu_si128(reinterpret_cast<const __m128i *>(r + 3 * x));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(d + x), _mm_or_si128(_mm_shuffle_epi8(bgr, spread), opaque));
+}
+
+__attribute__((target("ssse3"))) int ConvertFour(const std::uint8_t *r, QRgb *d, int from, int to)
+{
+    int x = from;
+    for (; x + 6 <= to; x += 4)
+        Convert4(r, d, x);
+    return x;
+}
+
 const bool kFourAtATime = [] {
     __builtin_cpu_init();
     return __builtin_cpu_supports("ssse3") != 0;
@@ -193,12 +211,15 @@ QRegion TImage::SyncDisplay()
 // Pixels [left, right) of row y are converted into the display copy.
 void TImage::TakeOver(int y, int left, int right)
 {
-    const std::uint8_t *src = surface_.Bitmap.Bits() + static_cast<std::ptrdiff_t>(y) * surface_.Bitmap.BytesPerLine() +
-                              3 * static_cast<std::ptrdiff_t>(left);
-    QRgb *dst = reinterpret_cast<QRgb *>(display_.bits() + static_cast<std::ptrdiff_t>(y) * display_.bytesPerLine()) +
-                left;
-    for (int x = left; x < right; ++x, src += 3)
-        *dst++ = qRgb(src[2], src[1], src[0]);
+    const std::uint8_t *src = surface_.Bitmap.Bits() + static_cast<std::ptrdiff_t>(y) * surface_.Bitmap.BytesPerLine();
+    QRgb *dst = reinterpret_cast<QRgb *>(display_.bits() + static_cast<std::ptrdiff_t>(y) * display_.bytesPerLine());
+    int x = left;
+#ifdef ROTATION_FOUR_AT_A_TIME
+    if (kFourAtATime)
+        x = ConvertFour(src, dst, left, right);
+#endif
+    for (; x < right; ++x)
+        dst[x] = qRgb(src[3 * x + 2], src[3 * x + 1], src[3 * x]);
 }
 
 void TImage::Repaint()

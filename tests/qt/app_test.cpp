@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <random>
 #include <set>
 
 using rotation::TColor;
@@ -210,6 +211,7 @@ private slots:
     // "Draw"
     void sixtyBuildsTheCopyAboveTheScan();
     void everyRowIsRepaintedAndTheScreenShowsThePicture();
+    void displayCopyFollowsTheRasterAtAnyWidth();
     void zeroAngleTurnsTheTextRedInPlace_data();
     void zeroAngleTurnsTheTextRedInPlace();
     void copyOutsideThePictureLeavesOnlyBlackText_data();
@@ -922,6 +924,41 @@ void AppTest::exitEndsTheProcessAtOnce()
     QVERIFY2(!out.contains(QLatin1String("returned")), qPrintable(out));
 }
 
+
+void AppTest::displayCopyFollowsTheRasterAtAnyWidth()
+{
+    // Widths around the four-pixel blocks of the comparison and conversion,
+    // random writes (some of them the colour already there), then a sync:
+    // the display copy is the raster again, and the area returned holds
+    // every pixel that changed on screen.
+    std::mt19937 random(20261215);
+    for (const int width : {1, 2, 3, 5, 6, 7, 9, 13, 37, 500}) {
+        rotation::TDrawingSurface surface;
+        surface.SetDrawingSize(width, 9);
+        surface.ClearImage(255, 255, 255);
+        TImage image(surface, nullptr);
+        QVERIFY(image.SyncDisplay() == QRegion(0, 0, width, 9));
+        for (int round = 0; round < 40; ++round) {
+            const QImage shown = image.DisplayCopy().copy();
+            const int writes = std::uniform_int_distribution<int>(0, 12)(random);
+            for (int i = 0; i < writes; ++i) {
+                const int x = std::uniform_int_distribution<int>(0, width - 1)(random);
+                const int y = std::uniform_int_distribution<int>(0, 8)(random);
+                const std::uint8_t v = static_cast<std::uint8_t>(random() % 3 == 0 ? 255 : random());
+                surface.PutPixelRGB(rotation::TPoint{x, y}, v, static_cast<std::uint8_t>(v / 2), 255);
+            }
+            const QRegion changed = image.SyncDisplay();
+            const QImage now = image.DisplayCopy();
+            QCOMPARE(now, rotation::qt::RasterToImage(surface.Bitmap));
+            for (int y = 0; y < 9; ++y)
+                for (int x = 0; x < width; ++x)
+                    if (now.pixel(x, y) != shown.pixel(x, y))
+                        QVERIFY2(changed.contains(QPoint(x, y)),
+                                 qPrintable(QStringLiteral("width %1: %2,%3").arg(width).arg(x).arg(y)));
+            QVERIFY(image.SyncDisplay().isEmpty()); // nothing written since
+        }
+    }
+}
 
 void AppTest::manyDrawsQueuedBeforeADrainAllRun()
 {
