@@ -189,8 +189,7 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    // As the program does: window sizes are device pixels.
-    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    PrepareWindowSystem(); // as the program does
     TGuardedQApplication qtApplication(argc, argv);
     TApplication application;
     CreateProgramWindows();

@@ -9,6 +9,7 @@
 # Needs Xvfb (Debian: xvfb) for the X half; without it only the offscreen
 # half runs. Starts nothing that outlives it.
 set -u
+source "$(dirname "${BASH_SOURCE[0]}")/../scripts/xvfb.sh"
 build=${1:?usage: bench/app_bench.sh BUILD_DIR [RUNS]}
 runs=${2:-3}
 bench=$build/bench/app_bench
@@ -30,11 +31,8 @@ unset WAYLAND_DISPLAY
 
 platforms=(offscreen)
 if command -v Xvfb >/dev/null; then
-  Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$work/display" 2>"$work/xvfb.log" &
-  xvfb_pid=$!
-  for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
-  if [[ -s $work/display ]]; then
-    xdisplay=":$(head -1 "$work/display")"
+  if start_xvfb "$work"; then
+    xdisplay=$xvfb_display
     platforms+=(xcb)
   else
     echo "Xvfb did not start; offscreen only" >&2

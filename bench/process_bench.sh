@@ -25,6 +25,7 @@
 # /usr/bin/convert (render, growth). Every process it starts is ended before
 # it returns.
 set -u
+source "$(dirname "${BASH_SOURCE[0]}")/../scripts/xvfb.sh"
 build=${1:?usage: bench/process_bench.sh BUILD_DIR [startup|idle|memory|render|growth|all]...}
 shift
 parts=("$@")
@@ -79,11 +80,8 @@ start_x() {
   [[ -n $xvfb_pid ]] && return 0
   need Xvfb xdotool || return 1
   [[ -x $xprobe ]] || { echo "no $xprobe: build the target xprobe" >&2; return 1; }
-  Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$work/display" 2>"$work/xvfb.log" &
-  xvfb_pid=$!
-  for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
-  [[ -s $work/display ]] || { echo "Xvfb did not start" >&2; sed 's/^/  /' "$work/xvfb.log" >&2; return 1; }
-  export DISPLAY=":$(head -1 "$work/display")"
+  start_xvfb "$work" || { echo "Xvfb did not start" >&2; sed 's/^/  /' "$work/xvfb.log" >&2; return 1; }
+  export DISPLAY=$xvfb_display
   unset QT_QPA_PLATFORM WAYLAND_DISPLAY
   export QT_ENABLE_HIGHDPI_SCALING=0
 }

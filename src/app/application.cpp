@@ -152,6 +152,12 @@ QString ApplicationTitleFor(const QString &programPath)
     return name;
 }
 
+void PrepareWindowSystem()
+{
+    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    qputenv("QT_XCB_NO_MITSHM", "1");
+}
+
 TGuardedQApplication::TGuardedQApplication(int &argc, char **argv) : QApplication(argc, argv) {}
 
 bool TGuardedQApplication::notify(QObject *receiver, QEvent *event)

@@ -52,10 +52,14 @@ protected:
 
 private:
     void TakeOver(int y, int left, int right);
-    // A rectangle painted costs about as much as 4000 more pixels in one
-    // (some 0.75 us against 0.2 ns a pixel on the raster engine), so the
-    // changed spans are joined while a rectangle wastes no more than that.
-    static constexpr long kJoinWaste = 4096;
+    // Changed spans of neighbouring rows are joined into one rectangle while
+    // it holds no more than kJoinWaste pixels that did not change. On the
+    // raster engine alone a rectangle costs as much as some 4000 pixels
+    // (0.75 us against 0.2 ns), but on X every pixel painted is also sent to
+    // the server in the request; there a "Draw" at 60 degrees was quickest
+    // with little waste (bench/README.md), and offscreen it made no
+    // difference that showed.
+    static constexpr long kJoinWaste = 64;
 
     rotation::TDrawingSurface &surface_;
     QImage display_;

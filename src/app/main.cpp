@@ -6,8 +6,7 @@
 
 int main(int argc, char **argv)
 {
-    // Window positions and sizes are screen pixels: 500 is 500 device pixels.
-    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    PrepareWindowSystem();
     TGuardedQApplication qtApplication(argc, argv);
     TApplication application;
 

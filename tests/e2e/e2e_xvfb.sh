@@ -5,6 +5,7 @@
 # window and check that the program ended with status 0.
 # Exit 77 (skipped) only when Xvfb cannot start here.
 set -u
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/xvfb.sh"
 rotation=$1
 render=$2
 probe=$3
@@ -25,14 +26,10 @@ for tool in Xvfb xdotool; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed (run scripts/setup)"; exit 77; }
 done
 
-# A free display: Xvfb picks the number and writes it to fd 5.
-Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
-if [[ ! -s $work/display ]]; then
+if ! start_xvfb "$work"; then
   echo "SKIP: Xvfb could not start:"; sed 's/^/  /' "$work/xvfb.log"; exit 77
 fi
-export DISPLAY=":$(head -1 "$work/display")"
+export DISPLAY=$xvfb_display
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 export QT_ENABLE_HIGHDPI_SCALING=0
 
