@@ -119,8 +119,9 @@ BENCHMARK(BM_DrawWithoutUpdates)->Unit(benchmark::kMillisecond);
 // (outside the timing, as the next "Draw" does at its drain). "Apart": each
 // pixel a new one, so the window system never has to be waited for;
 // "Same": one pixel over and over, so every repaint reuses pixels the
-// previous one handed to the window system (on X that is a round trip to
-// the server first).
+// previous one handed to the window system (on X with shared memory that
+// is a round trip to the server first; the program turns shared memory off,
+// see PrepareWindowSystem, and then the two cost the same).
 constexpr int kChangedRowsAt60 = 141;
 
 void RepaintPixels(benchmark::State &state, bool apart)
