@@ -30,13 +30,13 @@ long Area(const QRect &r)
     return static_cast<long>(r.width()) * r.height();
 }
 
-// Finding what changed is a comparison of the dirty rectangle's pixels with
-// the display copy, some 2.5 million pixels per "Draw" at 60 degrees in rows
-// of a few hundred. A pixel of the display copy is 0xFFRRGGBB, so its low
-// three bytes in memory order are the raster's blue, green, red. Where the
-// processor has SSSE3 (any x86-64 of the last fifteen years), four display
-// pixels at a time are packed into the raster's twelve bytes by one shuffle
-// and compared; elsewhere pixel by pixel.
+// Finding what changed is a comparison of the written spans' pixels with
+// the display copy, and taking them over a conversion. A pixel of the
+// display copy is 0xFFRRGGBB, so its low three bytes in memory order are the
+// raster's blue, green, red. Where the processor has SSSE3 (any x86-64 of
+// the last fifteen years), four pixels at a time are packed or spread by one
+// shuffle; elsewhere pixel by pixel. The whole picture is converted at the
+// first paint, and compared after a text output (the canvas marks it all).
 
 inline bool SamePixel(const std::uint8_t *r, QRgb d)
 {
