@@ -44,10 +44,17 @@ void PrepareProgramPicture(TDrawingSurface &s)
     DrawSyntheticText(s);
 }
 
-void BM_Scan(benchmark::State &state)
+// Time per run reported per pixel of the 500 x 500 picture, as `ns/pixel`.
+void PerPixel(benchmark::State &state)
 {
-    TDrawingSurface s;
-    PrepareProgramPicture(s);
+    state.counters["ns/pixel"] = benchmark::Counter(
+        500.0 * 500.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// The scan at 60 degrees over the picture `s` holds, which is restored
+// between runs outside the timing.
+void TimeScanRestoring(benchmark::State &state, TDrawingSurface &s)
+{
     const TRaster source = s.Bitmap;
     TMatrix3 M;
     s.RotationMatrix(M, DegreesToRadians(60));
@@ -59,8 +66,14 @@ void BM_Scan(benchmark::State &state)
         ScanAndRotate(s, M, host);
         benchmark::DoNotOptimize(s.Bitmap.Bits());
     }
-    state.counters["ns/pixel"] = benchmark::Counter(
-        500.0 * 500.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    PerPixel(state);
+}
+
+void BM_Scan(benchmark::State &state)
+{
+    TDrawingSurface s;
+    PrepareProgramPicture(s);
+    TimeScanRestoring(state, s);
 }
 BENCHMARK(BM_Scan)->Unit(benchmark::kMicrosecond);
 
@@ -71,19 +84,7 @@ void BM_ScanAllInk(benchmark::State &state)
     TDrawingSurface s;
     PrepareProgramPicture(s);
     s.ClearImage(0, 0, 0);
-    const TRaster source = s.Bitmap;
-    TMatrix3 M;
-    s.RotationMatrix(M, DegreesToRadians(60));
-    NullHost host;
-    for (auto _ : state) {
-        state.PauseTiming();
-        s.Bitmap = source;
-        state.ResumeTiming();
-        ScanAndRotate(s, M, host);
-        benchmark::DoNotOptimize(s.Bitmap.Bits());
-    }
-    state.counters["ns/pixel"] = benchmark::Counter(
-        500.0 * 500.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    TimeScanRestoring(state, s);
 }
 BENCHMARK(BM_ScanAllInk)->Unit(benchmark::kMicrosecond);
 
@@ -100,8 +101,7 @@ void BM_ScanWhite(benchmark::State &state)
         ScanAndRotate(s, M, host);
         benchmark::DoNotOptimize(s.Bitmap.Bits());
     }
-    state.counters["ns/pixel"] = benchmark::Counter(
-        500.0 * 500.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    PerPixel(state);
 }
 BENCHMARK(BM_ScanWhite)->Unit(benchmark::kMicrosecond);
 
@@ -119,8 +119,7 @@ void BM_BarePass(benchmark::State &state)
         }
         benchmark::DoNotOptimize(nonWhite);
     }
-    state.counters["ns/pixel"] = benchmark::Counter(
-        500.0 * 500.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    PerPixel(state);
 }
 BENCHMARK(BM_BarePass)->Unit(benchmark::kMicrosecond);
 
