@@ -148,7 +148,7 @@ TPixelRect TDrawingSurface::ForgetDirty()
     const int rows = static_cast<int>(dirtyRows_.size());
     for (int y = std::max(dirty_.Top, 0); y < std::min(dirty_.Bottom, rows); ++y)
         dirtyRows_[static_cast<std::size_t>(y)] = DirtyColumns{};
-    dirty_ = TPixelRect{0x7FFFFFFF, 0x7FFFFFFF, -1, -1};
+    dirty_ = kNothingDirty;
     return r;
 }
 
@@ -162,16 +162,18 @@ TPixelRect TDrawingSurface::TakeDirtyRect()
 
 void TDrawingSurface::TakeDirtySpans(std::vector<TRowSpan> &spans)
 {
+    // One pass over the rows in the box: each is read, then forgotten.
     spans.clear();
     const int rows = static_cast<int>(dirtyRows_.size());
-    for (int y = std::max(dirty_.Top, 0); y < std::min({dirty_.Bottom, rows, imageHeight_}); ++y) {
-        const DirtyColumns &row = dirtyRows_[static_cast<std::size_t>(y)];
+    for (int y = std::max(dirty_.Top, 0); y < std::min(dirty_.Bottom, rows); ++y) {
+        DirtyColumns &row = dirtyRows_[static_cast<std::size_t>(y)];
         const int left = std::max(row.Left, 0);
         const int right = std::min(row.Right, imageWidth_);
         if (left < right)
             spans.push_back(TRowSpan{y, left, right});
+        row = DirtyColumns{};
     }
-    ForgetDirty();
+    dirty_ = kNothingDirty;
 }
 
 void TDrawingSurface::MarkAllDirty()

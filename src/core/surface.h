@@ -147,7 +147,9 @@ private:
 
     int imageWidth_ = 0;
     int imageHeight_ = 0;
-    TPixelRect dirty_{0x7FFFFFFF, 0x7FFFFFFF, -1, -1};
+    // Nothing written: any write widens it to that pixel.
+    static constexpr TPixelRect kNothingDirty{0x7FFFFFFF, 0x7FFFFFFF, -1, -1};
+    TPixelRect dirty_ = kNothingDirty;
     std::vector<DirtyColumns> dirtyRows_; // one a row of the bitmap
     TPictureListener *listener_ = nullptr;
 };
