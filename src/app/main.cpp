@@ -1,23 +1,46 @@
 // rotation: watch a raster picture being rotated pixel by pixel.
 #include "application.h"
+#include "commandline.h"
 #include "controlpanel.h"
+#include "windowsystem.h"
 
-#include <cstring>
+#include <cstdio>
 
 int main(int argc, char **argv)
 {
+    // Read before Qt starts: --help, --version and a bad option need no
+    // display, and a missing display gets a message rather than Qt's abort.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const TCommandLine line = ParseCommandLine(arguments);
+    switch (line.Action) {
+    case TCommandLine::TAction::Help:
+        std::fputs(qPrintable(CommandLineHelp()), stdout);
+        return 0;
+    case TCommandLine::TAction::Version:
+        std::printf("rotation %s\n", ROTATION_VERSION);
+        return 0;
+    case TCommandLine::TAction::UsageError:
+        std::fprintf(
+            stderr, "rotation: %s\n%s\n", qPrintable(line.Error), qPrintable(CommandLineUsageHint()));
+        return kExitUsage;
+    case TCommandLine::TAction::Run:
+        break;
+    }
+    const TWindowSystem system = ChooseWindowSystem(line, QProcessEnvironment::systemEnvironment());
+    if (system.UsesX && !CanOpenXDisplay(system.Display)) {
+        std::fprintf(stderr, "%s\n", qPrintable(NoDisplayMessage(system)));
+        return 1;
+    }
+    ApplyWindowSystem(system);
     PrepareWindowSystem();
+
     TGuardedQApplication qtApplication(argc, argv);
     TApplication application;
-
-    // The start-up show state, as a launcher asks for it on X (the toolkit
-    // options -iconic and -maximized); it applies to the drawing window.
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "-iconic") == 0)
-            application.StartupShowState = Qt::WindowMinimized;
-        else if (std::strcmp(argv[i], "-maximized") == 0)
-            application.StartupShowState = Qt::WindowMaximized;
-    }
+    // The start-up show state, as a launcher asks for it on X; it applies to
+    // the drawing window.
+    application.StartupShowState = line.ShowState;
 
     CreateProgramWindows();
     application.Run();

@@ -1,9 +1,11 @@
 // The program driven through its real widgets on Qt's offscreen platform.
 #include "application.h"
+#include "commandline.h"
 #include "controlpanel.h"
 #include "fontdialog.h"
 #include "graph2d_2005.h"
 #include "rasterimage.h"
+#include "windowsystem.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -244,6 +246,12 @@ private slots:
     void errorsLeaveTheProgramReady();
     void entriesAtTheEdges_data();
     void entriesAtTheEdges();
+
+    // the command line and the window system, read before Qt starts
+    void commandLine_data();
+    void commandLine();
+    void windowSystemChoice_data();
+    void windowSystemChoice();
 
 private:
     QImage TextOnly(); // the picture just before the scan, for 60 degrees
@@ -1047,6 +1055,123 @@ void AppTest::entriesAtTheEdges()
         QCOMPARE(box.shown, 0);
         QCOMPARE(Picture(), expected);
     }
+}
+
+void AppTest::commandLine_data()
+{
+    using A = TCommandLine::TAction;
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("action");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<int>("showState");
+    QTest::addColumn<QString>("display");
+    QTest::addColumn<QString>("platform");
+    const int none = Qt::WindowNoState, min = Qt::WindowMinimized, max = Qt::WindowMaximized;
+    auto row = [](const char *name, const QStringList &args) -> QTestData & {
+        return QTest::newRow(name) << args;
+    };
+    row("no arguments", {}) << int(A::Run) << "" << none << "" << "";
+    row("-iconic", {"-iconic"}) << int(A::Run) << "" << min << "" << "";
+    row("-maximized", {"-maximized"}) << int(A::Run) << "" << max << "" << "";
+    row("--iconic, two dashes", {"--iconic"}) << int(A::Run) << "" << min << "" << "";
+    row("-iconic -maximized: the last counts", {"-iconic", "-maximized"}) << int(A::Run) << "" << max << "" << "";
+    row("-maximized -iconic: the last counts", {"-maximized", "-iconic"}) << int(A::Run) << "" << min << "" << "";
+    row("-display NAME", {"-display", ":3"}) << int(A::Run) << "" << none << ":3" << "";
+    row("--display=NAME", {"--display=:3.1"}) << int(A::Run) << "" << none << ":3.1" << "";
+    row("Qt's options pass", {"-platform", "offscreen", "-style", "fusion", "-reverse", "-iconic"})
+        << int(A::Run) << "" << min << "" << "offscreen";
+    row("-h", {"-h"}) << int(A::Help) << "" << none << "" << "";
+    row("--help among others", {"-iconic", "--help"}) << int(A::Help) << "" << none << "" << "";
+    row("--version", {"--version"}) << int(A::Version) << "" << none << "" << "";
+    row("unknown long option", {"--bogus"}) << int(A::UsageError) << "unknown option '--bogus'" << none << ""
+                                            << "";
+    row("unknown option, one dash", {"-x"}) << int(A::UsageError) << "unknown option '-x'" << none << "" << "";
+    row("no abbreviations", {"-ico"}) << int(A::UsageError) << "unknown option '-ico'" << none << "" << "";
+    row("-iconic is not -i -c -o ...", {"-ic"}) << int(A::UsageError) << "unknown option '-ic'" << none << ""
+                                                << "";
+    row("unknown option before --help", {"--bogus", "--help"})
+        << int(A::UsageError) << "unknown option '--bogus'" << none << "" << "";
+    row("missing value", {"-display"}) << int(A::UsageError) << "missing value after '-display'" << none << ""
+                                       << "";
+    row("value on a flag", {"-iconic=yes"}) << int(A::UsageError) << "unexpected value after '-iconic'" << none
+                                            << "" << "";
+    row("stray argument", {"picture.png"}) << int(A::UsageError) << "unexpected argument 'picture.png'" << none
+                                           << "" << "";
+    row("-- ends the options", {"--", "-iconic"})
+        << int(A::UsageError) << "unexpected argument '-iconic'" << none << "" << "";
+}
+
+void AppTest::commandLine()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, action);
+    QFETCH(QString, error);
+    QFETCH(int, showState);
+    QFETCH(QString, display);
+    QFETCH(QString, platform);
+    const TCommandLine line = ParseCommandLine(QStringList{QStringLiteral("/usr/bin/rotation")} + arguments);
+    QCOMPARE(int(line.Action), action);
+    QCOMPARE(line.Error, error);
+    QCOMPARE(int(line.ShowState), showState);
+    QCOMPARE(line.Display, display);
+    QCOMPARE(line.Platform, platform);
+}
+
+void AppTest::windowSystemChoice_data()
+{
+    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("askFor");
+    QTest::addColumn<bool>("usesX");
+    QTest::addColumn<QString>("display");
+    QTest::addColumn<bool>("wayland");
+    QTest::newRow("X session") << QStringList{"DISPLAY=:1", "XDG_SESSION_TYPE=x11"} << QStringList{} << ""
+                               << true << ":1" << false;
+    QTest::newRow("no display at all") << QStringList{} << QStringList{} << "" << true << "" << false;
+    QTest::newRow("-display wins over DISPLAY") << QStringList{"DISPLAY=:1"} << QStringList{"-display", ":2"}
+                                                << "" << true << ":2" << false;
+    QTest::newRow("Wayland session: X asked for")
+        << QStringList{"WAYLAND_DISPLAY=wayland-0", "DISPLAY=:0"} << QStringList{} << "xcb" << true << ":0" << true;
+    QTest::newRow("Wayland told by the session type")
+        << QStringList{"XDG_SESSION_TYPE=wayland", "DISPLAY=:0"} << QStringList{} << "xcb" << true << ":0" << true;
+    QTest::newRow("Wayland without XWayland")
+        << QStringList{"WAYLAND_DISPLAY=wayland-0"} << QStringList{} << "xcb" << true << "" << true;
+    QTest::newRow("QT_QPA_PLATFORM=wayland is kept")
+        << QStringList{"WAYLAND_DISPLAY=wayland-0", "QT_QPA_PLATFORM=wayland"} << QStringList{} << "" << false << ""
+        << true;
+    QTest::newRow("QT_QPA_PLATFORM=offscreen needs no display")
+        << QStringList{"QT_QPA_PLATFORM=offscreen"} << QStringList{} << "" << false << "" << false;
+    QTest::newRow("QT_QPA_PLATFORM=xcb in a Wayland session")
+        << QStringList{"WAYLAND_DISPLAY=wayland-0", "QT_QPA_PLATFORM=xcb", "DISPLAY=:0"} << QStringList{} << ""
+        << true << ":0" << true;
+    QTest::newRow("-platform wins over QT_QPA_PLATFORM")
+        << QStringList{"QT_QPA_PLATFORM=xcb"} << QStringList{"-platform", "offscreen"} << "" << false << ""
+        << false;
+    QTest::newRow("-platform xcb in a Wayland session")
+        << QStringList{"WAYLAND_DISPLAY=wayland-0"} << QStringList{"-platform", "xcb"} << "" << true << "" << true;
+    QTest::newRow("a list lets Qt fall back by itself")
+        << QStringList{"QT_QPA_PLATFORM=xcb;offscreen"} << QStringList{} << "" << false << "" << false;
+    QTest::newRow("xcb with plugin arguments")
+        << QStringList{"QT_QPA_PLATFORM=xcb:nomitshm", "DISPLAY=:5"} << QStringList{} << "" << true << ":5" << false;
+}
+
+void AppTest::windowSystemChoice()
+{
+    QFETCH(QStringList, environment);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, askFor);
+    QFETCH(bool, usesX);
+    QFETCH(QString, display);
+    QFETCH(bool, wayland);
+    QProcessEnvironment env;
+    for (const QString &e : environment)
+        env.insert(e.section(QLatin1Char('='), 0, 0), e.section(QLatin1Char('='), 1));
+    const TCommandLine line = ParseCommandLine(QStringList{QStringLiteral("rotation")} + arguments);
+    const TWindowSystem s = ChooseWindowSystem(line, env);
+    QCOMPARE(QString::fromLatin1(s.AskFor), askFor);
+    QCOMPARE(s.UsesX, usesX);
+    QCOMPARE(s.Display, display);
+    QCOMPARE(s.WaylandSession, wayland);
 }
 
 namespace {

@@ -1,0 +1,152 @@
+#include "commandline.h"
+
+#include <QCommandLineParser>
+
+namespace
+{
+
+// Options that Qt itself reads from the command line (QGuiApplication,
+// QApplication and the X platform plugin). They are accepted here and
+// passed on to Qt untouched; --help names a few of them.
+struct TQtOption {
+    const char *name;
+    bool hasValue;
+};
+constexpr TQtOption kQtOptions[] = {
+    { "platformpluginpath", true },
+    { "platformtheme", true },
+    { "plugin", true },
+    { "qmljsdebugger", true },
+    { "qwindowgeometry", true },
+    { "qwindowicon", true },
+    { "qwindowtitle", true },
+    { "geometry", true },
+    { "title", true },
+    { "icon", true },
+    { "style", true },
+    { "stylesheet", true },
+    { "name", true },
+    { "session", true },
+    { "reverse", false },
+    { "widgetcount", false },
+    { "sync", false },
+    { "nograb", false },
+    { "dograb", false },
+};
+
+// How an unknown option was typed, for the message: "-x" or "--x".
+QString AsTyped(const QStringList &arguments, const QString &name)
+{
+    for (const QString &a : arguments)
+        for (const QString &dashes : { QStringLiteral("--"), QStringLiteral("-") })
+            if (a == dashes + name || a.startsWith(dashes + name + QLatin1Char('=')))
+                return dashes + name;
+    return QStringLiteral("-") + name;
+}
+
+} // namespace
+
+TCommandLine ParseCommandLine(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    // "-iconic" is one option, as X toolkit programs read it, not -i -c -o ...
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption help(QStringList { QStringLiteral("h"), QStringLiteral("help") });
+    const QCommandLineOption version(QStringLiteral("version"));
+    const QCommandLineOption iconic(QStringLiteral("iconic"));
+    const QCommandLineOption maximized(QStringLiteral("maximized"));
+    const QCommandLineOption display(QStringLiteral("display"), QString(), QStringLiteral("NAME"));
+    const QCommandLineOption platform(QStringLiteral("platform"), QString(), QStringLiteral("NAME"));
+    for (const QCommandLineOption &o : { help, version, iconic, maximized, display, platform })
+        parser.addOption(o);
+    for (const TQtOption &q : kQtOptions)
+        parser.addOption(q.hasValue
+                ? QCommandLineOption(QString::fromLatin1(q.name), QString(), QStringLiteral("V"))
+                : QCommandLineOption(QString::fromLatin1(q.name)));
+
+    TCommandLine line;
+    if (!parser.parse(arguments)) {
+        line.Action = TCommandLine::TAction::UsageError;
+        const QStringList unknown = parser.unknownOptionNames();
+        if (!unknown.isEmpty()) {
+            line.Error = QStringLiteral("unknown option '%1'").arg(AsTyped(arguments, unknown.first()));
+        } else {
+            // "Missing value after '-display'."
+            line.Error = parser.errorText();
+            if (line.Error.endsWith(QLatin1Char('.')))
+                line.Error.chop(1);
+            if (!line.Error.isEmpty())
+                line.Error[0] = line.Error[0].toLower();
+        }
+        return line;
+    }
+    if (parser.isSet(help)) {
+        line.Action = TCommandLine::TAction::Help;
+        return line;
+    }
+    if (parser.isSet(version)) {
+        line.Action = TCommandLine::TAction::Version;
+        return line;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        line.Action = TCommandLine::TAction::UsageError;
+        line.Error = QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first());
+        return line;
+    }
+    for (const QString &name : parser.optionNames()) {
+        if (name == QLatin1String("iconic"))
+            line.ShowState = Qt::WindowMinimized;
+        else if (name == QLatin1String("maximized"))
+            line.ShowState = Qt::WindowMaximized;
+    }
+    // the last one given, as Qt takes it
+    if (parser.isSet(display))
+        line.Display = parser.values(display).constLast();
+    if (parser.isSet(platform))
+        line.Platform = parser.values(platform).constLast();
+    return line;
+}
+
+QString CommandLineUsageHint()
+{
+    return QStringLiteral("usage: rotation [options]   (try --help)");
+}
+
+QString CommandLineHelp()
+{
+    return QStringLiteral("usage: rotation [options]\n"
+                          "\n"
+                          "Watch a raster picture being rotated pixel by pixel. The control panel\n"
+                          "holds the angle entry and three buttons; the drawing window shows a\n"
+                          "500 x 500 picture. \"Draw\" writes two lines of Czech text into the\n"
+                          "picture, then scans it row by row and plots every pixel that is not pure\n"
+                          "white again, rotated about the world origin by the angle in degrees, in\n"
+                          "dark red, in the same picture, repainted after every row. \"Font\" picks\n"
+                          "the font of the text, \"Exit\" ends the program.\n"
+                          "\n"
+                          "Options:\n"
+                          "  -display NAME   the X display to open (default: $DISPLAY)\n"
+                          "  -iconic         start minimized: the drawing window, and with it the\n"
+                          "                  whole program\n"
+                          "  -maximized      start with the drawing window maximized\n"
+                          "  -h, --help      this text\n"
+                          "      --version   the version\n"
+                          "The first three are options of the X toolkit and take one dash, as X\n"
+                          "programs read them. Qt's own options (-platform NAME, -style NAME,\n"
+                          "-reverse, ...) are passed on to Qt.\n"
+                          "\n"
+                          "Environment:\n"
+                          "  DISPLAY           the X display, unless -display names one\n"
+                          "  QT_QPA_PLATFORM   Qt's window system; when it is not set, the program\n"
+                          "                    runs on X, in a Wayland session too (through\n"
+                          "                    XWayland), since only there can it place its windows\n"
+                          "  WAYLAND_DISPLAY, XDG_SESSION_TYPE\n"
+                          "                    tell that the session is a Wayland one\n"
+                          "  QT_SCALE_FACTOR   scales both windows; at 2 every pixel of the picture\n"
+                          "                    is shown as a sharp 2 x 2 block\n"
+                          "The program sets QT_ENABLE_HIGHDPI_SCALING=0 (window positions and sizes\n"
+                          "are screen pixels) and QT_XCB_NO_MITSHM=1 for itself (see rotation(1)).\n"
+                          "\n"
+                          "Exit status: 0 when the program ends (closing the drawing window, or\n"
+                          "\"Exit\"); 1 when no display can be opened; 2 for a bad option.\n");
+}

@@ -1,0 +1,33 @@
+// The command line of `rotation`: the start-up options it honours as an X
+// toolkit program does (one dash: -iconic, -maximized, -display NAME), Qt's
+// own options passed on to Qt, --help and --version. It is read before any
+// window system is opened, so that --help, --version and a bad option need
+// no display.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <Qt>
+
+struct TCommandLine {
+    enum class TAction { Run, Help, Version, UsageError };
+    TAction Action = TAction::Run;
+    // With UsageError: what is wrong, one line, without the program's name.
+    QString Error;
+    // The start-up show state of the drawing window (-iconic, -maximized;
+    // the last one given counts, as with X toolkit programs).
+    Qt::WindowState ShowState = Qt::WindowNoState;
+    // -display NAME and -platform NAME as given, or empty.
+    QString Display;
+    QString Platform;
+};
+
+// Reads the arguments, the program's name first (as argv holds them).
+TCommandLine ParseCommandLine(const QStringList &arguments);
+
+// The text of --help, and the hint printed after a usage error.
+QString CommandLineHelp();
+QString CommandLineUsageHint();
+
+// Exit status for a bad option or argument.
+inline constexpr int kExitUsage = 2;

@@ -1,0 +1,34 @@
+// The window system the program runs on, chosen and checked before Qt
+// starts: Qt ends the process with an abort when it cannot open its display.
+#pragma once
+
+#include <QByteArray>
+#include <QProcessEnvironment>
+#include <QString>
+
+struct TCommandLine;
+
+struct TWindowSystem {
+    // What to ask Qt for through QT_QPA_PLATFORM; empty leaves it as it is.
+    QByteArray AskFor;
+    // The X platform will be used, and only it: its display is checked first.
+    bool UsesX = false;
+    // The X display it opens: -display, or DISPLAY ("" when neither is set).
+    QString Display;
+    bool WaylandSession = false;
+};
+
+// In a Wayland session the program asks for X (XWayland), unless
+// QT_QPA_PLATFORM or -platform names a platform: only on X can it place its
+// windows where they belong.
+TWindowSystem ChooseWindowSystem(const TCommandLine &line, const QProcessEnvironment &environment);
+
+// Whether a connection to the X display can be opened (it is closed again).
+bool CanOpenXDisplay(const QString &name);
+
+// The one line shown when the display cannot be opened.
+QString NoDisplayMessage(const TWindowSystem &system);
+
+// The settings the program runs with, before the application object is
+// made; see PrepareWindowSystem. Sets QT_QPA_PLATFORM when `system` asks.
+void ApplyWindowSystem(const TWindowSystem &system);
