@@ -1,5 +1,6 @@
 // The renderer against the program: the same picture, byte for byte.
 #include "application.h"
+#include "commandline.h"
 #include "controlpanel.h"
 #include "graph2d_2005.h"
 #include "renderer.h"
@@ -11,6 +12,8 @@
 #include <cstring>
 #include <memory>
 
+using rotation::render::ParseCommandLine;
+using rotation::render::TParsedCommandLine;
 using rotation::render::TRenderer;
 using rotation::render::TRenderOptions;
 
@@ -27,6 +30,11 @@ TRenderer Rendered(const std::string &angle, int size = 500, bool stats = true)
     return r;
 }
 
+TParsedCommandLine Parsed(const QByteArrayList &arguments)
+{
+    return ParseCommandLine(std::vector<QByteArray>(arguments.begin(), arguments.end()));
+}
+
 bool SameBytes(const rotation::TRaster &a, const rotation::TRaster &b)
 {
     return a.SizeInBytes() == b.SizeInBytes() && std::memcmp(a.Bits(), b.Bits(), a.SizeInBytes()) == 0;
@@ -34,7 +42,8 @@ bool SameBytes(const rotation::TRaster &a, const rotation::TRaster &b)
 
 } // namespace
 
-class RenderTest : public QObject {
+class RenderTest : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -45,12 +54,15 @@ private slots:
     void largerPictureScalesTheMappingAndTheText();
     void errorsKeepThePictureOfTheirMoment();
     void beforeIsCopiedOnlyWhenWanted();
+    void commandLineRejects_data();
+    void commandLineRejects();
+    void commandLineTakesValuesAsGiven();
 };
 
 void RenderTest::sameBytesAsTheProgram_data()
 {
     QTest::addColumn<QString>("angle");
-    for (const char *a : {"60", "-10", "0", "-60", "1e21", "2.5e1x"})
+    for (const char *a : { "60", "-10", "0", "-60", "1e21", "2.5e1x" })
         QTest::newRow(a) << QString::fromLatin1(a);
 }
 
@@ -114,7 +126,7 @@ void RenderTest::largerPictureScalesTheMappingAndTheText()
     QCOMPARE(big.Surface.WorldToPixelX(0.8), 313);
     QCOMPARE(TRenderer::ScaledFont(rotation::StartupTextFont(), 2).Height, 1);
     // a wide range of sizes runs; a one-pixel picture too
-    for (int n : {1, 7, 64, 333}) {
+    for (int n : { 1, 7, 64, 333 }) {
         TRenderer r = Rendered("60", n, true);
         QVERIFY2(r.Error.empty(), r.Error.c_str());
         QCOMPARE(r.Surface.ImageWidth(), n);
@@ -140,7 +152,7 @@ void RenderTest::beforeIsCopiedOnlyWhenWanted()
     // Without --before or --stats the picture is not copied at the scan's
     // start (at --size 4000 a copy is 64 MB); the result is the same.
     const TRenderer kept = Rendered("60", 500, false);
-    for (const char *angle : {"60", "1e6000"}) {
+    for (const char *angle : { "60", "1e6000" }) {
         TRenderOptions o;
         o.Angle = angle;
         o.KeepBefore = false;
@@ -160,6 +172,107 @@ void RenderTest::beforeIsCopiedOnlyWhenWanted()
     QVERIFY(counted.Run());
     QVERIFY(!counted.Before.isNull());
     QVERIFY(counted.Stats.Holes > 0);
+}
+
+void RenderTest::commandLineRejects_data()
+{
+    QTest::addColumn<QByteArrayList>("arguments");
+    QTest::addColumn<QString>("message");
+    const QByteArray o = "-o", out = "a.png";
+    QTest::newRow("unknown long option")
+        << QByteArrayList { "--bogus", o, out } << "unknown option '--bogus'";
+    QTest::newRow("unknown short option") << QByteArrayList { "-x", o, out } << "unknown option '-x'";
+    QTest::newRow("value missing at the end") << QByteArrayList { o } << "-o needs a value";
+    QTest::newRow("flag given a value")
+        << QByteArrayList { "--stats=yes", o, out } << "--stats takes no value";
+    QTest::newRow("stray argument") << QByteArrayList { o, out, "b.png" } << "unexpected argument 'b.png'";
+    QTest::newRow("-- ends the options")
+        << QByteArrayList { o, out, "--", "--stats" } << "unexpected argument '--stats'";
+    QTest::newRow("no output") << QByteArrayList { "-a", "60" } << "-o FILE is required";
+    QTest::newRow("empty output") << QByteArrayList { o, "" } << "-o needs a file name, not an empty one";
+    QTest::newRow("empty before") << QByteArrayList { "--before=", o, out }
+                                  << "--before needs a file name, not an empty one";
+    QTest::newRow("empty frames") << QByteArrayList { "--frames", "", o, out }
+                                  << "--frames needs a folder name, not an empty one";
+    QTest::newRow("empty font") << QByteArrayList { "-f", "", o, out }
+                                << "--font needs a face name, not an empty one";
+    QTest::newRow("every without frames")
+        << QByteArrayList { "--every", "5", o, out } << "--every needs --frames";
+    const QString size = "--size wants a whole number from 1 to 20000, not '%1'";
+    for (const char *bad :
+        { " 5", "5 ", "\t5", "5x", "0", "20001", "-3", "", "0x10", "99999999999999999999" })
+        QTest::addRow("size '%s'", bad) << QByteArrayList { "--size", bad, o, out }
+                                        << size.arg(QString::fromLatin1(bad).replace('\t', "\\x09"));
+    QTest::newRow("height past the limit") << QByteArrayList { "--height", "-2001", o, out }
+                                           << "--height wants a whole number from -2000 to 2000, not '-2001'";
+    QTest::newRow("every zero") << QByteArrayList { "--frames", "d", "--every", "0", o, out }
+                                << "--every wants a whole number from 1 to 20000, not '0'";
+    QTest::newRow("colour by name") << QByteArrayList { "--color", "red", o, out }
+                                    << "--color wants #RRGGBB, not 'red'";
+    QTest::newRow("colour too short")
+        << QByteArrayList { "--color", "#fff", o, out } << "--color wants #RRGGBB, not '#fff'";
+    QTest::newRow("colour with a blank")
+        << QByteArrayList { "--color", "#00000 ", o, out } << "--color wants #RRGGBB, not '#00000 '";
+    QTest::newRow("unknown format") << QByteArrayList { o, "a.gif" }
+                                    << "cannot tell the image format of 'a.gif': use .png, .bmp or .ppm";
+    QTest::newRow("no extension") << QByteArrayList { o,
+        "dir.png/picture" } << "cannot tell the image format of 'dir.png/picture': use .png, .bmp or .ppm";
+    QTest::newRow("before's format") << QByteArrayList { "--before", "b.txt", o, out }
+                                     << "cannot tell the image format of 'b.txt': use .png, .bmp or .ppm";
+    // bytes that are not text, and escapes that would drive a terminal
+    QTest::newRow("unprintable bytes quoted")
+        << QByteArrayList { o, "bad\xff\x1b[31m.gif" }
+        << "cannot tell the image format of 'bad\\xff\\x1b[31m.gif': use .png, "
+           ".bmp or .ppm";
+    QTest::newRow("long value cut") << QByteArrayList { "--size", QByteArray(100, '7'), o, out }
+                                    << size.arg(QString(60, '7') + "...");
+}
+
+void RenderTest::commandLineRejects()
+{
+    QFETCH(QByteArrayList, arguments);
+    QFETCH(QString, message);
+    const TParsedCommandLine p = Parsed(arguments);
+    QCOMPARE(p.Action, TParsedCommandLine::TAction::UsageError);
+    QCOMPARE(QString::fromStdString(p.Error), message);
+}
+
+void RenderTest::commandLineTakesValuesAsGiven()
+{
+    using TAction = TParsedCommandLine::TAction;
+    // attached, separate and "=" values, and values that start with "-"
+    for (const QByteArrayList &args : { QByteArrayList { "-a-60", "-o", "a.png" },
+             QByteArrayList { "-a", "-60", "-oa.png" }, QByteArrayList { "--angle=-60", "--output=a.png" },
+             QByteArrayList { "--angle", "-60", "-o", "a.png", "--" } }) {
+        const TParsedCommandLine p = Parsed(args);
+        QCOMPARE(p.Action, TAction::Render);
+        QCOMPARE(p.Args.Render.Angle, std::string("-60"));
+        QCOMPARE(p.Args.Output, QByteArray("a.png"));
+    }
+    // file names and texts are the bytes given, whatever their encoding
+    const TParsedCommandLine p = Parsed({ "-o", "bad\xff.png", "--before", "b\xc3\xa1.PPM", "-a", "60\xb0",
+        "-f", "Times New Roman", "--height", "-90", "--size", "+64", "--frames", "d\xfe", "--every", "7",
+        "--stats", "--bold", "--color", "#C80000" });
+    QCOMPARE(p.Action, TAction::Render);
+    QCOMPARE(p.Args.Output, QByteArray("bad\xff.png"));
+    QCOMPARE(p.Args.Before, QByteArray("b\xc3\xa1.PPM"));
+    QCOMPARE(p.Args.Frames, QByteArray("d\xfe"));
+    QCOMPARE(p.Args.Render.Angle, std::string("60\xb0"));
+    QCOMPARE(p.Args.Render.Font.Name, std::string("Times New Roman"));
+    QCOMPARE(p.Args.Render.Font.Height, -90);
+    QCOMPARE(p.Args.Render.Size, 64);
+    QCOMPARE(p.Args.Every, 7);
+    QVERIFY(p.Args.Stats && p.Args.Render.Stats && p.Args.Render.KeepBefore && p.Args.Render.Font.Bold);
+    QCOMPARE(p.Args.Render.Font.Color, rotation::RGBToColor(200, 0, 0));
+    // help and version win over a missing -o
+    QCOMPARE(Parsed({ "-h" }).Action, TAction::Help);
+    QCOMPARE(Parsed({ "-a", "5", "--version" }).Action, TAction::Version);
+    // the defaults are the program's
+    const TParsedCommandLine d = Parsed({ "-o", "a.bmp" });
+    QCOMPARE(d.Args.Render.Angle, std::string("60"));
+    QVERIFY(d.Args.Render.Font == rotation::StartupTextFont());
+    QCOMPARE(d.Args.Render.Size, 500);
+    QVERIFY(!d.Args.Render.KeepBefore && !d.Args.Render.Stats);
 }
 
 int main(int argc, char **argv)

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # rotation-render from the outside: exit codes, messages, files.
 set -u
-render=$1
-work=$(mktemp -d)
+render=$(realpath "$1")
+work=$(mktemp -d) || { echo "FAIL: mktemp -d could not make a scratch folder"; exit 1; }
 trap 'rm -rf "$work"' EXIT
-cd "$work"
+cd "$work" || exit 1
 failures=0
 
 check() { # name, expected status, command...
@@ -34,6 +34,11 @@ check "bad size" 2 "$render" --size 0 -o a.png
 check "bad colour" 2 "$render" --color red -o a.png
 check "unknown format" 2 "$render" -o a.gif
 check "missing value" 2 "$render" -o
+check "stray argument" 2 "$render" -o a.png b.png
+expect "stray argument named" grep -qx "rotation-render: unexpected argument 'b.png'" err.txt
+check "blank in a number" 2 "$render" --size "64 " -o a.png
+check "every without frames" 2 "$render" --every 5 -o a.png
+expect "no file from a usage error" test ! -e a.png
 
 check "plain run" 0 "$render" -o plain.png
 expect "png written" test -s plain.png
@@ -41,14 +46,16 @@ check "negative angle as a value" 0 "$render" -a -60 -o minus.png --before minus
 expect "before written" test -s minus-before.png
 check "inline value" 0 "$render" --angle=-60 -o minus2.png
 expect "same picture either way" cmp -s minus.png minus2.png
+check "attached short value" 0 "$render" -a-60 -ominus3.png --
+expect "same picture attached" cmp -s minus.png minus3.png
 check "bmp and ppm" 0 "$render" -o p.bmp --before p.ppm
 expect "ppm header" grep -q "^P6" p.ppm
 
 check "overflow" 1 "$render" -a 1e400 -o err.png --before errb.png
-expect "overflow message" grep -qx "rotation-render: Floating point overflow" err.txt
+expect "overflow message" grep -qx "rotation-render: angle '1e400': Floating point overflow" err.txt
 expect "pictures written at the error" test -s err.png -a -s errb.png
 check "infinite angle" 1 "$render" -a 1e6000 -o inf.png
-expect "invalid message" grep -qx "rotation-render: Invalid floating point operation" err.txt
+expect "invalid message" grep -qx "rotation-render: angle '1e6000': Invalid floating point operation" err.txt
 
 check "missing folder" 1 "$render" -o no/such/dir/a.png
 expect "message names the file" grep -q "cannot write 'no/such/dir/a.png'" err.txt

@@ -1,0 +1,311 @@
+#include "commandline.h"
+
+#include "imagefile.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+
+namespace rotation::render {
+
+namespace {
+
+constexpr const char *kProgram = "rotation-render";
+// Where the descriptions start in --help.
+constexpr int kHelpColumn = 23;
+// Longer values are cut in messages; a megabyte of angle is still named.
+constexpr qsizetype kLongestQuoted = 60;
+
+// Every option, in the order --help lists them. A new option is one member
+// here, one line in All(), and its reading in ParseCommandLine.
+struct TOptions {
+    QCommandLineOption Angle { { "a", "angle" },
+        "the angle entry's text, in degrees, converted exactly\n"
+        "as the program does (default \"60\")",
+        "TEXT" };
+    QCommandLineOption Font { { "f", "font" }, "text font face (default \"Times New Roman\")", "NAME" };
+    QCommandLineOption Height { "height",
+        "font height in pixels: positive is the character\n"
+        "cell, negative the em (default 100)",
+        "N" };
+    QCommandLineOption Bold { "bold", "bold text" };
+    QCommandLineOption Italic { "italic", "italic text" };
+    QCommandLineOption Underline { "underline", "underlined text" };
+    QCommandLineOption StrikeOut { "strikeout", "struck-out text" };
+    QCommandLineOption Color { "color", "text colour (default #000000)", "#RRGGBB" };
+    QCommandLineOption Size { "size",
+        "a picture of N x N pixels, the text scaled with it\n"
+        "(default 500)",
+        "N" };
+    QCommandLineOption Before { "before", "also write the picture as it stands just before the scan",
+        "FILE" };
+    QCommandLineOption Frames { "frames", "write the picture after every row: DIR/frame-0001.png, ...",
+        "DIR" };
+    QCommandLineOption Every { "every", "with --frames: only every K-th row, and the last", "K" };
+    QCommandLineOption Stats { "stats", "print what the scan did, one \"name: value\" a line" };
+    QCommandLineOption Output { { "o", "output" }, "the finished picture; .png, .bmp or .ppm", "FILE" };
+    QCommandLineOption Help { { "h", "help" }, "this text" };
+    QCommandLineOption Version { "version", "the version" };
+
+    QList<QCommandLineOption> All() const
+    {
+        return { Angle, Font, Height, Bold, Italic, Underline, StrikeOut, Color, Size, Before, Frames, Every,
+            Stats, Output, Help, Version };
+    }
+};
+
+const char kHelpStart[] = "usage: rotation-render [options] -o FILE\n"
+                          "\n"
+                          "Runs the \"Draw\" command of rotation without any window: writes the two\n"
+                          "lines of text into a picture, rotates every non-white pixel about the\n"
+                          "world origin by the angle, in place, and writes the picture to FILE.\n"
+                          "\n";
+
+const char kHelpEnd[] = "\n"
+                        "--stats prints: nonwhite (pixels the scan found and rotated), plotted\n"
+                        "(rotated points inside the picture), dropped (outside it), onto-nonwhite\n"
+                        "(plots onto a pixel that was not white), rotated-again (pixels that a plot\n"
+                        "of the same scan wrote and the scan then rotated once more: the copies of\n"
+                        "copies), holes (pixels that the exact rotation of the picture before the\n"
+                        "scan covers, but that no plot reached).\n"
+                        "\n"
+                        "Exit status: 0 done; 1 the command failed (its message on standard error)\n"
+                        "or a file could not be written; 2 a bad option or value.\n"
+                        "Files are written whole or not at all, and a failed command writes none\n"
+                        "(frames already written stay). No display is needed: the renderer uses\n"
+                        "Qt's offscreen platform.\n";
+
+QByteArray Bytes(const QString &latin1)
+{
+    return latin1.toLatin1();
+}
+
+std::string OptionName(const QString &name)
+{
+    return (name.size() == 1 ? "-" : "--") + name.toStdString();
+}
+
+// Turns what QCommandLineParser found wrong into our wording.
+std::string ParseErrorText(const QCommandLineParser &parser)
+{
+    const QStringList unknown = parser.unknownOptionNames();
+    if (!unknown.isEmpty())
+        return "unknown option " + Quoted(Bytes(QString::fromStdString(OptionName(unknown.first()))));
+    // Its own wording otherwise; no translation is ever loaded, so it is this.
+    const QString text = parser.errorText();
+    for (const auto &[prefix, ours] : { std::pair { "Missing value after '", " needs a value" },
+             std::pair { "Unexpected value after '", " takes no value" } }) {
+        const QString start = QString::fromLatin1(prefix);
+        if (text.startsWith(start)) {
+            const QString option = text.mid(start.size()).section(QLatin1Char('\''), 0, 0);
+            return Bytes(option).toStdString() + ours;
+        }
+    }
+    std::string fallback = Bytes(text).toStdString();
+    if (!fallback.empty() && fallback.back() == '.')
+        fallback.pop_back();
+    if (!fallback.empty())
+        fallback[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(fallback[0])));
+    return fallback;
+}
+
+// A whole number in decimal, nothing around it: " 5" and "5 " are refused
+// alike (strtol alone would take the first and not the second).
+bool ParseWhole(const QByteArray &text, long low, long high, int &value)
+{
+    qsizetype i = (text.startsWith('-') || text.startsWith('+')) ? 1 : 0;
+    if (i == text.size())
+        return false;
+    for (; i < text.size(); ++i)
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+    errno = 0;
+    const long v = std::strtol(text.constData(), nullptr, 10);
+    if (errno == ERANGE || v < low || v > high)
+        return false;
+    value = static_cast<int>(v);
+    return true;
+}
+
+bool ParseColor(const QByteArray &text, TColor &colour)
+{
+    if (text.size() != 7 || text[0] != '#')
+        return false;
+    for (qsizetype i = 1; i < 7; ++i)
+        if (!std::isxdigit(static_cast<unsigned char>(text[i])))
+            return false;
+    const unsigned long rgb = std::strtoul(text.constData() + 1, nullptr, 16);
+    colour = RGBToColor(static_cast<std::uint8_t>(rgb >> 16), static_cast<std::uint8_t>(rgb >> 8),
+        static_cast<std::uint8_t>(rgb));
+    return true;
+}
+
+} // namespace
+
+std::string Quoted(const QByteArray &value)
+{
+    static const char hex[] = "0123456789abcdef";
+    const QByteArray shown = value.size() > kLongestQuoted ? value.left(kLongestQuoted) : value;
+    std::string out = "'";
+    for (qsizetype i = 0; i < shown.size();) {
+        const auto c = static_cast<unsigned char>(shown[i]);
+        // the length of a valid UTF-8 sequence of a printable character here
+        qsizetype n = 0;
+        if (c >= 0x20 && c < 0x7F)
+            n = 1;
+        else if (c >= 0xC2 && c <= 0xF4) {
+            const qsizetype want = c >= 0xF0 ? 4 : (c >= 0xE0 ? 3 : 2);
+            const QList<uint> decoded = QString::fromUtf8(shown.mid(i, want)).toUcs4();
+            if (shown.size() - i >= want && decoded.size() == 1 && decoded[0] != QChar::ReplacementCharacter
+                && QChar::isPrint(decoded[0]))
+                n = want;
+        }
+        if (n > 0) {
+            out.append(shown.constData() + i, static_cast<std::size_t>(n));
+            i += n;
+        } else {
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 0xF];
+            ++i;
+        }
+    }
+    if (shown.size() < value.size())
+        out += "...";
+    return out + "'";
+}
+
+std::string HelpText()
+{
+    std::string text = kHelpStart;
+    for (const QCommandLineOption &option : TOptions().All()) {
+        std::string names = "  ";
+        const QStringList n = option.names();
+        names += n.size() > 1 ? OptionName(n.first()) + ", " : "    ";
+        names += OptionName(n.last());
+        if (!option.valueName().isEmpty())
+            names += " " + option.valueName().toStdString();
+        const QStringList lines = option.description().split(QLatin1Char('\n'));
+        for (int i = 0; i < lines.size(); ++i) {
+            std::string line = i == 0 ? names : std::string();
+            line.resize(std::max<std::size_t>(line.size() + 1, kHelpColumn), ' ');
+            text += line + lines[i].toStdString() + "\n";
+        }
+    }
+    return text + kHelpEnd;
+}
+
+TParsedCommandLine ParseCommandLine(int argc, char **argv)
+{
+    std::vector<QByteArray> arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.emplace_back(argv[i]);
+    return ParseCommandLine(arguments);
+}
+
+TParsedCommandLine ParseCommandLine(const std::vector<QByteArray> &arguments)
+{
+    using TAction = TParsedCommandLine::TAction;
+    TParsedCommandLine result;
+    auto fail = [&](std::string why) {
+        result.Action = TAction::UsageError;
+        result.Error = std::move(why);
+        return result;
+    };
+
+    // Latin-1 maps every byte to one character and back, so the parser sees
+    // the option names (ASCII) as they are and the values come back as the
+    // very bytes given.
+    QStringList list { QString::fromLatin1(kProgram) };
+    for (const QByteArray &a : arguments)
+        list << QString::fromLatin1(a);
+
+    const TOptions o;
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
+    parser.addOptions(o.All());
+    if (!parser.parse(list))
+        return fail(ParseErrorText(parser));
+    if (parser.isSet(o.Help)) {
+        result.Action = TAction::Help;
+        return result;
+    }
+    if (parser.isSet(o.Version)) {
+        result.Action = TAction::Version;
+        return result;
+    }
+    if (!parser.positionalArguments().isEmpty())
+        return fail("unexpected argument " + Quoted(Bytes(parser.positionalArguments().first())));
+
+    TCommandLine &a = result.Args;
+    auto value = [&](const QCommandLineOption &option) { return Bytes(parser.value(option)); };
+    auto name = [](const QCommandLineOption &option) { return OptionName(option.names().first()); };
+    auto whole = [&](const QCommandLineOption &option, long low, long high, int &out) {
+        if (ParseWhole(value(option), low, high, out))
+            return true;
+        result.Error = name(option) + " wants a whole number from " + std::to_string(low) + " to "
+            + std::to_string(high) + ", not " + Quoted(value(option));
+        return false;
+    };
+    // A file name: the bytes given; an empty one is an error.
+    auto file = [&](const QCommandLineOption &option, QByteArray &out) {
+        if (!parser.isSet(option))
+            return true;
+        out = value(option);
+        if (out.isEmpty()) {
+            result.Error = name(option) + " needs a file name, not an empty one";
+            return false;
+        }
+        return true;
+    };
+
+    if (parser.isSet(o.Angle))
+        a.Render.Angle = value(o.Angle).toStdString();
+    if (parser.isSet(o.Font)) {
+        a.Render.Font.Name = value(o.Font).toStdString();
+        if (a.Render.Font.Name.empty())
+            return fail("--font needs a face name, not an empty one");
+    }
+    if (parser.isSet(o.Height)
+        && !whole(o.Height, -kLargestFontHeight, kLargestFontHeight, a.Render.Font.Height))
+        return fail(result.Error);
+    a.Render.Font.Bold = parser.isSet(o.Bold);
+    a.Render.Font.Italic = parser.isSet(o.Italic);
+    a.Render.Font.Underline = parser.isSet(o.Underline);
+    a.Render.Font.StrikeOut = parser.isSet(o.StrikeOut);
+    if (parser.isSet(o.Color) && !ParseColor(value(o.Color), a.Render.Font.Color))
+        return fail("--color wants #RRGGBB, not " + Quoted(value(o.Color)));
+    if (parser.isSet(o.Size) && !whole(o.Size, 1, kLargestSize, a.Render.Size))
+        return fail(result.Error);
+    if (!file(o.Output, a.Output) || !file(o.Before, a.Before))
+        return fail(result.Error);
+    if (parser.isSet(o.Frames)) {
+        a.Frames = value(o.Frames);
+        if (a.Frames.isEmpty())
+            return fail("--frames needs a folder name, not an empty one");
+    }
+    if (parser.isSet(o.Every)) {
+        if (a.Frames.isEmpty())
+            return fail("--every needs --frames");
+        if (!whole(o.Every, 1, kLargestSize, a.Every))
+            return fail(result.Error);
+    }
+    a.Stats = parser.isSet(o.Stats);
+
+    if (!parser.isSet(o.Output))
+        return fail("-o FILE is required");
+    for (const QByteArray *f : { &a.Output, &a.Before })
+        if (!f->isEmpty() && !ImageFormatFor(*f))
+            return fail("cannot tell the image format of " + Quoted(*f) + ": use .png, .bmp or .ppm");
+
+    a.Render.Stats = a.Stats;
+    a.Render.KeepBefore = !a.Before.isEmpty();
+    result.Action = TAction::Render;
+    return result;
+}
+
+} // namespace rotation::render

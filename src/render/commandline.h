@@ -1,0 +1,53 @@
+// rotation-render's command line: the options, their checks and the help.
+//
+// Arguments are taken as the bytes the caller gave: file names are used as
+// they are (a name that is not valid UTF-8 is still that name), the angle and
+// the font name go to the command as bytes, as the program's entry would.
+#pragma once
+
+#include "renderer.h"
+
+#include <QByteArray>
+
+#include <string>
+#include <vector>
+
+namespace rotation::render {
+
+// Beyond this the work is days of frames and gigabytes of picture.
+inline constexpr int kLargestSize = 20000;
+inline constexpr int kLargestFontHeight = 2000;
+
+struct TCommandLine {
+    TRenderOptions Render;
+    QByteArray Output; // -o: the finished picture
+    QByteArray Before; // --before: the picture just before the scan, or empty
+    QByteArray Frames; // --frames: the folder for a frame after every row, or empty
+    int Every = 1; // --every: a frame every K rows (and the last)
+    bool Stats = false;
+};
+
+struct TParsedCommandLine {
+    enum class TAction { Render, Help, Version, UsageError };
+    TAction Action = TAction::UsageError;
+    TCommandLine Args;
+    std::string Error; // what is wrong, for UsageError; names the option and the value
+};
+
+// Parses argv[1 ..]. Checks everything that needs no file system.
+TParsedCommandLine ParseCommandLine(const std::vector<QByteArray> &arguments);
+TParsedCommandLine ParseCommandLine(int argc, char **argv);
+
+// The text of --help.
+std::string HelpText();
+
+// A value for a message, between single quotes: bytes that are not printable
+// (control characters, bytes that are not UTF-8) as \xNN, so that no value
+// from the command line can drive the terminal; long values shortened.
+std::string Quoted(const QByteArray &value);
+inline std::string Quoted(const std::string &value)
+{
+    return Quoted(QByteArray::fromStdString(value));
+}
+
+} // namespace rotation::render
