@@ -2,7 +2,7 @@
 // files. See --help, or the manual page.
 #include "renderer.h"
 
-#include "commandline.h"
+#include "rendercommandline.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 // The renderer against the program: the same picture, byte for byte.
 #include "application.h"
-#include "commandline.h"
+#include "rendercommandline.h"
 #include "controlpanel.h"
 #include "graph2d_2005.h"
 #include "renderer.h"

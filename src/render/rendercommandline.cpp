@@ -1,4 +1,4 @@
-#include "commandline.h"
+#include "rendercommandline.h"
 
 #include "imagefile.h"
 
