@@ -1,6 +1,7 @@
 #include "command.h"
 
 #include "angletext.h"
+#include "inversescan.h"
 
 #include <cmath>
 #include <cstring>
@@ -14,7 +15,7 @@ double DegreesToRadians(double degrees)
 }
 
 void RunRotation(TDrawingSurface &s, std::string_view entryText, TCommandHost &host,
-                 TScanObserver *observer)
+                 TScanObserver *observer, TScanMethod method)
 {
     // 1. The failure position of the conversion is ignored; a bad text is
     // no error. An angle beyond the double range fails here, before the
@@ -41,10 +42,15 @@ void RunRotation(TDrawingSurface &s, std::string_view entryText, TCommandHost &h
 
     const double radians = DegreesToRadians(degrees);
     TMatrix3 M;
-    s.RotationMatrix(M, radians);
+    // The inverse scan turns every pixel back: the matrix of the negated
+    // angle, with the same errors.
+    s.RotationMatrix(M, method == TScanMethod::Inverse ? -radians : radians);
 
     host.ScanStarting();
-    ScanAndRotate(s, M, host, observer);
+    if (method == TScanMethod::Inverse)
+        InverseScan(s, M, host, observer);
+    else
+        ScanAndRotate(s, M, host, observer);
 }
 
 namespace {

@@ -72,11 +72,15 @@ inline constexpr Extended kOneOver180 = 0.00555555555555555555555555555555555556
 // 1.0471975511965976.
 double DegreesToRadians(double degrees);
 
+// How step 12 goes: the program's scan, in place, or the inverse scan of
+// inversescan.h, which the renderer offers for comparison.
+enum class TScanMethod { Forward, Inverse };
+
 // Runs the whole command on the surface. Errors (EMathError,
 // EInvalidGraphicOperation) end it at the failing step and pass to the
 // caller; the picture keeps what was drawn so far.
 void RunRotation(TDrawingSurface &surface, std::string_view entryText, TCommandHost &host,
-                 TScanObserver *observer = nullptr);
+                 TScanObserver *observer = nullptr, TScanMethod method = TScanMethod::Forward);
 
 // Step 12 alone: the in-place scan of the picture with the matrix M.
 void ScanAndRotate(TDrawingSurface &surface, const TMatrix3 &M, TCommandHost &host,
