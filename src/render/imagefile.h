@@ -1,15 +1,33 @@
-// The image file formats rotation-render writes.
+// The image file formats rotation-render writes, written straight from the
+// picture's own bytes: no second copy of the picture is made.
 #pragma once
+
+#include "raster.h"
 
 #include <QByteArray>
 
 #include <optional>
+#include <string>
+
+class QIODevice;
 
 namespace rotation::render {
+
+class TOutputFile;
 
 enum class TImageFormat { Png, Bmp, Ppm };
 
 // The format a file name asks for by its extension (any case), if any.
 std::optional<TImageFormat> ImageFormatFor(const QByteArray &fileName);
+
+// Writes the picture to `device` in `format` at 96 pixels per inch. Returns
+// false, with the encoder's reason in `why`, when a write fails or the
+// encoder gives up; the device's own error, where it has one, says more.
+bool WriteImage(const TRaster &picture, TImageFormat format, QIODevice &device, std::string &why);
+
+// Writes the picture into a new temporary file for `file`'s target and
+// finishes it (flushed and synced); file.Replace() then puts it in place.
+// Returns false with the reason in file.Error().
+bool EncodeInto(TOutputFile &file, const TRaster &picture, TImageFormat format);
 
 } // namespace rotation::render

@@ -12,9 +12,10 @@ namespace rotation::render {
 
 namespace {
 
-bool IsWhite(QRgb c)
+bool IsWhite(const TRaster &raster, int x, int y)
 {
-    return (c & 0xFFFFFFu) == 0xFFFFFFu;
+    const std::uint8_t *p = raster.ScanLine(y) + 3 * static_cast<std::size_t>(x);
+    return p[0] == 0xFF && p[1] == 0xFF && p[2] == 0xFF;
 }
 
 } // namespace
@@ -36,21 +37,18 @@ public:
     void ScanStarting() override
     {
         r_.ScanStarted = true;
-        if (r_.KeepsBefore())
-            r_.Before = r_.Picture();
+        if (r_.options_.KeepsBefore())
+            r_.Before = r_.Surface.Bitmap; // into the bytes taken at the start
     }
 
 private:
     TRenderer &r_;
 };
 
-// Counts what the scan does; remembers which pixels were plotted.
+// Counts what the scan does; remembers which pixels were plotted, a bit each.
 class TRenderer::TCounter final : public TScanObserver {
 public:
-    TCounter(TScanStats &stats, int width, int height)
-        : stats_(stats), width_(width), plotted_(static_cast<std::size_t>(width) * height, 0)
-    {
-    }
+    TCounter(int width, int height) : width_(width), plotted_(static_cast<std::size_t>(width) * height, false) {}
     void Rotating(TPoint p) override
     {
         ++stats_.NonWhite;
@@ -65,23 +63,38 @@ public:
         }
         ++stats_.Plotted;
         stats_.OntoNonWhite += wasNonWhite;
-        plotted_[Index(t)] = 1;
+        plotted_[Index(t)] = true;
     }
     bool WasPlotted(int x, int y) const { return plotted_[Index(TPoint{x, y})]; }
+    const TScanStats &Counts() const { return stats_; }
 
 private:
     std::size_t Index(TPoint p) const { return static_cast<std::size_t>(p.Y) * width_ + p.X; }
-    TScanStats &stats_;
+    TScanStats stats_;
     int width_;
-    std::vector<std::uint8_t> plotted_;
+    std::vector<bool> plotted_;
 };
+
+std::uint64_t TRenderOptions::PictureBytes() const
+{
+    const std::uint64_t picture = static_cast<std::uint64_t>(TRaster::StrideFor(Size)) * Size;
+    const std::uint64_t counts = Stats ? (static_cast<std::uint64_t>(Size) * Size + 7) / 8 : 0;
+    return picture * (KeepsBefore() ? 2 : 1) + counts;
+}
 
 TRenderer::TRenderer(TRenderOptions options) : options_(std::move(options))
 {
     Surface.SetDrawingSize(options_.Size, options_.Size);
     Surface.ClearImage(255, 255, 255);
     Surface.Canvas.Font = ScaledFont(options_.Font, options_.Size);
+    if (options_.KeepsBefore())
+        Before.SetSize(options_.Size, options_.Size);
+    if (options_.Stats)
+        counter_ = std::make_unique<TCounter>(Surface.ImageWidth(), Surface.ImageHeight());
 }
+
+TRenderer::~TRenderer() = default;
+TRenderer::TRenderer(TRenderer &&) noexcept = default;
 
 TFontDesc TRenderer::ScaledFont(const TFontDesc &font, int size)
 {
@@ -101,28 +114,38 @@ QImage TRenderer::Picture() const
 bool TRenderer::Run()
 {
     THost host(*this);
-    // The counting scan is slower: only when the figures are wanted.
-    std::unique_ptr<TCounter> counter;
-    if (options_.Stats)
-        counter = std::make_unique<TCounter>(Stats, Surface.ImageWidth(), Surface.ImageHeight());
-    try {
-        RunRotation(Surface, options_.Angle, host, counter.get());
-    } catch (const std::exception &e) {
+    // The command's own errors end the command; anything else (no memory,
+    // a frame that could not be written) is the caller's.
+    auto failed = [&](const std::exception &e) {
         ResetFloatingPointState();
         Error = e.what();
-        if (!ScanStarted && KeepsBefore())
-            Before = Picture();
+        if (!ScanStarted && options_.KeepsBefore())
+            Before = Surface.Bitmap;
         return false;
+    };
+    try {
+        // The counting scan is slower: only when the figures are wanted.
+        RunRotation(Surface, options_.Angle, host, counter_.get());
+    } catch (const EMathError &e) {
+        return failed(e);
+    } catch (const EInvalidGraphicOperation &e) {
+        return failed(e);
+    } catch (...) {
+        ResetFloatingPointState();
+        throw;
     }
-    if (counter)
-        CountHoles(*counter);
+    if (counter_) {
+        Stats = counter_->Counts();
+        CountHoles();
+    }
     return true;
 }
 
 // Holes: pixels whose point, turned back by the angle, falls on a pixel that
 // was non-white before the scan (nearest pixel), but that no plot reached.
-void TRenderer::CountHoles(const TCounter &counter)
+void TRenderer::CountHoles()
 {
+    const TCounter &counter = *counter_;
     TMatrix3 M;
     Surface.RotationMatrix(M, DegreesToRadians(StoreDouble(ConvertAngleText(options_.Angle).Value)));
     TMatrix3 inverse; // a rotation's inverse is its transpose
@@ -141,7 +164,7 @@ void TRenderer::CountHoles(const TCounter &counter)
                                           inverse, source);
                 const int sx = Surface.WorldToPixelX(source.x);
                 const int sy = Surface.WorldToPixelY(source.y);
-                if (sx >= 0 && sx < w && sy >= 0 && sy < h && !IsWhite(Before.pixel(sx, sy)))
+                if (sx >= 0 && sx < w && sy >= 0 && sy < h && !IsWhite(Before, sx, sy))
                     ++Stats.Holes;
             } catch (const EMathError &) {
                 ResetFloatingPointState(); // beyond any pixel: no hole

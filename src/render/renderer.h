@@ -7,7 +7,9 @@
 #include <QImage>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace rotation::render {
@@ -22,6 +24,11 @@ struct TRenderOptions {
     // Keep the picture as it stands before the scan in Before; the counts
     // need it too. A copy of the whole picture, so only when wanted.
     bool KeepBefore = true;
+
+    bool KeepsBefore() const { return KeepBefore || Stats; }
+    // The bytes the pictures and the counts take: 3 a pixel (rows padded to
+    // 4 bytes), 3 more for the picture before the scan, 1/8 for the counts.
+    std::uint64_t PictureBytes() const;
 };
 
 // What the scan did, counted pixel by pixel.
@@ -36,11 +43,16 @@ struct TScanStats {
 
 class TRenderer {
 public:
+    // Takes all the memory the run needs (PictureBytes()), so that a size too
+    // large fails here, with std::bad_alloc, and not halfway through.
     explicit TRenderer(TRenderOptions options);
+    ~TRenderer();
+    TRenderer(TRenderer &&) noexcept;
 
     // Runs the command once. Returns false, with the program's message in
     // Error, when the command fails; the picture then stands as it was when
-    // the error was raised.
+    // the error was raised. An exception from OnRow ends the run and passes
+    // to the caller.
     bool Run();
 
     // Called after every finished row, with the row's index.
@@ -50,19 +62,20 @@ public:
     std::string Error;
     TScanStats Stats;
     bool ScanStarted = false;
-    QImage Before; // the picture just before the scan (or at the error), when kept
+    TRaster Before; // the picture just before the scan (or at the error), when kept
 
+    // A copy of the picture as an ordinary 32-bit image.
     QImage Picture() const;
 
     // The text font for a picture of `size` pixels: the height scales with it.
     static TFontDesc ScaledFont(const TFontDesc &font, int size);
 
 private:
-    bool KeepsBefore() const { return options_.KeepBefore || options_.Stats; }
     class THost;
     class TCounter;
-    void CountHoles(const TCounter &counter);
+    void CountHoles();
     TRenderOptions options_;
+    std::unique_ptr<TCounter> counter_;
 };
 
 } // namespace rotation::render

@@ -1,18 +1,30 @@
 // The renderer against the program: the same picture, byte for byte.
 #include "application.h"
-#include "rendercommandline.h"
 #include "controlpanel.h"
 #include "graph2d_2005.h"
+#include "imagefile.h"
+#include "outputfile.h"
+#include "rasterimage.h"
+#include "rendercommandline.h"
 #include "renderer.h"
 
+#include <QBuffer>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <cstring>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
+using rotation::render::ImageFormatFor;
 using rotation::render::ParseCommandLine;
+using rotation::render::ResolveOutputTarget;
+using rotation::render::TImageFormat;
+using rotation::render::TOutputFile;
+using rotation::render::TOutputTarget;
 using rotation::render::TParsedCommandLine;
 using rotation::render::TRenderer;
 using rotation::render::TRenderOptions;
@@ -57,6 +69,12 @@ private slots:
     void commandLineRejects_data();
     void commandLineRejects();
     void commandLineTakesValuesAsGiven();
+    void filesReadBackAsThePicture_data();
+    void filesReadBackAsThePicture();
+    void failingDeviceIsReported_data();
+    void failingDeviceIsReported();
+    void outputTargets();
+    void outputFileReplacesOnlyWhenFinished();
 };
 
 void RenderTest::sameBytesAsTheProgram_data()
@@ -99,9 +117,10 @@ void RenderTest::statsAddUp()
     QCOMPARE(s.RotatedAgain > 0, rescans);
     // every pixel of the text is found; without rescans, nothing else
     long text = 0;
+    const QImage before = rotation::qt::RasterToImage(r.Before);
     for (int y = 0; y < 500; ++y)
         for (int x = 0; x < 500; ++x)
-            text += (r.Before.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF;
+            text += (before.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF;
     if (rescans)
         QVERIFY(s.NonWhite > text);
     else
@@ -138,12 +157,12 @@ void RenderTest::errorsKeepThePictureOfTheirMoment()
     TRenderer overflow = Rendered("1e400");
     QCOMPARE(QString::fromStdString(overflow.Error), QStringLiteral("Floating point overflow"));
     // nothing was drawn: white, as the program shows before any "Draw"
-    QCOMPARE(overflow.Picture(), overflow.Before);
+    QVERIFY(SameBytes(overflow.Surface.Bitmap, overflow.Before));
     QCOMPARE(overflow.Picture().pixel(250, 300) & 0xFFFFFF, 0xFFFFFFu);
 
     TRenderer invalid = Rendered("1e6000");
     QCOMPARE(QString::fromStdString(invalid.Error), QStringLiteral("Invalid floating point operation"));
-    QCOMPARE(invalid.Picture(), invalid.Before);
+    QVERIFY(SameBytes(invalid.Surface.Bitmap, invalid.Before));
     QCOMPARE(invalid.Picture(), Rendered("180").Picture()); // cleared, text drawn, no copy
 }
 
@@ -158,19 +177,19 @@ void RenderTest::beforeIsCopiedOnlyWhenWanted()
         o.KeepBefore = false;
         TRenderer r(o);
         const bool done = r.Run();
-        QVERIFY(r.Before.isNull()); // at the scan's start, or at an error before it
+        QCOMPARE(r.Before.Width(), 0); // at the scan's start, or at an error before it
         QCOMPARE(done, r.ScanStarted);
         if (done)
             QVERIFY(SameBytes(r.Surface.Bitmap, kept.Surface.Bitmap));
     }
-    QVERIFY(!kept.Before.isNull());
+    QVERIFY(SameBytes(kept.Before, Rendered("180", 500, false).Surface.Bitmap)); // text, no copy
     // the counts need the copy and take it even when not asked
     TRenderOptions o;
     o.KeepBefore = false;
     o.Stats = true;
     TRenderer counted(o);
     QVERIFY(counted.Run());
-    QVERIFY(!counted.Before.isNull());
+    QCOMPARE(counted.Before.Width(), 500);
     QVERIFY(counted.Stats.Holes > 0);
 }
 
@@ -273,6 +292,127 @@ void RenderTest::commandLineTakesValuesAsGiven()
     QVERIFY(d.Args.Render.Font == rotation::StartupTextFont());
     QCOMPARE(d.Args.Render.Size, 500);
     QVERIFY(!d.Args.Render.KeepBefore && !d.Args.Render.Stats);
+}
+
+void RenderTest::filesReadBackAsThePicture_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    for (const char *name : {"a.png", "a.bmp", "a.ppm", "A.PNG"})
+        QTest::newRow(name) << QByteArray(name);
+}
+
+void RenderTest::filesReadBackAsThePicture()
+{
+    QFETCH(QByteArray, name);
+    // 37 pixels: rows of 111 bytes, padded to 112 in the picture, not in PPM;
+    // -10 gives red copies, so a swap of red and blue shows.
+    const TRenderer r = Rendered("-10", 37, false);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    std::string why;
+    QVERIFY(WriteImage(r.Surface.Bitmap, *ImageFormatFor(name), buffer, why));
+    QImage read;
+    QVERIFY(read.loadFromData(buffer.data()));
+    QCOMPARE(read.convertToFormat(QImage::Format_RGB32), r.Picture());
+    if (!name.endsWith("ppm")) // PPM has no resolution
+        QCOMPARE(read.dotsPerMeterX(), 3780);
+}
+
+void RenderTest::failingDeviceIsReported_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::newRow("png") << int(TImageFormat::Png);
+    QTest::newRow("bmp") << int(TImageFormat::Bmp);
+    QTest::newRow("ppm") << int(TImageFormat::Ppm);
+}
+
+void RenderTest::failingDeviceIsReported()
+{
+    // /dev/full takes nothing: every write fails with ENOSPC.
+    QFETCH(int, format);
+    QFile full(QStringLiteral("/dev/full"));
+    if (!full.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        QSKIP("no /dev/full here");
+    const TRenderer r = Rendered("60", 64, false);
+    std::string why;
+    QVERIFY(!WriteImage(r.Surface.Bitmap, TImageFormat(format), full, why));
+    QVERIFY(!why.empty());
+    QVERIFY2(full.errorString().contains(QLatin1String("No space left on device")), qPrintable(full.errorString()));
+}
+
+void RenderTest::outputTargets()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray d = QFile::encodeName(dir.path());
+    QFile(dir.filePath("file.png")).open(QIODevice::WriteOnly);
+    QDir(dir.path()).mkdir("folder.png");
+    QVERIFY(mkfifo(d + "/fifo.png", 0600) == 0);
+    QVERIFY(symlink("file.png", d + "/link.png") == 0);
+    QVERIFY(symlink("link.png", d + "/chain.png") == 0);
+    QVERIFY(symlink("missing.png", d + "/dangling.png") == 0);
+    QVERIFY(symlink("loop-b.png", d + "/loop-a.png") == 0);
+    QVERIFY(symlink("loop-a.png", d + "/loop-b.png") == 0);
+    struct TCase {
+        const char *name;
+        const char *lands; // the file replaced, or nullptr when refused
+        const char *why;
+    };
+    for (const TCase &c : {TCase{"file.png", "file.png", ""}, TCase{"new.png", "new.png", ""},
+                           TCase{"link.png", "file.png", ""}, TCase{"chain.png", "file.png", ""},
+                           TCase{"dangling.png", "missing.png", ""},
+                           TCase{"folder.png", nullptr, "it is a folder"},
+                           TCase{"fifo.png", nullptr, "not a regular file"},
+                           TCase{"loop-a.png", nullptr, "Too many levels of symbolic links"},
+                           TCase{"file.png/x.png", nullptr, "Not a directory"}}) {
+        TOutputTarget t;
+        std::string why;
+        const bool ok = ResolveOutputTarget(d + '/' + c.name, t, why);
+        QVERIFY2(ok == (c.lands != nullptr), c.name);
+        if (ok)
+            QCOMPARE(t.Key, QFile::encodeName(QFileInfo(dir.path()).canonicalFilePath()) + '/' + c.lands);
+        else
+            QVERIFY2(QByteArray::fromStdString(why).startsWith(c.why), why.c_str());
+    }
+}
+
+void RenderTest::outputFileReplacesOnlyWhenFinished()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray path = QFile::encodeName(dir.filePath("kept.png"));
+    {
+        QFile f(dir.filePath("kept.png"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("old");
+    }
+    QVERIFY(chmod(path, 0640) == 0);
+    TOutputTarget target;
+    std::string why;
+    QVERIFY(ResolveOutputTarget(path, target, why));
+    {
+        // written but dropped before it is put in place: nothing changes
+        TOutputFile file(target);
+        QVERIFY(file.Open());
+        QCOMPARE(file.write("new bytes"), 9);
+        QVERIFY(file.Finish());
+    }
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"kept.png"});
+    QFile old(dir.filePath("kept.png"));
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QCOMPARE(old.readAll(), QByteArray("old"));
+    old.close();
+    {
+        TOutputFile file(target);
+        QVERIFY(file.Open());
+        file.write(QByteArray(200000, 'x')); // more than the buffer holds
+        QVERIFY(file.Commit());
+    }
+    QCOMPARE(QFileInfo(dir.filePath("kept.png")).size(), 200000);
+    struct stat st {};
+    QVERIFY(stat(path, &st) == 0);
+    QCOMPARE(st.st_mode & 07777, 0640u); // the mode of the file replaced
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"kept.png"});
 }
 
 int main(int argc, char **argv)

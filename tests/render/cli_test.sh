@@ -42,6 +42,11 @@ expect "no file from a usage error" test ! -e a.png
 
 check "plain run" 0 "$render" -o plain.png
 expect "png written" test -s plain.png
+# No display, whatever the environment asks for.
+check "no display, xcb asked for" 0 env -u DISPLAY QT_QPA_PLATFORM=xcb "$render" -o xcb.png
+expect "same picture without a display" cmp -s plain.png xcb.png
+check "no display, wayland asked for" 0 env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=wayland "$render" -o wl.png
+expect "quiet without a display" test ! -s err.txt
 check "negative angle as a value" 0 "$render" -a -60 -o minus.png --before minus-before.png
 expect "before written" test -s minus-before.png
 check "inline value" 0 "$render" --angle=-60 -o minus2.png
@@ -51,19 +56,85 @@ expect "same picture attached" cmp -s minus.png minus3.png
 check "bmp and ppm" 0 "$render" -o p.bmp --before p.ppm
 expect "ppm header" grep -q "^P6" p.ppm
 
-check "overflow" 1 "$render" -a 1e400 -o err.png --before errb.png
+# A failed command writes nothing: the files there stay as they were.
+cp plain.png keep.png && cp minus-before.png keep-before.png
+check "overflow" 1 "$render" -a 1e400 -o plain.png --before minus-before.png --frames new-frames
 expect "overflow message" grep -qx "rotation-render: angle '1e400': Floating point overflow" err.txt
-expect "pictures written at the error" test -s err.png -a -s errb.png
+expect "output kept at the error" cmp -s plain.png keep.png
+expect "before kept at the error" cmp -s minus-before.png keep-before.png
+expect "no frames folder made at the error" test ! -e new-frames
 check "infinite angle" 1 "$render" -a 1e6000 -o inf.png
 expect "invalid message" grep -qx "rotation-render: angle '1e6000': Invalid floating point operation" err.txt
+expect "no file at the error" test ! -e inf.png
+
+# Outputs that name one file: a usage error, whatever the spelling.
+ln -s plain.png link.png
+for pair in "plain.png plain.png" "./plain.png plain.png" "link.png plain.png" "$PWD/plain.png plain.png"; do
+  read -r first second <<<"$pair"
+  check "one file as $first and $second" 2 "$render" --before "$first" -o "$second"
+done
+expect "same file named" grep -q "^rotation-render: -o and --before name the same file" err.txt
+expect "same file: kept" cmp -s plain.png keep.png
+check "-o a frame of --frames" 2 "$render" --frames fr -o fr/frame-0002.png
+expect "frame clash named" grep -q "^rotation-render: -o 'fr/frame-0002.png' would be a frame" err.txt
+expect "frame clash: no folder" test ! -e fr
+check "-o beside the frames" 0 "$render" --frames fr --every 250 -o fr/last.png
+expect "-o beside the frames written" cmp -s fr/frame-0002.png fr/last.png
+
+# Names as bytes, and what is not a regular file.
+check "name that is not UTF-8" 0 "$render" -o $'bad\xff.png'
+expect "written under its own bytes" test -s $'bad\xff.png'
+mkfifo fifo.png
+check "FIFO at -o" 1 "$render" -o fifo.png
+expect "FIFO refused" grep -q "^rotation-render: cannot write 'fifo.png': not a regular file" err.txt
+expect "FIFO kept" test -p fifo.png
+# A device that fails every write cannot be a target at all: refused before
+# any work, and the other outputs stay as they were.
+# As root, a device node of our own: should the program ever follow the link
+# and rename a file over its target again, it replaces that node, not the
+# system's /dev/full. Others cannot replace anything in /dev.
+if [[ $(id -u) == 0 ]] && mknod full-device c 1 7 2>/dev/null; then
+  ln -s "$PWD/full-device" full.png
+else
+  ln -s /dev/full full.png
+fi
+check "failing device at -o" 1 "$render" -o full.png
+expect "failing device refused" grep -q "^rotation-render: cannot write 'full.png': not a regular file" err.txt
+check "failing device at --before" 1 "$render" -a 10 --before full.png -o plain.png
+expect "failing device: -o kept" cmp -s plain.png keep.png
+check "failing device at --frames" 1 "$render" -a 10 --frames /dev/full -o plain.png
+expect "frames folder reason" grep -qx "rotation-render: cannot use the folder '/dev/full' for the frames: Not a directory" err.txt
+expect "failing device: -o kept" cmp -s plain.png keep.png
+
+# A symbolic link that another user planted in a world-writable sticky folder
+# is not followed (the kernel's rule for open()); our own is.
+if [[ $(id -u) == 0 ]] && id nobody >/dev/null 2>&1; then
+  mkdir sticky && chmod 1777 sticky
+  cp keep.png victim.png
+  ln -s "$PWD/victim.png" sticky/planted.png && chown -h nobody sticky/planted.png
+  check "link of another user in a sticky folder" 1 "$render" -a 10 -o sticky/planted.png
+  expect "planted link refused" grep -q "^rotation-render: cannot write 'sticky/planted.png': a symbolic link of another user" err.txt
+  expect "link's target kept" cmp -s victim.png keep.png
+  ln -s "$PWD/victim.png" sticky/mine.png
+  check "own link in a sticky folder" 0 "$render" -a 10 -o sticky/mine.png
+  expect "own link followed" test -L sticky/mine.png -a ! -s err.txt
+  expect "own link's target written" test "$(cmp -s victim.png keep.png; echo $?)" = 1
+else
+  echo "SKIP planted link: making a link of another user needs root and the user 'nobody'"
+fi
 
 check "missing folder" 1 "$render" -o no/such/dir/a.png
 expect "message names the file" grep -q "cannot write 'no/such/dir/a.png'" err.txt
 expect "nothing left behind" test ! -e no
 mkdir taken.png && echo keep > taken.png/inside
 check "output is a folder" 1 "$render" -o taken.png
+expect "folder named" grep -qx "rotation-render: cannot write 'taken.png': it is a folder" err.txt
+echo plain > afile
+check "frames in a file" 1 "$render" --frames afile -o a.png
+expect "frames reason" grep -qx "rotation-render: cannot use the folder 'afile' for the frames: Not a directory" err.txt
 expect "folder untouched" grep -qx keep taken.png/inside
-expect "no temporary file left" test -z "$(ls -A . | grep -v -E '^(taken.png|frames|.*\.(png|bmp|ppm|txt))$')"
+ls -A . | LC_ALL=C grep -a -v -E "^(afile|full-device|taken.png|fr|sticky|frames|.*\.(png|bmp|ppm|txt))$" >left.txt
+expect "no temporary file left" test ! -s left.txt
 
 mkdir frames && echo mine > frames/notes.txt && echo old > frames/frame-9999.png
 check "frames" 0 "$render" --frames frames --every 100 -o f.png

@@ -1,0 +1,345 @@
+#include "outputfile.h"
+
+#include "rendercommandline.h"
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace rotation::render {
+
+namespace {
+
+// Written in chunks of this size: the encoders hand over a few bytes at a time.
+constexpr std::size_t kBufferBytes = 64 * 1024;
+// As many symbolic links in a row as the kernel follows before ELOOP.
+constexpr int kMostLinks = 40;
+
+mode_t gUmask = 022;
+bool gUmaskKnown = false;
+
+// The temporary files open now, for a signal handler to remove: fixed slots
+// of plain characters, as nothing else is safe there.
+constexpr int kSlots = 8;
+struct TSlot {
+    std::atomic<bool> Used{false};
+    char Path[PATH_MAX] = {};
+};
+std::array<TSlot, kSlots> gSlots;
+
+int TakeSlot(const QByteArray &path)
+{
+    if (path.size() >= PATH_MAX)
+        return -1;
+    for (int i = 0; i < kSlots; ++i) {
+        TSlot &s = gSlots[static_cast<std::size_t>(i)];
+        if (!s.Used.load()) {
+            std::memcpy(s.Path, path.constData(), static_cast<std::size_t>(path.size()) + 1);
+            s.Used.store(true);
+            return i;
+        }
+    }
+    return -1;
+}
+
+void FreeSlot(int slot)
+{
+    if (slot >= 0)
+        gSlots[static_cast<std::size_t>(slot)].Used.store(false);
+}
+
+// "a/b/" is "a/b" for our purposes; "/" stays.
+QByteArray WithoutTrailingSlashes(QByteArray path)
+{
+    while (path.size() > 1 && path.endsWith('/'))
+        path.chop(1);
+    return path;
+}
+
+QByteArray Lexical(const QByteArray &path)
+{
+    QByteArray absolute = path;
+    if (!absolute.startsWith('/')) {
+        char cwd[PATH_MAX];
+        if (getcwd(cwd, sizeof cwd))
+            absolute = QByteArray(cwd) + '/' + path;
+    }
+    QList<QByteArray> parts;
+    for (const QByteArray &p : absolute.split('/')) {
+        if (p.isEmpty() || p == ".")
+            continue;
+        if (p == "..") {
+            if (!parts.isEmpty())
+                parts.removeLast();
+            continue;
+        }
+        parts << p;
+    }
+    return '/' + parts.join('/');
+}
+
+} // namespace
+
+void RememberUmask()
+{
+    const mode_t mask = umask(0);
+    umask(mask);
+    gUmask = mask;
+    gUmaskKnown = true;
+}
+
+std::string SystemReason(int error)
+{
+    return std::strerror(error);
+}
+
+QByteArray BaseName(const QByteArray &path)
+{
+    const QByteArray p = WithoutTrailingSlashes(path);
+    return p.mid(p.lastIndexOf('/') + 1);
+}
+
+QByteArray DirName(const QByteArray &path)
+{
+    const QByteArray p = WithoutTrailingSlashes(path);
+    const qsizetype slash = p.lastIndexOf('/');
+    if (slash < 0)
+        return ".";
+    if (slash == 0)
+        return "/";
+    return p.left(slash);
+}
+
+QByteArray FolderKey(const QByteArray &folder)
+{
+    char real[PATH_MAX];
+    if (realpath(folder.constData(), real))
+        return real;
+    return Lexical(folder);
+}
+
+bool ResolveOutputTarget(const QByteArray &name, TOutputTarget &target, std::string &why)
+{
+    target = TOutputTarget{};
+    target.Name = name;
+    QByteArray path = name;
+    for (int links = 0;; ++links) {
+        if (links > kMostLinks) {
+            why = SystemReason(ELOOP);
+            return false;
+        }
+        if (path.endsWith('/')) {
+            why = SystemReason(EISDIR);
+            return false;
+        }
+        const QByteArray folder = DirName(path);
+        struct stat file {};
+        if (lstat(path.constData(), &file) != 0) {
+            if (errno != ENOENT) {
+                why = SystemReason(errno);
+                return false;
+            }
+            // a new file
+        } else if (S_ISLNK(file.st_mode)) {
+            struct stat dir {};
+            if (stat(folder.constData(), &dir) != 0) {
+                why = SystemReason(errno);
+                return false;
+            }
+            const bool open = (dir.st_mode & S_ISVTX) && (dir.st_mode & S_IWOTH);
+            if (open && file.st_uid != geteuid() && file.st_uid != dir.st_uid) {
+                why = "a symbolic link of another user in a world-writable sticky folder; not followed";
+                return false;
+            }
+            char link[PATH_MAX];
+            const ssize_t n = readlink(path.constData(), link, sizeof link);
+            if (n < 0 || n == static_cast<ssize_t>(sizeof link)) {
+                why = SystemReason(n < 0 ? errno : ENAMETOOLONG);
+                return false;
+            }
+            const QByteArray to(link, n);
+            path = to.startsWith('/') ? to : folder + '/' + to;
+            continue;
+        } else if (S_ISDIR(file.st_mode)) {
+            why = "it is a folder";
+            return false;
+        } else if (!S_ISREG(file.st_mode)) {
+            why = "not a regular file (a FIFO, a device or a socket); only regular files are written";
+            return false;
+        } else if (faccessat(AT_FDCWD, path.constData(), W_OK, AT_EACCESS) != 0) {
+            // as QSaveFile: a file we may not write is not replaced either
+            why = SystemReason(errno);
+            return false;
+        }
+        target.Path = path;
+        target.Folder = folder;
+        const QByteArray real = FolderKey(folder);
+        target.Key = (real == "/" ? QByteArray() : real) + '/' + BaseName(path);
+        return true;
+    }
+}
+
+bool CanCreateIn(const TOutputTarget &target, std::string &why)
+{
+    if (access(target.Folder.constData(), W_OK | X_OK) == 0)
+        return true;
+    why = SystemReason(errno);
+    return false;
+}
+
+TOutputFile::TOutputFile(TOutputTarget target) : target_(std::move(target)) {}
+
+TOutputFile::~TOutputFile()
+{
+    Discard();
+}
+
+void TOutputFile::RemoveTemporaryFilesNow()
+{
+    for (TSlot &s : gSlots)
+        if (s.Used.load())
+            unlink(s.Path);
+}
+
+bool TOutputFile::FailWith(int error)
+{
+    if (error_.empty())
+        errno_ = error;
+    Fail(SystemReason(error));
+    return false;
+}
+
+void TOutputFile::Fail(const std::string &reason)
+{
+    if (error_.empty())
+        error_ = "cannot write " + Quoted(target_.Name) + ": " + reason;
+}
+
+bool TOutputFile::Open()
+{
+    buffer_.resize(kBufferBytes);
+    // A fixed, short name: the target's own may be as long as a name can be.
+    QByteArray pattern = target_.Folder + "/.rotation-render-XXXXXX";
+    fd_ = mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd_ < 0)
+        return FailWith(errno);
+    temporary_ = pattern;
+    slot_ = TakeSlot(temporary_);
+    // The mode of the file replaced, or of a new file under the umask.
+    struct stat old {};
+    mode_t mode = 0666 & ~(gUmaskKnown ? gUmask : 022);
+    if (stat(target_.Path.constData(), &old) == 0)
+        mode = old.st_mode & 07777;
+    if (fchmod(fd_, mode) != 0)
+        return FailWith(errno);
+    return QIODevice::open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+}
+
+bool TOutputFile::WriteOut(const char *data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd_, data, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return FailWith(errno);
+        }
+        if (n == 0) // no progress and no reason: the disk is full
+            return FailWith(ENOSPC);
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool TOutputFile::Flush()
+{
+    const std::size_t n = used_;
+    used_ = 0;
+    return WriteOut(buffer_.data(), n);
+}
+
+qint64 TOutputFile::writeData(const char *data, qint64 size)
+{
+    // After a failure every byte is taken and dropped: Finish() reports it.
+    // Told of a failed write, Qt's PNG writer would have libpng print its
+    // own "libpng error: Write Error" straight to standard error.
+    if (fd_ < 0 || !error_.empty())
+        return size;
+    const qint64 total = size;
+    while (size > 0) {
+        if (used_ == buffer_.size() && !Flush())
+            return total;
+        const std::size_t n = std::min(static_cast<std::size_t>(size), buffer_.size() - used_);
+        std::memcpy(buffer_.data() + used_, data, n);
+        used_ += n;
+        data += n;
+        size -= static_cast<qint64>(n);
+    }
+    return total;
+}
+
+bool TOutputFile::Finish()
+{
+    if (!error_.empty())
+        return false;
+    if (fd_ < 0)
+        return FailWith(EBADF);
+    if (!Flush())
+        return false;
+    // The data must be on the disk before the name points at it; a file
+    // system that cannot sync (EINVAL) has nothing to wait for.
+    if (fsync(fd_) != 0 && errno != EINVAL)
+        return FailWith(errno);
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0)
+        return FailWith(errno);
+    QIODevice::close();
+    finished_ = true;
+    return true;
+}
+
+bool TOutputFile::Replace()
+{
+    if (!finished_ || !error_.empty())
+        return false;
+    if (rename(temporary_.constData(), target_.Path.constData()) != 0)
+        return FailWith(errno);
+    FreeSlot(slot_);
+    slot_ = -1;
+    temporary_.clear();
+    // The rename itself to the disk too; where the folder cannot be synced
+    // the file is complete all the same.
+    const int dir = ::open(target_.Folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        fsync(dir);
+        ::close(dir);
+    }
+    return true;
+}
+
+void TOutputFile::Discard()
+{
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    if (!temporary_.isEmpty()) {
+        unlink(temporary_.constData());
+        temporary_.clear();
+    }
+    FreeSlot(slot_);
+    slot_ = -1;
+    if (isOpen())
+        QIODevice::close();
+}
+
+} // namespace rotation::render

@@ -1,0 +1,101 @@
+// Files written whole or not at all.
+//
+// The bytes go to a new temporary file in the target's folder; only when all
+// of them are written, flushed and synced to the disk does the temporary
+// file replace the target, by a rename. Any failure on the way removes the
+// temporary file and leaves the target as it was. QSaveFile does the same in
+// spirit, but Qt 6.4's reports success after its last flush failed (a full
+// disk then leaves an empty file in place of a good one), and it takes the
+// name as text, so a name that is not valid UTF-8 would be written under
+// another name; here every check is made and the name is the bytes given.
+#pragma once
+
+#include <QByteArray>
+#include <QIODevice>
+
+#include <string>
+#include <vector>
+
+namespace rotation::render {
+
+// Where a file named on the command line will land, checked before any work:
+// symbolic links at the name are followed as open() follows them, except a
+// link in a world-writable sticky folder (such as /tmp) that belongs neither
+// to us nor to the folder's owner (the kernel's protected-symlinks rule); the
+// file found must be a regular file we may write, or missing. Returns false,
+// with the reason in `why`, otherwise.
+struct TOutputTarget {
+    QByteArray Name;   // as given, for messages
+    QByteArray Path;   // the file that will be replaced, symbolic links followed
+    QByteArray Folder; // its folder
+    QByteArray Key;    // the same file whatever the spelling: real folder + "/" + name
+};
+bool ResolveOutputTarget(const QByteArray &name, TOutputTarget &target, std::string &why);
+// Whether a new file can be made in the target's folder.
+bool CanCreateIn(const TOutputTarget &target, std::string &why);
+
+// The real path of a folder, or where a missing one would be created (made
+// absolute, "." and ".." taken out as written), for comparing places.
+QByteArray FolderKey(const QByteArray &folder);
+
+// The last part of a path, and everything before it ("." for none).
+QByteArray BaseName(const QByteArray &path);
+QByteArray DirName(const QByteArray &path);
+
+// The system's reason for an errno value, in English.
+std::string SystemReason(int error);
+
+class TOutputFile final : public QIODevice {
+public:
+    explicit TOutputFile(TOutputTarget target);
+    ~TOutputFile() override; // a file not replaced is removed
+
+    // Creates the temporary file. Writes then go through QIODevice::write;
+    // they never fail: after the first failure the rest is dropped, and
+    // Finish() returns false with that failure.
+    bool Open();
+    // Flushes, syncs and closes the temporary file; the target is not touched yet.
+    bool Finish();
+    // Renames the finished temporary file over the target.
+    bool Replace();
+    bool Commit() { return Finish() && Replace(); }
+    // Removes the temporary file, if any; the target stays as it was.
+    void Discard();
+
+    // The first failure: "cannot write 'NAME': REASON".
+    const std::string &Error() const { return error_; }
+    // Its errno value, 0 when none (or the failure was not the system's).
+    int SystemError() const { return errno_; }
+    // Notes a failure found by the caller (an encoder's) unless one is noted already.
+    void Fail(const std::string &reason);
+
+    bool isSequential() const override { return true; }
+
+    // Removes every temporary file still open; safe in a signal handler.
+    static void RemoveTemporaryFilesNow();
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 size) override;
+
+private:
+    bool FailWith(int error);
+    bool WriteOut(const char *data, std::size_t size);
+    bool Flush();
+
+    TOutputTarget target_;
+    QByteArray temporary_;
+    int fd_ = -1;
+    int slot_ = -1; // in the list of temporary files to remove on a signal
+    std::vector<char> buffer_;
+    std::size_t used_ = 0;
+    bool finished_ = false;
+    std::string error_;
+    int errno_ = 0;
+};
+
+// Reads the process's file mode mask once, before any thread could change
+// it; new files get 0666 without it.
+void RememberUmask();
+
+} // namespace rotation::render
