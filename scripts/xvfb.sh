@@ -1,17 +1,36 @@
 # Sourced by the scripts that need an X server of their own (tests/e2e,
 # bench/app_bench.sh, bench/process_bench.sh).
 #
-# start_xvfb DIR: starts Xvfb on a free display (Xvfb picks the number and
-# writes it to fd 5), 1024 x 768 at 24 bits, no TCP. Sets xvfb_pid and
-# xvfb_display (":N") and returns 0 once the server is up; returns 1 if it
-# did not come up within 10 s, its messages in DIR/xvfb.log. The caller ends
-# it (kill "$xvfb_pid").
+# start_xvfb DIR [WxHxD]: starts Xvfb on a free display (Xvfb picks the
+# number and writes it to fd 5), 1024x768x24 unless told, no TCP. Sets
+# xvfb_pid and xvfb_display (":N") and returns 0 once the server is up;
+# returns 1 if it did not come up within 10 s, its messages in DIR/xvfb.log.
+# The caller ends it (kill "$xvfb_pid").
 start_xvfb() {
-  local dir=$1
+  local dir=$1 screen=${2:-1024x768x24}
   : >"$dir/display"
-  Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$dir/display" 2>"$dir/xvfb.log" &
+  Xvfb -displayfd 5 -screen 0 "$screen" -nolisten tcp 5>"$dir/display" 2>"$dir/xvfb.log" &
   xvfb_pid=$!
   for _ in $(seq 100); do [[ -s $dir/display ]] && break; sleep 0.1; done
   [[ -s $dir/display ]] || return 1
   xvfb_display=":$(head -1 "$dir/display")"
+}
+
+# start_openbox DIR: starts the openbox window manager on $xvfb_display,
+# with its own settings folder in DIR (none of the user's), and returns 0
+# once it manages the screen (it names its check window on the root);
+# returns 1 if it did not within 10 s, its messages in DIR/openbox.log. Sets
+# openbox_pid; the caller ends it.
+start_openbox() {
+  local dir=$1
+  mkdir -p "$dir/openbox-home"
+  HOME=$dir/openbox-home XDG_CONFIG_HOME=$dir/openbox-home DISPLAY=$xvfb_display \
+    openbox --sm-disable >"$dir/openbox.log" 2>&1 &
+  openbox_pid=$!
+  for _ in $(seq 100); do
+    DISPLAY=$xvfb_display xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && return 0
+    kill -0 "$openbox_pid" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
 }

@@ -1,5 +1,7 @@
 #include "application.h"
 
+#include "windowsystem.h"
+
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -17,42 +19,91 @@ TForm::TForm(QWidget *parent) : QWidget(parent, Qt::Window)
 
 void TForm::SetBounds(int left, int top, int width, int height)
 {
-    move(left, top);
-    SetOuterSize(width, height);
+    outer_ = QRect(left, top, width, height);
+    clientSizeSet_ = false;
+    Place();
 }
 
 void TForm::SetLeft(int left)
 {
-    move(left, frameGeometry().top());
+    outer_.moveLeft(left);
+    Place();
 }
 
 void TForm::SetTop(int top)
 {
-    move(frameGeometry().left(), top);
-}
-
-void TForm::SetClientSize(int width, int height)
-{
-    outerSize_ = QSize();
-    resize(width, height);
+    outer_.moveTop(top);
+    Place();
 }
 
 void TForm::SetOuterSize(int width, int height)
 {
-    // The frame is known only once the window is shown: until then the
-    // client area takes the whole size, and showEvent trims it.
-    outerSize_ = QSize(width, height);
-    resize(width, height);
+    outer_.setSize(QSize(width, height));
+    clientSizeSet_ = false;
+    Place();
 }
 
-void TForm::showEvent(QShowEvent *event)
+void TForm::SetClientSize(int width, int height)
 {
-    QWidget::showEvent(event);
-    if (outerSize_.isValid()) {
-        const QSize frame = frameGeometry().size() - size();
-        resize(outerSize_ - frame);
-        outerSize_ = QSize();
+    clientSize_ = QSize(width, height);
+    clientSizeSet_ = true;
+    Place();
+}
+
+QMargins TForm::Frame()
+{
+    // Once shown, Qt knows the frame; before, only the window manager does.
+    const QMargins shown(geometry().left() - frameGeometry().left(), geometry().top() - frameGeometry().top(),
+        frameGeometry().right() - geometry().right(), frameGeometry().bottom() - geometry().bottom());
+    if (!shown.isNull())
+        return shown;
+    if (!frameAsked_) {
+        frameAsked_ = true;
+        const QMargins device = AskFrameExtents(this);
+        const qreal ratio = devicePixelRatioF();
+        askedFrame_ = QMargins(qRound(device.left() / ratio), qRound(device.top() / ratio),
+            qRound(device.right() / ratio), qRound(device.bottom() / ratio));
     }
+    return askedFrame_;
+}
+
+// The client rectangle inside the outer one asked for; Qt places a window
+// by its client area (the window manager keeps that where it is and puts
+// the frame around it).
+void TForm::Place()
+{
+    const QMargins frame = Frame();
+    if (clientSizeSet_)
+        outer_.setSize(clientSize_.grownBy(frame));
+    setGeometry(outer_.marginsRemoved(frame));
+}
+
+bool TForm::event(QEvent *event)
+{
+    const bool handled = QWidget::event(event);
+    // The window system tells the real frame once the window is shown: on
+    // X with the first move the window manager makes, elsewhere right after
+    // the show. If it was not known beforehand, the window is placed once
+    // more then.
+    if (placing_) {
+        if (event->type() == QEvent::Move || event->type() == QEvent::Resize)
+            PlaceWithShownFrame();
+        else if (event->type() == QEvent::Show)
+            QMetaObject::invokeMethod(this, &TForm::PlaceWithShownFrame, Qt::QueuedConnection);
+    }
+    return handled;
+}
+
+void TForm::PlaceWithShownFrame()
+{
+    if (!placing_ || !isVisible())
+        return;
+    const QMargins frame = Frame();
+    if (frame.isNull())
+        return;
+    placing_ = false;
+    if (frame != askedFrame_)
+        Place();
 }
 
 void TForm::closeEvent(QCloseEvent *event)
@@ -117,10 +168,20 @@ void TApplication::HandleException(const std::exception &error)
     // The floating-point flags are clean again before anything is shown.
     std::feclearexcept(FE_ALL_EXCEPT);
     ++ErrorReports;
+    // The box belongs to the window that was active (the panel, when "Draw"
+    // was clicked there): a window manager gives the focus back to that one
+    // when the box closes and leaves the stacking order as it was, where
+    // with the main window as owner it raised and activated that. Where
+    // nothing gives the focus back, the window is activated again here.
+    QPointer<QWidget> before = QApplication::activeWindow();
+    if (!before || !before->isVisible())
+        before = mainForm_;
     QMessageBox box(QMessageBox::Critical, title_, ErrorBoxText(QString::fromUtf8(error.what())),
-                    QMessageBox::Ok, mainForm_);
+                    QMessageBox::Ok, before);
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
+    if (before && before->isVisible())
+        before->activateWindow();
 }
 
 void TApplication::Guard(const std::function<void()> &handler)

@@ -20,7 +20,11 @@ public:
     // Whether the stored layout says the window is shown when created.
     bool LayoutVisible = true;
 
-    // Position and size of the outer window, frame included.
+    // Position and size of the outer window, frame included, and the size
+    // of the client area. The window manager's frame is asked for before
+    // the window is first shown, so that it appears where it belongs; where
+    // the frame is known only once the window is shown, the outer position
+    // and size asked for are applied again then.
     void SetBounds(int left, int top, int width, int height);
     void SetLeft(int left);
     void SetTop(int top);
@@ -30,11 +34,24 @@ public:
 protected:
     friend class TApplication;
     virtual void FormCreate() {}
+    bool event(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
-    void showEvent(QShowEvent *event) override;
 
 private:
-    QSize outerSize_;
+    QMargins Frame();
+    void Place();
+    void PlaceWithShownFrame();
+
+    // The outer rectangle asked for; its size is kept from the client
+    // size when that was set last.
+    QRect outer_;
+    bool clientSizeSet_ = false;
+    QSize clientSize_;
+    // The frame as asked for before the first show, in Qt's pixels.
+    QMargins askedFrame_;
+    bool frameAsked_ = false;
+    // Until the window is shown with its real frame known.
+    bool placing_ = true;
 };
 
 class TApplication : public QObject {

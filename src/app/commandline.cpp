@@ -2,8 +2,7 @@
 
 #include <QCommandLineParser>
 
-namespace
-{
+namespace {
 
 // Options that Qt itself reads from the command line (QGuiApplication,
 // QApplication and the X platform plugin). They are accepted here and
@@ -13,32 +12,32 @@ struct TQtOption {
     bool hasValue;
 };
 constexpr TQtOption kQtOptions[] = {
-    { "platformpluginpath", true },
-    { "platformtheme", true },
-    { "plugin", true },
-    { "qmljsdebugger", true },
-    { "qwindowgeometry", true },
-    { "qwindowicon", true },
-    { "qwindowtitle", true },
-    { "geometry", true },
-    { "title", true },
-    { "icon", true },
-    { "style", true },
-    { "stylesheet", true },
-    { "name", true },
-    { "session", true },
-    { "reverse", false },
-    { "widgetcount", false },
-    { "sync", false },
-    { "nograb", false },
-    { "dograb", false },
+    {"platformpluginpath", true},
+    {"platformtheme", true},
+    {"plugin", true},
+    {"qmljsdebugger", true},
+    {"qwindowgeometry", true},
+    {"qwindowicon", true},
+    {"qwindowtitle", true},
+    {"geometry", true},
+    {"title", true},
+    {"icon", true},
+    {"style", true},
+    {"stylesheet", true},
+    {"name", true},
+    {"session", true},
+    {"reverse", false},
+    {"widgetcount", false},
+    {"sync", false},
+    {"nograb", false},
+    {"dograb", false},
 };
 
 // How an unknown option was typed, for the message: "-x" or "--x".
 QString AsTyped(const QStringList &arguments, const QString &name)
 {
     for (const QString &a : arguments)
-        for (const QString &dashes : { QStringLiteral("--"), QStringLiteral("-") })
+        for (const QString &dashes : {QStringLiteral("--"), QStringLiteral("-")})
             if (a == dashes + name || a.startsWith(dashes + name + QLatin1Char('=')))
                 return dashes + name;
     return QStringLiteral("-") + name;
@@ -51,13 +50,13 @@ TCommandLine ParseCommandLine(const QStringList &arguments)
     QCommandLineParser parser;
     // "-iconic" is one option, as X toolkit programs read it, not -i -c -o ...
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    const QCommandLineOption help(QStringList { QStringLiteral("h"), QStringLiteral("help") });
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     const QCommandLineOption version(QStringLiteral("version"));
     const QCommandLineOption iconic(QStringLiteral("iconic"));
     const QCommandLineOption maximized(QStringLiteral("maximized"));
     const QCommandLineOption display(QStringLiteral("display"), QString(), QStringLiteral("NAME"));
     const QCommandLineOption platform(QStringLiteral("platform"), QString(), QStringLiteral("NAME"));
-    for (const QCommandLineOption &o : { help, version, iconic, maximized, display, platform })
+    for (const QCommandLineOption &o : {help, version, iconic, maximized, display, platform})
         parser.addOption(o);
     for (const TQtOption &q : kQtOptions)
         parser.addOption(q.hasValue

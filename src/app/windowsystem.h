@@ -3,9 +3,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QMargins>
 #include <QProcessEnvironment>
 #include <QString>
 
+class QWidget;
 struct TCommandLine;
 
 struct TWindowSystem {
@@ -32,3 +34,10 @@ QString NoDisplayMessage(const TWindowSystem &system);
 // The settings the program runs with, before the application object is
 // made; see PrepareWindowSystem. Sets QT_QPA_PLATFORM when `system` asks.
 void ApplyWindowSystem(const TWindowSystem &system);
+
+// The window manager's frame around a top-level window that is not shown
+// yet, in the window system's pixels: asked for with
+// _NET_REQUEST_FRAME_EXTENTS, so that the window can be given its outer
+// position and size before it appears. No margins where there is no X
+// window manager, or one that does not answer.
+QMargins AskFrameExtents(QWidget *window);

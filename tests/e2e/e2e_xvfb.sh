@@ -1,39 +1,64 @@
 #!/usr/bin/env bash
-# End to end in a real X server: start rotation under Xvfb, check its two
-# windows, type angles and click "Draw" as a person would, compare the
-# drawing window with rotation-render pixel for pixel, close the drawing
-# window and check that the program ended with status 0.
-# Exit 77 (skipped) only when Xvfb cannot start here.
+# End to end in a real X server: start rotation under an Xvfb of its own,
+# check its two windows, type angles and click "Draw" as a person would,
+# compare the drawing window with rotation-render pixel for pixel, close the
+# windows and check that the program ended with status 0.
+#
+# usage: e2e_xvfb.sh MODE ROTATION RENDER X11PROBE, MODE one of
+#   bare     no window manager: windows without frames
+#   openbox  under the openbox window manager: frames, focus after an error
+#            report, minimizing and closing through the window manager
+#   scale2   QT_SCALE_FACTOR=2 on a bare server: the picture 1000 x 1000,
+#            every pixel a 2 x 2 block
+# Exit 77 (skipped) only when Xvfb (or openbox) is missing or cannot start.
 set -u
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/xvfb.sh"
-rotation=$1
-render=$2
-probe=$3
-angles=("60" "-10")
+mode=$1
+rotation=$2
+render=$3
+probe=$4
 
-work=$(mktemp -d)
+work=$(mktemp -d) || { echo "FAIL: mktemp -d failed"; exit 1; }
 xvfb_pid=
+openbox_pid=
 app_pid=
 cleanup() {
   [[ -n $app_pid ]] && kill "$app_pid" 2>/dev/null && wait "$app_pid" 2>/dev/null
+  [[ -n $openbox_pid ]] && kill "$openbox_pid" 2>/dev/null && wait "$openbox_pid" 2>/dev/null
   [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
-fail() { echo "FAIL: $*"; [[ -f $work/app.log ]] && sed 's/^/  rotation: /' "$work/app.log"; exit 1; }
+fail() { echo "FAIL ($mode): $*"; [[ -f $work/app.log ]] && sed 's/^/  rotation: /' "$work/app.log"; exit 1; }
 
-for tool in Xvfb xdotool; do
+scale=1
+screen=1024x768x24
+case $mode in
+  bare | openbox) ;;
+  scale2) scale=2 screen=1600x1200x24 ;;
+  *) echo "usage: e2e_xvfb.sh bare|openbox|scale2 ROTATION RENDER X11PROBE" >&2; exit 2 ;;
+esac
+tools=(Xvfb xdotool xwininfo xprop)
+[[ $mode == openbox ]] && tools+=(openbox)
+for tool in "${tools[@]}"; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed (run scripts/setup)"; exit 77; }
 done
 
-if ! start_xvfb "$work"; then
+if ! start_xvfb "$work" "$screen"; then
   echo "SKIP: Xvfb could not start:"; sed 's/^/  /' "$work/xvfb.log"; exit 77
 fi
 export DISPLAY=$xvfb_display
-unset QT_QPA_PLATFORM WAYLAND_DISPLAY
-export QT_ENABLE_HIGHDPI_SCALING=0
+if [[ $mode == openbox ]] && ! start_openbox "$work"; then
+  echo "SKIP: openbox could not start:"; sed 's/^/  /' "$work/openbox.log"; exit 77
+fi
+unset QT_QPA_PLATFORM WAYLAND_DISPLAY XDG_SESSION_TYPE QT_SCALE_FACTOR
 
-find_window() { # title; waits up to 20 s
+# Waits up to 20 s for a command to succeed.
+wait_for() {
+  for _ in $(seq 200); do "$@" && return 0; sleep 0.1; done
+  return 1
+}
+find_window() { # title
   local id
   for _ in $(seq 200); do
     id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1)
@@ -42,45 +67,144 @@ find_window() { # title; waits up to 20 s
   done
   return 1
 }
-geometry() { # window -> "X Y W H"
-  eval "$(xdotool getwindowgeometry --shell "$1")"
-  echo "$X $Y $WIDTH $HEIGHT"
+# The client area of a window on the screen: "X Y W H", in the server's pixels.
+client() {
+  xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
+    /^ *Width:/ {w=$NF} /^ *Height:/ {h=$NF} END {print x, y, w, h}'
+}
+# The window manager's frame around it: "LEFT RIGHT TOP BOTTOM".
+extents() {
+  local e
+  e=$(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= *//p' | tr -d ,)
+  echo "${e:-0 0 0 0}"
+}
+# The outer window, frame included: "X Y W H".
+outer() {
+  local x y w h l r t b
+  read -r x y w h <<<"$(client "$1")"
+  read -r l r t b <<<"$(extents "$1")"
+  echo "$((x - l)) $((y - t)) $((w + l + r)) $((h + t + b))"
+}
+outer_is() { [[ $(outer "$1") == "$2" ]]; }
+framed() { [[ $(extents "$1") != "0 0 0 0" ]]; }
+viewable() { xwininfo -id "$1" 2>/dev/null | grep -q "Map State: IsViewable"; }
+hidden() { ! viewable "$1"; }
+active_is() { [[ $(xdotool getactivewindow 2>/dev/null) == "$1" ]]; }
+# Whether window $1 is above window $2 in the window manager's stacking order.
+above() {
+  local order
+  order=$(xprop -root _NET_CLIENT_LIST_STACKING | sed -n 's/.*# //p' | tr -d , | tr ' ' '\n' |
+    while read -r w; do printf '%d\n' "$w"; done)
+  local i1 i2
+  i1=$(grep -nx "$1" <<<"$order" | cut -d: -f1)
+  i2=$(grep -nx "$2" <<<"$order" | cut -d: -f1)
+  [[ -n $i1 && -n $i2 && $i1 -gt $i2 ]]
 }
 
-"$rotation" >"$work/app.log" 2>&1 &
+if [[ $mode == scale2 ]]; then
+  QT_SCALE_FACTOR=2 "$rotation" >"$work/app.log" 2>&1 &
+else
+  "$rotation" >"$work/app.log" 2>&1 &
+fi
 app_pid=$!
 draw=$(find_window "Using of the Rotation") || fail "the drawing window did not appear"
 panel=$(find_window "Control Panel") || fail "the control panel did not appear"
-[[ $(geometry "$draw") == "202 40 500 500" ]] || fail "drawing window at $(geometry "$draw"), wanted 202 40 500 500"
-read -r px py _ _ <<<"$(geometry "$panel")"
-[[ "$px $py" == "16 42" ]] || fail "control panel at $px $py, wanted 16 42"
-echo "windows: drawing $(geometry "$draw"), control panel $(geometry "$panel")"
 
-# Controls, in screen pixels: the panel's client corner plus the layout.
-edit_x=$((px + 39 + 20)); edit_y=$((py + 85 + 10))
-draw_x=$((px + 7 + 36)); draw_y=$((py + 7 + 16))
+# Where the windows stand: the outer corner where the program puts it, in
+# Qt's pixels (scale x the server's).
+s=$scale
+if [[ $mode == openbox ]]; then
+  # the window manager's frame is there, and it is a real one
+  wait_for framed "$draw" || fail "openbox put no frame around the drawing window"
+  wait_for framed "$panel" || fail "openbox put no frame around the control panel"
+fi
+read -r l r t b <<<"$(extents "$draw")"
+want_draw="$((202 * s)) $((40 * s)) $((500 * s + l + r)) $((500 * s + t + b))"
+wait_for outer_is "$draw" "$want_draw" ||
+  fail "drawing window at $(outer "$draw") (frame $(extents "$draw")), wanted $want_draw"
+[[ $(client "$draw" | cut -d' ' -f3-) == "$((500 * s)) $((500 * s))" ]] ||
+  fail "drawing window's client area $(client "$draw"), wanted $((500 * s)) x $((500 * s))"
+want_panel="$((16 * s)) $((42 * s)) $((187 * s)) $((173 * s))"
+wait_for outer_is "$panel" "$want_panel" ||
+  fail "control panel at $(outer "$panel") (frame $(extents "$panel")), wanted $want_panel"
+echo "windows, outer: drawing $(outer "$draw"), control panel $(outer "$panel"); frame $(extents "$panel")"
+if [[ $mode == openbox ]]; then
+  wait_for active_is "$panel" || fail "the control panel is not the active window at start"
+  above "$panel" "$draw" || fail "the control panel is not above the drawing window at start"
+  echo "the control panel is active and on top at start"
+fi
 
+# Controls, in the server's pixels: the panel's client corner plus the layout.
+read -r px py _ _ <<<"$(client "$panel")"
+edit_x=$((px + (39 + 20) * s)); edit_y=$((py + (85 + 10) * s))
+draw_x=$((px + (7 + 36) * s)); draw_y=$((py + (7 + 16) * s))
+type_angle() {
+  xdotool mousemove "$edit_x" "$edit_y" click --repeat 3 1 sleep 0.2 key ctrl+a type -- "$1"
+}
+# The drawing window's picture equals the file, every pixel as a block of
+# the scale.
+shows() {
+  "$probe" compare "$draw" 0 0 $((500 * s)) $((500 * s)) "$1" "$work/actual.png" "$s" >"$work/compare.log" 2>&1
+}
+
+angles=("60" "-10")
+[[ $mode == scale2 ]] && angles=("60")
 for angle in "${angles[@]}"; do
   "$render" -a "$angle" -o "$work/expected.png" || fail "rotation-render -a $angle failed"
-  xdotool mousemove "$edit_x" "$edit_y" click --repeat 3 1 sleep 0.2 key ctrl+a type -- "$angle"
+  type_angle "$angle"
   xdotool mousemove "$draw_x" "$draw_y" click 1
-  # The panel's right edge overlaps the drawing window's first column by a
-  # pixel; with no window manager, nothing raises a window but us.
-  xdotool windowraise "$draw"
-  same=
-  for _ in $(seq 150); do
-    if "$probe" compare "$draw" 0 0 500 500 "$work/expected.png" "$work/actual.png" >"$work/compare.log" 2>&1; then
-      same=yes; break
-    fi
-    sleep 0.2
-  done
-  [[ -n $same ]] || fail "angle $angle: the window never matched rotation-render: $(cat "$work/compare.log")"
-  echo "angle $angle: the drawing window matches rotation-render pixel for pixel"
+  # Without a window manager the panel's right edge overlaps the drawing
+  # window's first column, and nothing raises a window but us.
+  [[ $mode == openbox ]] || xdotool windowraise "$draw"
+  wait_for shows "$work/expected.png" ||
+    fail "angle $angle: the window never matched rotation-render: $(cat "$work/compare.log")"
+  echo "angle $angle: the drawing window matches rotation-render pixel for pixel (scale $s)"
 done
 
-"$probe" close "$draw" || fail "could not send the close request"
-for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$app_pid" 2>/dev/null && fail "rotation still runs after its drawing window was closed"
+if [[ $mode == openbox ]]; then
+  # An error report, confirmed: the panel, active before it, is active again
+  # and still on top; the picture is what it was.
+  type_angle "1e400"
+  xdotool mousemove "$draw_x" "$draw_y" click 1
+  box=$(find_window "rotation") || fail "no error report for 1e400"
+  wait_for active_is "$box" || fail "the error report is not the active window"
+  xdotool key Return
+  wait_for hidden "$box" || fail "the error report did not close on Return"
+  wait_for active_is "$panel" ||
+    fail "after the error report the active window is $(xdotool getactivewindow), not the control panel"
+  above "$panel" "$draw" || fail "after the error report the drawing window is above the control panel"
+  shows "$work/expected.png" || fail "the error changed the picture: $(cat "$work/compare.log")"
+  echo "after the error report the control panel is active and on top, the picture unchanged"
+
+  # Minimizing through the window manager: the drawing window takes the
+  # panel along and brings it back; the panel minimizes alone.
+  xdotool windowminimize "$draw"
+  wait_for hidden "$draw" || fail "the drawing window did not minimize"
+  wait_for hidden "$panel" || fail "minimizing the drawing window left the control panel on the desktop"
+  xdotool windowactivate "$draw"
+  wait_for viewable "$draw" || fail "the drawing window did not come back"
+  wait_for viewable "$panel" || fail "restoring the drawing window did not bring the control panel back"
+  wait_for outer_is "$panel" "$want_panel" || fail "the control panel came back at $(outer "$panel")"
+  xdotool windowminimize "$panel"
+  wait_for hidden "$panel" || fail "the control panel did not minimize"
+  viewable "$draw" || fail "minimizing the control panel took the drawing window along"
+  xdotool windowactivate "$panel"
+  wait_for viewable "$panel" || fail "the control panel did not come back"
+  echo "minimizing: the drawing window takes the panel along, the panel goes alone"
+
+  # Closing through the window manager (Alt+F4 in openbox): the panel only
+  # hides; the drawing window ends the program.
+  xdotool windowactivate --sync "$panel" key alt+F4
+  wait_for hidden "$panel" || fail "Alt+F4 did not close the control panel"
+  kill -0 "$app_pid" 2>/dev/null || fail "closing the control panel ended the program"
+  viewable "$draw" || fail "closing the control panel hid the drawing window"
+  xdotool windowactivate --sync "$draw" key alt+F4
+  echo "closing the control panel only hid it"
+else
+  "$probe" close "$draw" || fail "could not send the close request"
+fi
+
+wait_for eval '! kill -0 "$app_pid" 2>/dev/null' || fail "rotation still runs after its drawing window was closed"
 wait "$app_pid"
 status=$?
 app_pid=

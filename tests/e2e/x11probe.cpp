@@ -1,7 +1,9 @@
 // A small X client for the end-to-end test:
-//   x11probe compare WINDOW X Y W H EXPECTED.png [ACTUAL.png]
-//       grabs a rectangle of a window, counts the pixels that differ from the
-//       image file (exit 0 when none), and can save what it grabbed;
+//   x11probe compare WINDOW X Y W H EXPECTED.png [ACTUAL.png [SCALE]]
+//       grabs a rectangle of a window (in the server's pixels), counts the
+//       pixels that differ from the image file (exit 0 when none), and can
+//       save what it grabbed; with SCALE, every pixel of the image file is
+//       taken as a SCALE x SCALE block first;
 //   x11probe close WINDOW
 //       asks a window to close as a window manager does (WM_DELETE_WINDOW).
 #include <QGuiApplication>
@@ -44,16 +46,28 @@ int Close(WId window)
     return 0;
 }
 
-int Compare(WId window, int x, int y, int w, int h, const char *expectedPath, const char *actualPath)
+// Every pixel as a block of scale x scale, copied, never blended.
+QImage Blocks(const QImage &image, int scale)
 {
-    const QImage expected = QImage(QString::fromLocal8Bit(expectedPath)).convertToFormat(QImage::Format_RGB32);
-    if (expected.isNull()) {
+    QImage out(image.width() * scale, image.height() * scale, QImage::Format_RGB32);
+    for (int y = 0; y < out.height(); ++y)
+        for (int x = 0; x < out.width(); ++x)
+            out.setPixel(x, y, image.pixel(x / scale, y / scale));
+    return out;
+}
+
+int Compare(WId window, int x, int y, int w, int h, const char *expectedPath, const char *actualPath, int scale)
+{
+    QImage expected = QImage(QString::fromLocal8Bit(expectedPath)).convertToFormat(QImage::Format_RGB32);
+    if (expected.isNull() || scale < 1) {
         std::fprintf(stderr, "x11probe: cannot read %s\n", expectedPath);
         return 3;
     }
+    if (scale > 1)
+        expected = Blocks(expected, scale);
     const QImage actual =
         QGuiApplication::primaryScreen()->grabWindow(window, x, y, w, h).toImage().convertToFormat(QImage::Format_RGB32);
-    if (actualPath)
+    if (actualPath && *actualPath)
         actual.save(QString::fromLocal8Bit(actualPath));
     if (actual.size() != expected.size()) {
         std::printf("size %dx%d, expected %dx%d\n", actual.width(), actual.height(), expected.width(),
@@ -78,6 +92,8 @@ int Compare(WId window, int x, int y, int w, int h, const char *expectedPath, co
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "xcb");
+    // the probe counts the server's own pixels, whatever the program under test does
+    qunsetenv("QT_SCALE_FACTOR");
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();
     bool ok = false;
@@ -87,8 +103,8 @@ int main(int argc, char **argv)
             return Close(window);
         if (ok && args[1] == QLatin1String("compare") && args.size() >= 8)
             return Compare(window, args[3].toInt(), args[4].toInt(), args[5].toInt(), args[6].toInt(), argv[7],
-                           args.size() > 8 ? argv[8] : nullptr);
+                           args.size() > 8 ? argv[8] : nullptr, args.size() > 9 ? args[9].toInt() : 1);
     }
-    std::fprintf(stderr, "usage: x11probe compare WINDOW X Y W H EXPECTED.png [ACTUAL.png] | close WINDOW\n");
+    std::fprintf(stderr, "usage: x11probe compare WINDOW X Y W H EXPECTED.png [ACTUAL.png [SCALE]] | close WINDOW\n");
     return 2;
 }

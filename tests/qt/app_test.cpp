@@ -78,6 +78,7 @@ struct ErrorBox {
     QMessageBox::StandardButtons buttons;
     bool modal = false;
     bool panelBlocked = false;
+    QWidget *owner = nullptr; // the window the box belongs to
 };
 
 // Runs `action`, answering every error box it shows with OK.
@@ -98,6 +99,7 @@ ErrorBox CatchErrorBoxes(const std::function<void()> &action)
         seen.modal = box->isModal() && box->windowModality() == Qt::ApplicationModal;
         seen.panelBlocked = QApplication::activeModalWidget() == box && Control_Panel->isVisible() &&
                             box->windowModality() == Qt::ApplicationModal;
+        seen.owner = box->parentWidget();
         box->button(QMessageBox::Ok)->click();
     });
     timer.start();
@@ -640,6 +642,7 @@ void AppTest::hugeAngleLeavesOneRedPixelAtTheOrigin()
 
 void AppTest::overflowingAngleIsReportedAndThePictureKept()
 {
+    QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(Control_Panel));
     ClickDraw(QStringLiteral("60"));
     const QImage earlier = Picture();
     const int repaints = Draw2D->Image1->RepaintCount;
@@ -652,6 +655,10 @@ void AppTest::overflowingAngleIsReportedAndThePictureKept()
     QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     QVERIFY(box.modal);
     QVERIFY(box.panelBlocked);
+    // the box belongs to the panel, active before it, and the panel is
+    // active again after it
+    QCOMPARE(box.owner, static_cast<QWidget *>(Control_Panel));
+    QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(Control_Panel));
     QCOMPARE(Picture(), earlier);
     QCOMPARE(Draw2D->Image1->RepaintCount, repaints);
     QCOMPARE(std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW), 0);
