@@ -1,6 +1,11 @@
 #include "commandline.h"
 
+#include "pacer.h"
+
 #include <QCommandLineParser>
+#include <QLocale>
+
+#include <cmath>
 
 namespace {
 
@@ -43,9 +48,30 @@ QString AsTyped(const QStringList &arguments, const QString &name)
     return QStringLiteral("-") + name;
 }
 
+// A pace in seconds: a decimal number from 0 to the longest pace.
+bool ParsePace(const QString &text, double &seconds)
+{
+    QLocale c = QLocale::c();
+    c.setNumberOptions(QLocale::RejectGroupSeparator);
+    bool ok = false;
+    const double v = c.toDouble(text, &ok);
+    if (!ok || !std::isfinite(v) || v < 0 || v > TPacer::kLongestPace)
+        return false;
+    seconds = v;
+    return true;
+}
+
+QString PaceError(const QString &what, const QString &text)
+{
+    return QStringLiteral("%1 wants seconds from 0 to %2, not '%3'")
+        .arg(what)
+        .arg(TPacer::kLongestPace)
+        .arg(text);
+}
+
 } // namespace
 
-TCommandLine ParseCommandLine(const QStringList &arguments)
+TCommandLine ParseCommandLine(const QStringList &arguments, const QProcessEnvironment &environment)
 {
     QCommandLineParser parser;
     // "-iconic" is one option, as X toolkit programs read it, not -i -c -o ...
@@ -56,7 +82,8 @@ TCommandLine ParseCommandLine(const QStringList &arguments)
     const QCommandLineOption maximized(QStringLiteral("maximized"));
     const QCommandLineOption display(QStringLiteral("display"), QString(), QStringLiteral("NAME"));
     const QCommandLineOption platform(QStringLiteral("platform"), QString(), QStringLiteral("NAME"));
-    for (const QCommandLineOption &o : {help, version, iconic, maximized, display, platform})
+    const QCommandLineOption pace(QStringLiteral("pace"), QString(), QStringLiteral("SECONDS"));
+    for (const QCommandLineOption &o : {help, version, iconic, maximized, display, platform, pace})
         parser.addOption(o);
     for (const TQtOption &q : kQtOptions)
         parser.addOption(q.hasValue
@@ -103,6 +130,21 @@ TCommandLine ParseCommandLine(const QStringList &arguments)
         line.Display = parser.values(display).constLast();
     if (parser.isSet(platform))
         line.Platform = parser.values(platform).constLast();
+    // The option before the environment; the last one given counts.
+    const QString paceVariable = QStringLiteral("ROTATION_PACE");
+    if (parser.isSet(pace)) {
+        const QString text = parser.values(pace).constLast();
+        if (!ParsePace(text, line.Pace)) {
+            line.Action = TCommandLine::TAction::UsageError;
+            line.Error = PaceError(QStringLiteral("--pace"), text);
+        }
+    } else if (environment.contains(paceVariable)) {
+        const QString text = environment.value(paceVariable);
+        if (!text.isEmpty() && !ParsePace(text, line.Pace)) {
+            line.Action = TCommandLine::TAction::UsageError;
+            line.Error = PaceError(paceVariable, text);
+        }
+    }
     return line;
 }
 
@@ -128,6 +170,12 @@ QString CommandLineHelp()
                           "  -iconic         start minimized: the drawing window, and with it the\n"
                           "                  whole program\n"
                           "  -maximized      start with the drawing window maximized\n"
+                          "  --pace SECONDS  spread the scan of every \"Draw\" over about SECONDS\n"
+                          "                  (from 0 to 3600; default 0, no pacing), so that the\n"
+                          "                  rotated copy can be watched as it grows; the windows\n"
+                          "                  are repainted meanwhile, other input waits for the end\n"
+                          "                  of the scan, \"Exit\" and closing the drawing window\n"
+                          "                  end the program at once\n"
                           "  -h, --help      this text\n"
                           "      --version   the version\n"
                           "The first three are options of the X toolkit and take one dash, as X\n"
@@ -136,6 +184,7 @@ QString CommandLineHelp()
                           "\n"
                           "Environment:\n"
                           "  DISPLAY           the X display, unless -display names one\n"
+                          "  ROTATION_PACE     the pace in seconds when --pace is not given\n"
                           "  QT_QPA_PLATFORM   Qt's window system; when it is not set, the program\n"
                           "                    runs on X, in a Wayland session too (through\n"
                           "                    XWayland), since only there can it place its windows\n"

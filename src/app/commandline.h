@@ -5,6 +5,7 @@
 // no display.
 #pragma once
 
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <Qt>
@@ -20,10 +21,15 @@ struct TCommandLine {
     // -display NAME and -platform NAME as given, or empty.
     QString Display;
     QString Platform;
+    // --pace SECONDS, or ROTATION_PACE: the time a "Draw" spreads its scan
+    // over; 0 is no pacing.
+    double Pace = 0;
 };
 
-// Reads the arguments, the program's name first (as argv holds them).
-TCommandLine ParseCommandLine(const QStringList &arguments);
+// Reads the arguments, the program's name first (as argv holds them), and
+// the environment variables the program takes (ROTATION_PACE).
+TCommandLine ParseCommandLine(const QStringList &arguments,
+    const QProcessEnvironment &environment = QProcessEnvironment());
 
 // The text of --help, and the hint printed after a usage error.
 QString CommandLineHelp();

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 
 #include <cstdio>
 #include <limits>
@@ -90,11 +91,16 @@ void TControl_Panel::SetDrawCaption(QObject *)
     font.Charset = rotation::kEastEuropeCharset;
     font.Color = rotation::clBlack;
     font.Height = 100;
+    // "Exit" ends the program at once, during a paced scan too.
+    Draw2D->Pacer().LetThrough(Button2);
 }
 
 void TControl_Panel::Construction(QObject *)
 {
     const QByteArray entry = EntryBytes(Edit1->text());
+    // Input held back during a paced scan is handled once the command is
+    // over, however it ends.
+    const auto handBack = qScopeGuard([] { Draw2D->Pacer().ScanEnded(); });
     rotation::RunRotation(*Draw2D, std::string_view(entry.constData(), entry.size()), Draw2D->CommandHost());
 }
 

@@ -261,13 +261,19 @@ public:
         w_.Image1->update();
     }
     void ProcessMessages() override { Application->ProcessMessages(); }
-    void RowFinished(int) override { w_.Image1->Repaint(); }
+    void RowFinished(int row) override
+    {
+        w_.Image1->Repaint();
+        w_.pacer_.RowShown(row);
+    }
+    void ScanStarting() override { w_.pacer_.ScanStarting(w_.ImageHeight()); }
 
 private:
     TDraw2D &w_;
 };
 
 TDraw2D::TDraw2D()
+    : pacer_([] { return Application && Application->Terminated(); })
 {
     // The stored layout.
     setObjectName(QStringLiteral("Draw2D"));

@@ -4,6 +4,7 @@
 
 #include "application.h"
 #include "command.h"
+#include "pacer.h"
 #include "surface.h"
 
 #include <QImage>
@@ -84,6 +85,9 @@ public:
     // What the rotation command needs of the window system.
     rotation::TCommandHost &CommandHost();
 
+    // Spreads a scan over a number of seconds (none by default).
+    TPacer &Pacer() { return pacer_; }
+
 protected:
     void changeEvent(QEvent *event) override;
 
@@ -92,6 +96,7 @@ private:
 
     class THost;
     std::unique_ptr<THost> host_;
+    TPacer pacer_;
     QList<QPointer<QWidget>> hiddenWithMe_;
 };
 

@@ -2,6 +2,7 @@
 #include "application.h"
 #include "commandline.h"
 #include "controlpanel.h"
+#include "graph2d_2005.h"
 #include "windowsystem.h"
 
 #include <cstdio>
@@ -13,7 +14,7 @@ int main(int argc, char **argv)
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
-    const TCommandLine line = ParseCommandLine(arguments);
+    const TCommandLine line = ParseCommandLine(arguments, QProcessEnvironment::systemEnvironment());
     switch (line.Action) {
     case TCommandLine::TAction::Help:
         std::fputs(qPrintable(CommandLineHelp()), stdout);
@@ -43,6 +44,8 @@ int main(int argc, char **argv)
     application.StartupShowState = line.ShowState;
 
     CreateProgramWindows();
+    if (Draw2D)
+        Draw2D->Pacer().SetPace(line.Pace);
     application.Run();
     DestroyProgramWindows();
     return 0;

@@ -1,0 +1,217 @@
+#include "pacer.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+
+#include <chrono>
+#include <cmath>
+
+TSteadyClock::TSteadyClock()
+{
+    elapsed_.start();
+}
+
+qint64 TSteadyClock::Now()
+{
+    return elapsed_.nsecsElapsed();
+}
+
+void TSteadyClock::ServeUntil(qint64 deadline)
+{
+    const qint64 left = deadline - Now();
+    if (left <= 0)
+        return;
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    // A coarse timer may fire 5 % early or late; rows 10 ms apart want
+    // the millisecond.
+    timer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    timer.start(std::chrono::milliseconds((left + 999999) / 1000000));
+    loop.exec();
+}
+
+namespace
+{
+
+bool IsInput(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Enter:
+    case QEvent::Leave:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease:
+    case QEvent::NativeGesture:
+    case QEvent::InputMethod:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A copy of an input event to deliver later. Mouse and key events are
+// built anew from their values: a copy of a pointer event shares its
+// points with the device's, which the next event moves.
+std::unique_ptr<QEvent> Keep(const QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove: {
+        const auto *m = static_cast<const QMouseEvent *>(event);
+        auto copy = std::make_unique<QMouseEvent>(m->type(), m->position(), m->scenePosition(),
+            m->globalPosition(), m->button(), m->buttons(), m->modifiers(), m->pointingDevice());
+        copy->setTimestamp(m->timestamp());
+        return copy;
+    }
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
+        const auto *k = static_cast<const QKeyEvent *>(event);
+        auto copy = std::make_unique<QKeyEvent>(k->type(), k->key(), k->modifiers(), k->nativeScanCode(),
+            k->nativeVirtualKey(), k->nativeModifiers(), k->text(), k->isAutoRepeat(),
+            static_cast<quint16>(k->count()), k->device());
+        copy->setTimestamp(k->timestamp());
+        return copy;
+    }
+    default:
+        return std::unique_ptr<QEvent>(event->clone());
+    }
+}
+
+} // namespace
+
+// While a row waits: input on its way to a window is kept back (the window
+// system has already handed it over, so it is held here, not left queued
+// there), except input aimed at the control let through.
+class TPacer::THold final : public QObject
+{
+public:
+    explicit THold(TPacer &pacer)
+        : pacer_(pacer)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~THold() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *receiver, QEvent *event) override
+    {
+        if (!receiver->isWindowType() || !IsInput(event->type()))
+            return false;
+        if (pacer_.AimsAtControl(static_cast<QWindow *>(receiver), event))
+            return false;
+        pacer_.held_.emplace_back(receiver, Keep(event));
+        return true;
+    }
+
+private:
+    TPacer &pacer_;
+};
+
+TPacer::TPacer(std::function<bool()> ending)
+    : ending_(std::move(ending))
+    , clock_(std::make_unique<TSteadyClock>())
+{
+}
+
+TPacer::~TPacer() = default;
+
+void TPacer::SetPace(double seconds)
+{
+    pace_ = std::isfinite(seconds) && seconds > 0 ? std::min(seconds, kLongestPace) : 0;
+}
+
+void TPacer::SetClock(std::unique_ptr<TPaceClock> clock)
+{
+    clock_ = std::move(clock);
+}
+
+void TPacer::LetThrough(QWidget *control)
+{
+    control_ = control;
+}
+
+void TPacer::ScanStarting(int rows)
+{
+    scanning_ = pace_ > 0 && rows > 0 && !ending_();
+    if (!scanning_)
+        return;
+    rows_ = rows;
+    start_ = clock_->Now();
+}
+
+void TPacer::RowShown(int row)
+{
+    if (!scanning_)
+        return;
+    const qint64 deadline = start_ + std::llround(static_cast<double>(row + 1) * pace_ * 1e9 / rows_);
+    if (clock_->Now() >= deadline)
+        return;
+    const THold hold(*this);
+    while (!ending_() && clock_->Now() < deadline)
+        clock_->ServeUntil(deadline);
+}
+
+void TPacer::ScanEnded()
+{
+    scanning_ = false;
+    pressedOnControl_ = false;
+    for (auto &[receiver, event] : held_)
+        if (receiver)
+            QCoreApplication::postEvent(receiver, event.release());
+    held_.clear();
+}
+
+// A press on the control (or a double click), and the moves and the
+// release that follow it; Space on the control when it has the focus, as a
+// push button takes it.
+bool TPacer::AimsAtControl(QWindow *window, QEvent *event)
+{
+    QWidget *control = control_;
+    if (!control || control->window()->windowHandle() != window)
+        return false;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: {
+        const QWidget *at
+            = control->window()->childAt(static_cast<QMouseEvent *>(event)->position().toPoint());
+        if (at && (at == control || control->isAncestorOf(at)))
+            pressedOnControl_ = true;
+        return pressedOnControl_;
+    }
+    case QEvent::MouseMove:
+        return pressedOnControl_;
+    case QEvent::MouseButtonRelease: {
+        const bool through = pressedOnControl_;
+        if (static_cast<QMouseEvent *>(event)->buttons() == Qt::NoButton)
+            pressedOnControl_ = false;
+        return through;
+    }
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        return control->window()->focusWidget() == control && (key == Qt::Key_Space || key == Qt::Key_Select);
+    }
+    default:
+        return false;
+    }
+}

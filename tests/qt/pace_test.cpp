@@ -1,0 +1,350 @@
+// "Draw" with a pace: the same picture and repaints, the waits, held input,
+// "Exit" and closing during the waits. The waits run on a clock the test
+// moves; only the first test lets a short pace pass for real.
+#include "application.h"
+#include "commandline.h"
+#include "controlpanel.h"
+#include "graph2d_2005.h"
+#include "rasterimage.h"
+
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QtTest>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+namespace
+{
+
+// Time stands still until a wait moves it to the wait's deadline; each
+// wait serves pending events once, after `during` (if set) ran.
+class FakeClock : public TPaceClock
+{
+public:
+    qint64 Now() override { return now; }
+    void ServeUntil(qint64 deadline) override
+    {
+        deadlines.push_back(deadline);
+        if (during)
+            during(static_cast<int>(deadlines.size()));
+        QCoreApplication::processEvents();
+        now = std::max(now, deadline);
+    }
+
+    qint64 now = 123456789;
+    std::vector<qint64> deadlines;
+    std::function<void(int wait)> during;
+};
+
+FakeClock *UseFakeClock(double pace)
+{
+    auto clock = std::make_unique<FakeClock>();
+    FakeClock *raw = clock.get();
+    Draw2D->Pacer().SetClock(std::move(clock));
+    Draw2D->Pacer().SetPace(pace);
+    return raw;
+}
+
+QImage Picture()
+{
+    return rotation::qt::RasterToImage(Draw2D->Bitmap);
+}
+
+void ClickDraw(const QString &entry)
+{
+    Control_Panel->Edit1->setText(entry);
+    QTest::mouseClick(Control_Panel->Button1, Qt::LeftButton);
+}
+
+// A click as the window system delivers it: to the control panel's window,
+// at the middle of the control.
+void ClickThroughTheWindow(QWidget *control)
+{
+    QTest::mouseClick(Control_Panel->windowHandle(), Qt::LeftButton, {},
+        control->mapTo(Control_Panel, control->rect().center()));
+}
+
+int Repaints()
+{
+    return Draw2D->Image1->RepaintCount;
+}
+
+} // namespace
+
+class PaceTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void samePictureAndRepaintsWithAPace_data();
+    void samePictureAndRepaintsWithAPace();
+    void eachRowWaitsForItsShare();
+    void rowsBehindTheirTimeDoNotWait();
+    void noPaceNoWait();
+    void inputWaitsForTheEndOfTheScanInOrder();
+    void closingTheDrawingWindowEndsTheWaits();
+    void exitDuringAPacedScanEndsTheProgram_data();
+    void exitDuringAPacedScanEndsTheProgram();
+    void paceFromTheCommandLine_data();
+    void paceFromTheCommandLine();
+
+private:
+    std::unique_ptr<TApplication> app_;
+};
+
+void PaceTest::init()
+{
+    app_ = std::make_unique<TApplication>();
+    CreateProgramWindows();
+    QVERIFY(QTest::qWaitForWindowExposed(Control_Panel));
+}
+
+void PaceTest::cleanup()
+{
+    DestroyProgramWindows();
+    app_.reset();
+}
+
+void PaceTest::samePictureAndRepaintsWithAPace_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::newRow("60") << "60";
+    QTest::newRow("-10") << "-10";
+}
+
+// The real clock, a quarter of a second.
+void PaceTest::samePictureAndRepaintsWithAPace()
+{
+    QFETCH(QString, entry);
+    ClickDraw(entry);
+    const QImage unpaced = Picture();
+    ClickDraw(QStringLiteral("180"));
+    Draw2D->Pacer().SetPace(0.25);
+    const int before = Repaints();
+    ClickDraw(entry);
+    QCOMPARE(Repaints() - before, 500);
+    QCOMPARE(Picture(), unpaced);
+    QCOMPARE(Draw2D->Image1->DisplayCopy(), unpaced);
+}
+
+void PaceTest::eachRowWaitsForItsShare()
+{
+    FakeClock *clock = UseFakeClock(5);
+    const qint64 start = clock->now;
+    ClickDraw(QStringLiteral("60"));
+    // row r (from 1) waits until r x 5 s / 500 rows
+    QCOMPARE(clock->deadlines.size(), 500u);
+    for (int r = 1; r <= 500; ++r)
+        QCOMPARE(clock->deadlines[r - 1], start + r * 10'000'000LL);
+}
+
+void PaceTest::rowsBehindTheirTimeDoNotWait()
+{
+    FakeClock *clock = UseFakeClock(5);
+    const qint64 start = clock->now;
+    // the first wait takes a second: rows 2 to 100 are due by then
+    clock->during = [&](int wait) {
+        if (wait == 1)
+            clock->now += 1'000'000'000;
+    };
+    const int before = Repaints();
+    ClickDraw(QStringLiteral("60"));
+    QCOMPARE(Repaints() - before, 500);
+    QCOMPARE(clock->deadlines.size(), 1u + 400u);
+    QCOMPARE(clock->deadlines[0], start + 10'000'000LL);
+    QCOMPARE(clock->deadlines[1], start + 101 * 10'000'000LL);
+}
+
+void PaceTest::noPaceNoWait()
+{
+    FakeClock *clock = UseFakeClock(0);
+    const int before = Repaints();
+    ClickDraw(QStringLiteral("60"));
+    QCOMPARE(Repaints() - before, 500);
+    QVERIFY(clock->deadlines.empty());
+}
+
+// A key typed into the entry and then a click on "Draw", during the waits,
+// are handled after the scan, in the order given: the second "Draw" reads
+// the entry with the key in it.
+void PaceTest::inputWaitsForTheEndOfTheScanInOrder()
+{
+    ClickDraw(QStringLiteral("605"));
+    const QImage typed = Picture();
+    ClickDraw(QStringLiteral("60"));
+    const QImage sixty = Picture();
+    QVERIFY(typed != sixty);
+
+    FakeClock *clock = UseFakeClock(5);
+    Control_Panel->Edit1->setFocus();
+    int repaintsAtTheInput = -1;
+    clock->during = [&](int wait) {
+        if (wait == 10) {
+            repaintsAtTheInput = Repaints();
+            QTest::keyClick(Control_Panel->windowHandle(), Qt::Key_5);
+            ClickThroughTheWindow(Control_Panel->Button1);
+        }
+    };
+    const int before = Repaints();
+    QMetaObject::invokeMethod(Control_Panel->Button1, "click"); // no focus change
+    QCOMPARE(repaintsAtTheInput, before + 10);
+    QCOMPARE(Repaints() - before, 500); // no "Draw" ran inside the scan
+    QCOMPARE(Control_Panel->Edit1->text(), QStringLiteral("60"));
+    QCOMPARE(Picture(), sixty);
+    clock->during = nullptr;
+
+    QCoreApplication::processEvents(); // the event loop's next turn
+    QCOMPARE(Control_Panel->Edit1->text(), QStringLiteral("605"));
+    QCOMPARE(Repaints() - before, 1000);
+    QCOMPARE(Picture(), typed);
+}
+
+// A close request is served during a wait: the scan completes at once, with
+// no more waits, and the event loop then ends.
+void PaceTest::closingTheDrawingWindowEndsTheWaits()
+{
+    FakeClock *clock = UseFakeClock(5);
+    clock->during = [](int wait) {
+        if (wait == 5)
+            Draw2D->windowHandle()->close();
+    };
+    const int before = Repaints();
+    ClickDraw(QStringLiteral("60"));
+    QCOMPARE(clock->deadlines.size(), 5u);
+    QCOMPARE(Repaints() - before, 500);
+    QVERIFY(Application->Terminated());
+    QVERIFY(!Draw2D->isVisible());
+}
+
+void PaceTest::exitDuringAPacedScanEndsTheProgram_data()
+{
+    QTest::addColumn<QString>("scenario");
+    QTest::newRow("a click on Exit") << "paced-exit-click";
+    QTest::newRow("Space on Exit") << "paced-exit-space";
+}
+
+// "Exit" ends the process, so it runs in a child: this same test program,
+// started with ROTATION_TEST_CHILD naming the scenario (see main below).
+void PaceTest::exitDuringAPacedScanEndsTheProgram()
+{
+    QFETCH(QString, scenario);
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ROTATION_TEST_CHILD"), scenario);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {});
+    QVERIFY(child.waitForFinished(60000));
+    const QString out = QString::fromUtf8(child.readAllStandardOutput());
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 0);
+    // the third wait was the last: Exit ran inside it
+    QVERIFY2(out.contains(QLatin1String("wait 3\ndrawing window hidden")), qPrintable(out));
+    QVERIFY2(!out.contains(QLatin1String("wait 4")), qPrintable(out));
+    QVERIFY2(!out.contains(QLatin1String("returned")), qPrintable(out));
+}
+
+void PaceTest::paceFromTheCommandLine_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("variable"); // ROTATION_PACE, "-" for not set
+    QTest::addColumn<double>("pace");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("none") << QStringList() << "-" << 0.0 << "";
+    QTest::newRow("--pace 5") << QStringList { "--pace", "5" } << "-" << 5.0 << "";
+    QTest::newRow("--pace=0.5") << QStringList { "--pace=0.5" } << "-" << 0.5 << "";
+    QTest::newRow("-pace, as X programs") << QStringList { "-pace", "2" } << "-" << 2.0 << "";
+    QTest::newRow("the last one counts") << QStringList { "--pace", "1", "--pace", "3" } << "-" << 3.0 << "";
+    QTest::newRow("the longest") << QStringList { "--pace", "3600" } << "-" << 3600.0 << "";
+    QTest::newRow("from the environment") << QStringList() << "4" << 4.0 << "";
+    QTest::newRow("the option before the environment") << QStringList { "--pace", "1" } << "4" << 1.0 << "";
+    QTest::newRow("an empty variable is none") << QStringList() << "" << 0.0 << "";
+    QTest::newRow("too long") << QStringList { "--pace", "3601" } << "-" << 0.0
+                              << "--pace wants seconds from 0 to 3600, not '3601'";
+    QTest::newRow("negative") << QStringList { "--pace", "-1" } << "-" << 0.0
+                              << "--pace wants seconds from 0 to 3600, not '-1'";
+    QTest::newRow("a decimal comma") << QStringList { "--pace", "1,5" } << "-" << 0.0
+                                     << "--pace wants seconds from 0 to 3600, not '1,5'";
+    QTest::newRow("infinite") << QStringList { "--pace", "inf" } << "-" << 0.0
+                              << "--pace wants seconds from 0 to 3600, not 'inf'";
+    QTest::newRow("no value") << QStringList { "--pace" } << "-" << 0.0 << "missing value after '--pace'";
+    QTest::newRow("a bad variable") << QStringList() << "soon" << 0.0
+                                    << "ROTATION_PACE wants seconds from 0 to 3600, not 'soon'";
+    QTest::newRow("a bad variable under an option") << QStringList { "--pace", "2" } << "soon" << 2.0 << "";
+}
+
+void PaceTest::paceFromTheCommandLine()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, variable);
+    QFETCH(double, pace);
+    QFETCH(QString, error);
+    QProcessEnvironment env;
+    if (variable != QLatin1String("-"))
+        env.insert(QStringLiteral("ROTATION_PACE"), variable);
+    const TCommandLine line = ParseCommandLine(QStringList { QStringLiteral("rotation") } + arguments, env);
+    QCOMPARE(line.Error, error);
+    QCOMPARE(line.Action, error.isEmpty() ? TCommandLine::TAction::Run : TCommandLine::TAction::UsageError);
+    if (error.isEmpty())
+        QCOMPARE(line.Pace, pace);
+}
+
+namespace
+{
+
+// The child side of exitDuringAPacedScanEndsTheProgram: reports on standard
+// output; reaching the end of the scenario is a failure.
+int RunChildScenario(const QString &scenario)
+{
+    struct Watcher : QObject {
+        bool eventFilter(QObject *o, QEvent *e) override
+        {
+            if (e->type() == QEvent::Hide && o == Draw2D) {
+                std::printf("drawing window hidden\n");
+                std::fflush(stdout);
+            }
+            return false;
+        }
+    } watcher;
+    TApplication application;
+    CreateProgramWindows();
+    Draw2D->installEventFilter(&watcher);
+    FakeClock *clock = UseFakeClock(5);
+    const bool space = scenario == QLatin1String("paced-exit-space");
+    clock->during = [space](int wait) {
+        std::printf("wait %d\n", wait);
+        std::fflush(stdout);
+        if (wait < 3)
+            return;
+        if (space)
+            QTest::keyClick(Control_Panel->windowHandle(), Qt::Key_Space);
+        else
+            ClickThroughTheWindow(Control_Panel->Button2);
+    };
+    if (space)
+        Control_Panel->Button2->setFocus();
+    QMetaObject::invokeMethod(Control_Panel->Button1, "click");
+    std::printf("returned\n");
+    return 3;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    TGuardedQApplication app(argc, argv);
+    const QString scenario = qEnvironmentVariable("ROTATION_TEST_CHILD");
+    if (!scenario.isEmpty())
+        return RunChildScenario(scenario);
+    PaceTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "pace_test.moc"
