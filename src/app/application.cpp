@@ -53,16 +53,12 @@ void TForm::SetClientSize(int width, int height)
 QMargins TForm::Frame()
 {
     // Once shown, Qt knows the frame; before, only the window manager does.
-    const QMargins shown(geometry().left() - frameGeometry().left(), geometry().top() - frameGeometry().top(),
-        frameGeometry().right() - geometry().right(), frameGeometry().bottom() - geometry().bottom());
+    const QMargins shown = ShownFrame(this);
     if (!shown.isNull())
         return shown;
     if (!frameAsked_) {
         frameAsked_ = true;
-        const QMargins device = AskFrameExtents(this);
-        const qreal ratio = devicePixelRatioF();
-        askedFrame_ = QMargins(qRound(device.left() / ratio), qRound(device.top() / ratio),
-            qRound(device.right() / ratio), qRound(device.bottom() / ratio));
+        askedFrame_ = FrameBeforeShow(this);
     }
     return askedFrame_;
 }

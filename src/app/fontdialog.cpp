@@ -1,6 +1,8 @@
 #include "fontdialog.h"
 
 #include "fontmapping.h"
+#include "fontsample.h"
+#include "windowsystem.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,8 +17,10 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QScreen>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 using rotation::TColor;
@@ -120,11 +124,9 @@ void TFontDialog::BuildControls()
     ScriptBox = new QComboBox(this);
     ScriptBox->setObjectName(QStringLiteral("ScriptBox"));
 
-    Sample = new QLabel(QStringLiteral("AaBbYyZz"), this);
+    Sample = new TFontSample(this);
     Sample->setObjectName(QStringLiteral("Sample"));
-    Sample->setAlignment(Qt::AlignCenter);
     Sample->setMinimumSize(180, 60);
-    Sample->setFrameShape(QFrame::StyledPanel);
 
     auto *form = new QFormLayout;
     form->addRow(tr("&Font:"), FaceBox);
@@ -149,7 +151,9 @@ void TFontDialog::BuildControls()
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(FaceBox, &QComboBox::currentTextChanged, this, [this] {
-        FillScripts(rotation::qt::WritingSystemToCharset(ScriptBox->currentData().toInt()));
+        // The script chosen stays, where the new face has it.
+        const rotation::TCharset script = ChosenScript();
+        FillScripts(script, script == rotation::kDefaultCharset);
         UpdateSample();
     });
     for (QComboBox *box : {StyleBox, SizeBox, ColorBox, ScriptBox})
@@ -158,23 +162,29 @@ void TFontDialog::BuildControls()
         connect(box, &QCheckBox::toggled, this, &TFontDialog::UpdateSample);
 }
 
-void TFontDialog::FillScripts(std::uint8_t keep)
+// The scripts the face has. `keep` is chosen where it is listed, or where
+// `listAlways` lists it anyway; else the face's first script.
+void TFontDialog::FillScripts(rotation::TCharset keep, bool listAlways)
 {
-    // The scripts the face supports; the one to keep stays listed.
     const QSignalBlocker block(ScriptBox);
     ScriptBox->clear();
     QList<QFontDatabase::WritingSystem> systems = QFontDatabase::writingSystems(FaceBox->currentText());
     if (systems.isEmpty())
         systems = {QFontDatabase::Latin};
-    static const std::uint8_t kListed[] = {0, 238, 204, 161, 162, 186, 163, 177, 178, 222, 128, 129, 134, 136, 2};
-    for (std::uint8_t charset : kListed) {
-        const auto system = QFontDatabase::WritingSystem(rotation::qt::CharsetToWritingSystem(charset));
-        if (systems.contains(system) || charset == keep)
-            ScriptBox->addItem(rotation::qt::CharsetName(charset), charset);
+    for (const rotation::qt::TListedCharset &c : rotation::qt::ListedCharsets())
+        if (systems.contains(c.System) || (listAlways && c.Charset == keep))
+            ScriptBox->addItem(QString::fromLatin1(c.Name), QVariant::fromValue(c.Charset));
+    int chosen = ScriptBox->findData(QVariant::fromValue(keep));
+    if (chosen < 0 && listAlways) {
+        ScriptBox->insertItem(0, rotation::qt::CharsetName(keep), QVariant::fromValue(keep));
+        chosen = 0;
     }
-    if (ScriptBox->findData(keep) < 0)
-        ScriptBox->insertItem(0, rotation::qt::CharsetName(keep), keep);
-    ScriptBox->setCurrentIndex(ScriptBox->findData(keep));
+    ScriptBox->setCurrentIndex(std::max(chosen, 0));
+}
+
+rotation::TCharset TFontDialog::ChosenScript() const
+{
+    return ScriptBox->currentData().value<rotation::TCharset>();
 }
 
 void TFontDialog::LoadFrom(const rotation::TFontDesc &font)
@@ -203,10 +213,10 @@ void TFontDialog::LoadFrom(const rotation::TFontDesc &font)
         colour = ColorBox->count() - 1;
     }
     ColorBox->setCurrentIndex(colour);
-    FillScripts(font.Charset);
+    FillScripts(font.Charset, true);
 
     startFace_ = FaceBox->currentText();
-    startScript_ = ScriptBox->currentIndex();
+    startScript_ = ChosenScript();
     startColor_ = ColorBox->currentIndex();
     UpdateSample();
 }
@@ -228,11 +238,8 @@ void TFontDialog::UpdateSample()
     f.Underline = UnderlineBox->isChecked();
     f.StrikeOut = StrikeOutBox->isChecked();
     QFont shown = rotation::qt::ResolveFont(f).Font;
-    shown.setPixelSize(qBound(1, -f.Height, 72));
-    Sample->setFont(shown);
-    QPalette pal = Sample->palette();
-    pal.setColor(QPalette::WindowText, rotation::qt::ToQColor(ColorBox->currentData().toUInt()));
-    Sample->setPalette(pal);
+    shown.setPixelSize(std::max(1, -f.Height));
+    Sample->SetSample(shown, rotation::qt::ToQColor(ColorBox->currentData().toUInt()));
 }
 
 bool TFontDialog::Execute()
@@ -240,6 +247,7 @@ bool TFontDialog::Execute()
     if (!FaceBox)
         BuildControls();
     LoadFrom(Font);
+    PlaceOverOwner();
     if (exec() != QDialog::Accepted)
         return false;
 
@@ -251,10 +259,59 @@ bool TFontDialog::Execute()
     chosen.Italic = StyleBox->currentIndex() == Italic || StyleBox->currentIndex() == BoldItalic;
     chosen.Underline = UnderlineBox->isChecked();
     chosen.StrikeOut = StrikeOutBox->isChecked();
-    if (FaceBox->currentText() != startFace_ || ScriptBox->currentIndex() != startScript_)
-        chosen.Charset = static_cast<std::uint8_t>(ScriptBox->currentData().toUInt());
+    if (FaceBox->currentText() != startFace_ || ChosenScript() != startScript_)
+        chosen.Charset = ChosenScript();
     if (ColorBox->currentIndex() != startColor_)
         chosen.Color = ColorBox->currentData().toUInt();
     Font = chosen;
     return true;
+}
+
+void TFontDialog::PlaceOverOwner()
+{
+    // The size the layout asks for, before the dialog is shown.
+    adjustSize();
+    // Qt knows the frame of a dialog that was shown; the first time the
+    // window manager is asked.
+    QMargins frame = ShownFrame(this);
+    if (frame.isNull())
+        frame = FrameBeforeShow(this);
+    placedFrame_ = frame;
+    const QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr;
+    const QScreen *screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+    const QRect available = screen->availableGeometry();
+    const QRect over = owner && owner->isVisible() ? owner->frameGeometry() : available;
+    setGeometry(CentredOver(over, size().grownBy(frame), available).marginsRemoved(frame));
+}
+
+void TFontDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // Where the frame shows only now, and differs from the one the dialog
+    // was placed with, it is placed once more.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            const QMargins shown = ShownFrame(this);
+            if (isVisible() && !shown.isNull() && shown != placedFrame_)
+                PlaceOverOwner();
+        },
+        Qt::QueuedConnection);
+}
+
+QRect CentredOver(const QRect &owner, const QSize &size, const QRect &available)
+{
+    QRect r(QPoint(0, 0), size);
+    r.moveCenter(owner.center());
+    // right and bottom first: where the window is larger than the area, its
+    // top-left corner (title, system menu) stays on the screen
+    if (r.right() > available.right())
+        r.moveRight(available.right());
+    if (r.bottom() > available.bottom())
+        r.moveBottom(available.bottom());
+    if (r.left() < available.left())
+        r.moveLeft(available.left());
+    if (r.top() < available.top())
+        r.moveTop(available.top());
+    return r;
 }

@@ -5,10 +5,11 @@
 #include "types.h"
 
 #include <QDialog>
+#include <QMargins>
 
 class QCheckBox;
 class QComboBox;
-class QLabel;
+class TFontSample;
 
 class TFontDialog : public QDialog {
     Q_OBJECT
@@ -39,19 +40,33 @@ public:
     QCheckBox *UnderlineBox = nullptr;
     QComboBox *ColorBox = nullptr;
     QComboBox *ScriptBox = nullptr;
-    QLabel *Sample = nullptr;
+    TFontSample *Sample = nullptr;
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 private:
     void BuildControls();
     void LoadFrom(const rotation::TFontDesc &font);
-    void FillScripts(std::uint8_t keep);
+    void FillScripts(rotation::TCharset keep, bool listAlways);
+    rotation::TCharset ChosenScript() const;
     void UpdateSample();
     int ChosenPoints() const;
+    void PlaceOverOwner();
 
     QString startFace_;
-    int startScript_ = -1;
+    rotation::TCharset startScript_ = rotation::kDefaultCharset;
     int startColor_ = -1;
+    // The frame the dialog was placed with, until it is shown with its own.
+    QMargins placedFrame_;
 };
+
+// Where a window of `size` (frame included) opens over its owner's outer
+// rectangle: centred on it, then moved as little as needed to lie within
+// `available`, its top-left corner first where it is larger. (Qt's own
+// placement of a dialog guesses the frame from other windows' and can
+// leave it a frame's width off the screen.)
+QRect CentredOver(const QRect &owner, const QSize &size, const QRect &available);
 
 // Screen resolution conversions as the chooser does them (rounded, as the
 // system's MulDiv rounds).

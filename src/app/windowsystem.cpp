@@ -148,3 +148,19 @@ QMargins AskFrameExtents(QWidget *window)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
+
+QMargins FrameBeforeShow(QWidget *window)
+{
+    const QMargins device = AskFrameExtents(window);
+    const qreal ratio = window->devicePixelRatioF();
+    return QMargins(qRound(device.left() / ratio), qRound(device.top() / ratio), qRound(device.right() / ratio),
+                    qRound(device.bottom() / ratio));
+}
+
+QMargins ShownFrame(const QWidget *window)
+{
+    const QRect outer = window->frameGeometry();
+    const QRect client = window->geometry();
+    return QMargins(client.left() - outer.left(), client.top() - outer.top(), outer.right() - client.right(),
+                    outer.bottom() - client.bottom());
+}

@@ -41,3 +41,11 @@ void ApplyWindowSystem(const TWindowSystem &system);
 // position and size before it appears. No margins where there is no X
 // window manager, or one that does not answer.
 QMargins AskFrameExtents(QWidget *window);
+
+// The same in Qt's pixels (the window system's divided by the device pixel
+// ratio).
+QMargins FrameBeforeShow(QWidget *window);
+
+// The frame around a window that is shown, as Qt knows it (none before the
+// window manager has told it).
+QMargins ShownFrame(const QWidget *window);

@@ -48,10 +48,14 @@ constexpr std::uint8_t ColorGreen(TColor c) { return std::uint8_t((c >> 8) & 0xF
 constexpr std::uint8_t ColorBlue(TColor c) { return std::uint8_t((c >> 16) & 0xFF); }
 constexpr bool IsSystemColor(TColor c) { return (c & 0xFF000000u) != 0; }
 
-// Character sets as the fonts of the program name them.
-inline constexpr std::uint8_t kDefaultCharset = 1;
-inline constexpr std::uint8_t kSymbolCharset = 2;
-inline constexpr std::uint8_t kEastEuropeCharset = 238;
+// A character set as the fonts of the program name it, by the numbers that
+// Windows gives them (238 is Central European). A type of its own, so that
+// it is mixed up with no writing system and no other number; the sets a
+// font chooser lists are named in one place, beside the font mapping.
+enum class TCharset : std::uint8_t {};
+inline constexpr TCharset kDefaultCharset{1};
+inline constexpr TCharset kSymbolCharset{2};
+inline constexpr TCharset kEastEuropeCharset{238};
 
 enum class TFontPitch { Default, Fixed, Variable };
 
@@ -66,7 +70,7 @@ struct TFontDesc {
     bool Underline = false;
     bool StrikeOut = false;
     TFontPitch Pitch = TFontPitch::Default;
-    std::uint8_t Charset = kDefaultCharset;
+    TCharset Charset = kDefaultCharset;
     TColor Color = clWindowText;
 
     bool operator==(const TFontDesc &o) const

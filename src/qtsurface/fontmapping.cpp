@@ -54,31 +54,6 @@ WinMetrics MetricsOf(const QFont &font)
     return m;
 }
 
-struct CharsetEntry {
-    std::uint8_t charset;
-    QFontDatabase::WritingSystem system;
-    const char *name;
-};
-
-// Listed in the order a font chooser shows them.
-const CharsetEntry kCharsets[] = {
-    {0, QFontDatabase::Latin, "Western"},
-    {238, QFontDatabase::Latin, "Central European"},
-    {204, QFontDatabase::Cyrillic, "Cyrillic"},
-    {161, QFontDatabase::Greek, "Greek"},
-    {162, QFontDatabase::Latin, "Turkish"},
-    {186, QFontDatabase::Latin, "Baltic"},
-    {163, QFontDatabase::Vietnamese, "Vietnamese"},
-    {177, QFontDatabase::Hebrew, "Hebrew"},
-    {178, QFontDatabase::Arabic, "Arabic"},
-    {222, QFontDatabase::Thai, "Thai"},
-    {128, QFontDatabase::Japanese, "Japanese"},
-    {129, QFontDatabase::Korean, "Korean"},
-    {134, QFontDatabase::SimplifiedChinese, "Chinese (Simplified)"},
-    {136, QFontDatabase::TraditionalChinese, "Chinese (Traditional)"},
-    {2, QFontDatabase::Symbol, "Symbol"},
-};
-
 } // namespace
 
 TResolvedFont ResolveFont(const TFontDesc &desc)
@@ -133,28 +108,43 @@ TColor FromQColor(const QColor &colour)
                       static_cast<std::uint8_t>(colour.blue()));
 }
 
-int CharsetToWritingSystem(std::uint8_t charset)
+const std::vector<TListedCharset> &ListedCharsets()
 {
-    for (const CharsetEntry &e : kCharsets)
-        if (e.charset == charset)
-            return e.system;
+    static const std::vector<TListedCharset> listed = {
+        {TCharset{0}, QFontDatabase::Latin, "Western"},
+        {kEastEuropeCharset, QFontDatabase::Latin, "Central European"},
+        {TCharset{204}, QFontDatabase::Cyrillic, "Cyrillic"},
+        {TCharset{161}, QFontDatabase::Greek, "Greek"},
+        {TCharset{162}, QFontDatabase::Latin, "Turkish"},
+        {TCharset{186}, QFontDatabase::Latin, "Baltic"},
+        {TCharset{163}, QFontDatabase::Vietnamese, "Vietnamese"},
+        {TCharset{177}, QFontDatabase::Hebrew, "Hebrew"},
+        {TCharset{178}, QFontDatabase::Arabic, "Arabic"},
+        {TCharset{222}, QFontDatabase::Thai, "Thai"},
+        {TCharset{128}, QFontDatabase::Japanese, "Japanese"},
+        {TCharset{129}, QFontDatabase::Korean, "Korean"},
+        {TCharset{134}, QFontDatabase::SimplifiedChinese, "Chinese (Simplified)"},
+        {TCharset{136}, QFontDatabase::TraditionalChinese, "Chinese (Traditional)"},
+        {kSymbolCharset, QFontDatabase::Symbol, "Symbol"},
+    };
+    return listed;
+}
+
+QFontDatabase::WritingSystem WritingSystemOf(TCharset charset)
+{
+    for (const TListedCharset &e : ListedCharsets())
+        if (e.Charset == charset)
+            return e.System;
     return QFontDatabase::Any;
 }
 
-std::uint8_t WritingSystemToCharset(int writingSystem)
+QString CharsetName(TCharset charset)
 {
-    for (const CharsetEntry &e : kCharsets)
-        if (e.system == writingSystem)
-            return e.charset;
-    return kDefaultCharset;
-}
-
-QString CharsetName(std::uint8_t charset)
-{
-    for (const CharsetEntry &e : kCharsets)
-        if (e.charset == charset)
-            return QString::fromLatin1(e.name);
-    return charset == kDefaultCharset ? QStringLiteral("Default") : QStringLiteral("Character set %1").arg(charset);
+    for (const TListedCharset &e : ListedCharsets())
+        if (e.Charset == charset)
+            return QString::fromLatin1(e.Name);
+    return charset == kDefaultCharset ? QStringLiteral("Default")
+                                      : QStringLiteral("Character set %1").arg(static_cast<int>(charset));
 }
 
 } // namespace rotation::qt

@@ -13,6 +13,9 @@
 
 #include <QColor>
 #include <QFont>
+#include <QFontDatabase>
+
+#include <vector>
 
 namespace rotation::qt {
 
@@ -30,9 +33,22 @@ TResolvedFont ResolveFont(const TFontDesc &desc);
 QColor ToQColor(TColor colour);
 TColor FromQColor(const QColor &colour);
 
-// Windows-style character sets and the writing systems of Qt's font database.
-int CharsetToWritingSystem(std::uint8_t charset);
-std::uint8_t WritingSystemToCharset(int writingSystem);
-QString CharsetName(std::uint8_t charset);
+// The character sets that a font chooser offers, in the order it lists
+// them: each with the writing system of Qt's font database that a face needs
+// for it, and its name. Several sets share one writing system (Western,
+// Central European, Turkish and Baltic are all Latin), so a writing system
+// never tells a character set.
+struct TListedCharset {
+    TCharset Charset;
+    QFontDatabase::WritingSystem System;
+    const char *Name;
+};
+const std::vector<TListedCharset> &ListedCharsets();
+
+// The writing system a character set needs of a face; Any for the default
+// set and for sets not listed.
+QFontDatabase::WritingSystem WritingSystemOf(TCharset charset);
+// "Central European", "Default", or "Character set N" for one not listed.
+QString CharsetName(TCharset charset);
 
 } // namespace rotation::qt

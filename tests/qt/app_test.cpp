@@ -3,6 +3,7 @@
 #include "commandline.h"
 #include "controlpanel.h"
 #include "fontdialog.h"
+#include "fontsample.h"
 #include "graph2d_2005.h"
 #include "rasterimage.h"
 #include "windowsystem.h"
@@ -10,6 +11,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -237,6 +239,14 @@ private slots:
     void cancelledChoiceChangesNothing_data();
     void cancelledChoiceChangesNothing();
     void nextChooserStartsFromTheLastChoice();
+    void scriptStaysWhenTheFaceChanges_data();
+    void scriptStaysWhenTheFaceChanges();
+    void sampleShowsTheWholeText_data();
+    void sampleShowsTheWholeText();
+    void centredOver_data();
+    void centredOver();
+    void chooserOpensOverThePanelOnTheScreen_data();
+    void chooserOpensOverThePanelOnTheScreen();
 
     // "Exit"
     void exitEndsTheProcessAtOnce_data();
@@ -898,6 +908,175 @@ void AppTest::nextChooserStartsFromTheLastChoice()
     });
     QCOMPARE(size, QStringLiteral("72"));
     QCOMPARE(colour, QStringLiteral("Teal"));
+}
+
+void AppTest::scriptStaysWhenTheFaceChanges_data()
+{
+    QTest::addColumn<QString>("firstFace");
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("secondFace"); // empty: one that lacks the script
+    QTest::addColumn<QString>("wantScript");
+    QTest::addColumn<int>("wantCharset");
+    QTest::newRow("Central European, then another face")
+        << "Liberation Sans" << "Central European" << "Liberation Serif" << "Central European" << 238;
+    QTest::newRow("Cyrillic, then another face with it")
+        << "Liberation Sans" << "Cyrillic" << "Liberation Mono" << "Cyrillic" << 204;
+    QTest::newRow("Greek, then back to the first face")
+        << "Liberation Serif" << "Greek" << "Liberation Sans" << "Greek" << 161;
+    QTest::newRow("Cyrillic, then a face without it: its first script")
+        << "Liberation Sans" << "Cyrillic" << "" << "Western" << 0;
+    QTest::newRow("no script chosen: the default stays")
+        << "Liberation Sans" << "" << "Liberation Serif" << "Default" << 1;
+}
+
+void AppTest::scriptStaysWhenTheFaceChanges()
+{
+    QFETCH(QString, firstFace);
+    QFETCH(QString, script);
+    QFETCH(QString, secondFace);
+    QFETCH(QString, wantScript);
+    QFETCH(int, wantCharset);
+    if (secondFace.isEmpty()) {
+        for (const QString &family : QFontDatabase::families())
+            if (!QFontDatabase::writingSystems(family).contains(QFontDatabase::Cyrillic) &&
+                !QFontDatabase::writingSystems(family).isEmpty())
+                secondFace = family;
+        if (secondFace.isEmpty())
+            QSKIP("every installed face has Cyrillic");
+    }
+    QString shown;
+    RunFontDialog([&](TFontDialog *d) {
+        ChooseText(d->FaceBox, firstFace);
+        if (!script.isEmpty())
+            ChooseText(d->ScriptBox, script);
+        ChooseText(d->FaceBox, secondFace);
+        shown = d->ScriptBox->currentText();
+        d->accept();
+    });
+    QCOMPARE(shown, wantScript);
+    // the face changed: the script shown is the character set taken
+    QCOMPARE(int(Draw2D->Canvas.Font.Charset), wantCharset);
+}
+
+void AppTest::sampleShowsTheWholeText_data()
+{
+    QTest::addColumn<QString>("face");
+    QTest::addColumn<int>("points");
+    QTest::addColumn<int>("style");
+    QTest::addColumn<bool>("lines"); // underline and strike-out
+    QTest::addColumn<bool>("asChosen"); // small enough to be shown at its size
+    QTest::newRow("8 points") << "Liberation Serif" << 8 << 0 << false << true;
+    QTest::newRow("12 points, underlined") << "Liberation Sans" << 12 << 0 << true << true;
+    QTest::newRow("72 points") << "Liberation Sans" << 72 << 0 << false << false;
+    QTest::newRow("72 points, bold italic") << "Liberation Serif" << 72 << 3 << true << false;
+    QTest::newRow("200 points, monospaced") << "Liberation Mono" << 200 << 0 << false << false;
+    QTest::newRow("the largest size") << "Liberation Serif" << 1638 << 1 << true << false;
+}
+
+// Whatever the size, the sample shows all of its text: no ink on the edge of
+// the box, as much as the chosen size where it fits, and large where not.
+void AppTest::sampleShowsTheWholeText()
+{
+    QFETCH(QString, face);
+    QFETCH(int, points);
+    QFETCH(int, style);
+    QFETCH(bool, lines);
+    QFETCH(bool, asChosen);
+    QImage shot;
+    QRect inside;
+    RunFontDialog([&](TFontDialog *d) {
+        ChooseText(d->FaceBox, face);
+        d->SizeBox->setEditText(QString::number(points));
+        d->StyleBox->setCurrentIndex(style);
+        d->UnderlineBox->setChecked(lines);
+        d->StrikeOutBox->setChecked(lines);
+        shot = d->Sample->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        inside = d->Sample->contentsRect();
+        d->reject();
+    });
+    QVERIFY(!shot.isNull());
+    // the box's own background just inside its frame
+    const QRgb background = shot.pixel(inside.topLeft());
+    QRect ink;
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            if (shot.pixel(x, y) != background)
+                ink |= QRect(x, y, 1, 1);
+    QVERIFY2(!ink.isEmpty(), "no sample shown");
+    const QString where = QStringLiteral("ink %1,%2 %3x%4 in %5,%6 %7x%8")
+                              .arg(ink.x()).arg(ink.y()).arg(ink.width()).arg(ink.height())
+                              .arg(inside.x()).arg(inside.y()).arg(inside.width()).arg(inside.height());
+    QVERIFY2(ink.left() > inside.left() && ink.right() < inside.right() && ink.top() > inside.top() &&
+                 ink.bottom() < inside.bottom(),
+             qPrintable(where));
+    QFont chosen(face);
+    chosen.setPixelSize(-PointsToHeight(points, ScreenDpi()));
+    const int chosenWidth = QFontMetrics(chosen).horizontalAdvance(TFontSample::Text());
+    if (asChosen)
+        QVERIFY2(qAbs(ink.width() - chosenWidth) <= chosenWidth / 8, qPrintable(where));
+    else // made smaller to fit, but filling the box one way or the other
+        QVERIFY2(ink.width() < chosenWidth &&
+                     (ink.width() > inside.width() * 3 / 4 || ink.height() > inside.height() * 3 / 4),
+                 qPrintable(where));
+}
+
+void AppTest::centredOver_data()
+{
+    QTest::addColumn<QRect>("owner");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QRect>("want");
+    QTest::newRow("room all round: centred") << QRect(400, 300, 200, 100) << QSize(100, 60)
+                                             << QRect(450, 320, 100, 60);
+    QTest::newRow("owner at the top-left corner")
+        << QRect(16, 42, 187, 173) << QSize(297, 372) << QRect(0, 0, 297, 372);
+    QTest::newRow("owner at the bottom-right corner")
+        << QRect(900, 700, 124, 68) << QSize(300, 200) << QRect(724, 568, 300, 200);
+    QTest::newRow("centred across, moved down")
+        << QRect(400, 10, 200, 100) << QSize(100, 300) << QRect(450, 0, 100, 300);
+    QTest::newRow("larger than the screen: its top-left corner shown")
+        << QRect(400, 300, 200, 100) << QSize(2000, 1000) << QRect(0, 0, 2000, 1000);
+}
+
+void AppTest::centredOver()
+{
+    QFETCH(QRect, owner);
+    QFETCH(QSize, size);
+    QFETCH(QRect, want);
+    QCOMPARE(CentredOver(owner, size, QRect(0, 0, 1024, 768)), want);
+}
+
+void AppTest::chooserOpensOverThePanelOnTheScreen_data()
+{
+    QTest::addColumn<QPoint>("panelAt");
+    QTest::newRow("panel where it starts") << QPoint(16, 42);
+    QTest::newRow("panel in the middle") << QPoint(300, 300);
+    QTest::newRow("panel at the bottom right") << QPoint(600, 600);
+}
+
+void AppTest::chooserOpensOverThePanelOnTheScreen()
+{
+    QFETCH(QPoint, panelAt);
+    Control_Panel->SetTop(panelAt.y());
+    Control_Panel->SetLeft(panelAt.x());
+    QTRY_COMPARE(Control_Panel->frameGeometry().topLeft(), panelAt);
+    const QRect panel = Control_Panel->frameGeometry();
+    const QRect screen = Control_Panel->screen()->availableGeometry();
+    QRect opened;
+    RunFontDialog([&](TFontDialog *d) {
+        // placed once more if its frame shows only once it is shown
+        (void)QTest::qWaitFor([&] { return screen.contains(d->frameGeometry()); }, 2000);
+        opened = d->frameGeometry();
+        d->reject();
+    });
+    const QString where = QStringLiteral("%1,%2 %3x%4").arg(opened.x()).arg(opened.y()).arg(opened.width()).arg(opened.height());
+    QVERIFY2(screen.contains(opened), qPrintable(where));
+    QVERIFY2(opened.width() > panel.width() && opened.height() > panel.height(), qPrintable(where));
+    // centred on the panel, or as near as the screen's edge lets it
+    const QPoint off = opened.center() - panel.center();
+    QVERIFY2(qAbs(off.x()) <= 1 || opened.left() == screen.left() || opened.right() == screen.right(),
+             qPrintable(where));
+    QVERIFY2(qAbs(off.y()) <= 1 || opened.top() == screen.top() || opened.bottom() == screen.bottom(),
+             qPrintable(where));
 }
 
 void AppTest::exitEndsTheProcessAtOnce_data()

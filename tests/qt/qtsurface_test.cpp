@@ -10,6 +10,8 @@
 #include <QPalette>
 #include <QtTest>
 
+#include <set>
+
 using namespace rotation;
 
 class QtSurfaceTest : public QObject {
@@ -24,6 +26,9 @@ private slots:
     void positiveHeightIsTheCellNegativeTheEm_data();
     void positiveHeightIsTheCellNegativeTheEm();
     void coloursAndCharsets();
+    void charsetsAndWritingSystems_data();
+    void charsetsAndWritingSystems();
+    void listedCharsetsAreDistinct();
 };
 
 void QtSurfaceTest::canvasAndRowAccessShareTheBytes()
@@ -156,9 +161,44 @@ void QtSurfaceTest::coloursAndCharsets()
     QCOMPARE(qt::ToQColor(RGBToColor(200, 0, 0)), QColor(200, 0, 0));
     QCOMPARE(qt::FromQColor(QColor(1, 2, 3)), 1u + 2u * 256 + 3u * 65536);
     QCOMPARE(qt::ToQColor(clWindowText), QGuiApplication::palette().color(QPalette::WindowText));
-    QCOMPARE(qt::CharsetToWritingSystem(238), int(QFontDatabase::Latin));
-    QCOMPARE(qt::CharsetToWritingSystem(204), int(QFontDatabase::Cyrillic));
-    QCOMPARE(qt::CharsetName(238), QStringLiteral("Central European"));
+}
+
+void QtSurfaceTest::charsetsAndWritingSystems_data()
+{
+    QTest::addColumn<int>("charset");
+    QTest::addColumn<int>("system");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("Central European is Latin") << 238 << int(QFontDatabase::Latin) << "Central European";
+    QTest::newRow("Western is Latin too") << 0 << int(QFontDatabase::Latin) << "Western";
+    QTest::newRow("Cyrillic") << 204 << int(QFontDatabase::Cyrillic) << "Cyrillic";
+    QTest::newRow("symbol") << 2 << int(QFontDatabase::Symbol) << "Symbol";
+    QTest::newRow("default needs nothing") << 1 << int(QFontDatabase::Any) << "Default";
+    QTest::newRow("not listed") << 77 << int(QFontDatabase::Any) << "Character set 77";
+}
+
+void QtSurfaceTest::charsetsAndWritingSystems()
+{
+    QFETCH(int, charset);
+    QFETCH(int, system);
+    QFETCH(QString, name);
+    const TCharset c{static_cast<std::uint8_t>(charset)};
+    QCOMPARE(int(qt::WritingSystemOf(c)), system);
+    QCOMPARE(qt::CharsetName(c), name);
+}
+
+void QtSurfaceTest::listedCharsetsAreDistinct()
+{
+    // One entry per character set, one name per entry; the writing systems
+    // repeat (several sets are Latin).
+    std::set<int> charsets;
+    QSet<QString> names;
+    for (const qt::TListedCharset &c : qt::ListedCharsets()) {
+        QVERIFY(charsets.insert(int(c.Charset)).second);
+        QVERIFY(!names.contains(QString::fromLatin1(c.Name)));
+        names.insert(QString::fromLatin1(c.Name));
+        QVERIFY(c.Charset != kDefaultCharset);
+    }
+    QVERIFY(charsets.count(238));
 }
 
 QTEST_MAIN(QtSurfaceTest)
