@@ -238,6 +238,9 @@ void TImage::paintEvent(QPaintEvent *event)
     if (!changed.isEmpty())
         update(changed);
     QPainter p(this);
+    // On a screen of device pixel ratio 2 every pixel of the picture is a
+    // 2 x 2 block: never smoothed, since its holes are what it shows.
+    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
     const QRect picture = display_.rect();
     for (const QRect &r : event->region()) {
         const QRect inside = r & picture;

@@ -36,6 +36,24 @@ QImage Picture()
     return rotation::qt::RasterToImage(Draw2D->Bitmap);
 }
 
+// Whether `screen` shows `picture` with every pixel as a block of
+// scale x scale pixels, copied, never blended.
+bool ShowsInBlocks(const QImage &screen, const QImage &picture, int scale)
+{
+    if (screen.size() != picture.size() * scale)
+        return false;
+    if (scale == 1)
+        return screen == picture;
+    for (int y = 0; y < screen.height(); ++y) {
+        const auto *s = reinterpret_cast<const QRgb *>(screen.constScanLine(y));
+        const auto *p = reinterpret_cast<const QRgb *>(picture.constScanLine(y / scale));
+        for (int x = 0; x < screen.width(); ++x)
+            if (s[x] != p[x / scale])
+                return false;
+    }
+    return true;
+}
+
 bool IsWhite(QRgb c)
 {
     return (c & 0xFFFFFF) == 0xFFFFFF;
@@ -560,17 +578,25 @@ void AppTest::sixtyBuildsTheCopyAboveTheScan()
 void AppTest::everyRowIsRepaintedAndTheScreenShowsThePicture()
 {
     // After every row, what the window system has on screen for the image
-    // control is the picture, byte for byte.
+    // control is the picture, byte for byte; on a screen of device pixel
+    // ratio 2 (QT_SCALE_FACTOR=2), every pixel a sharp 2 x 2 block.
     int rows = 0;
     int mismatches = 0;
     const QPoint at = Draw2D->Image1->mapTo(Draw2D, QPoint(0, 0));
+    const qreal ratio = Draw2D->devicePixelRatioF();
+    QVERIFY2(ratio == 1 || ratio == 2, "run at QT_SCALE_FACTOR 1 or 2");
     auto check = connect(Draw2D->Image1, &TImage::Repainted, this, [&] {
         ++rows;
-        const QImage screen = QGuiApplication::primaryScreen()
-                                  ->grabWindow(Draw2D->winId(), at.x(), at.y(), 500, 500)
+        // At a ratio of 2 the offscreen platform of Qt 6.4 grabs its windows
+        // wrongly (half the size, parts missing): there the control paints
+        // itself into an image of that ratio as it paints on the screen. The
+        // end-to-end test checks the real screen at that ratio.
+        const QImage screen = (ratio == 1 ? QGuiApplication::primaryScreen()->grabWindow(Draw2D->winId(), at.x(),
+                                                                                          at.y(), 500, 500)
+                                          : Draw2D->Image1->grab())
                                   .toImage()
                                   .convertToFormat(QImage::Format_RGB32);
-        if (screen != Picture())
+        if (!ShowsInBlocks(screen, Picture().convertToFormat(QImage::Format_RGB32), int(ratio)))
             ++mismatches;
     });
     const int repaints = Draw2D->Image1->RepaintCount;
@@ -995,8 +1021,18 @@ void AppTest::sampleShowsTheWholeText()
         d->reject();
     });
     QVERIFY(!shot.isNull());
-    // the box's own background just inside its frame
-    const QRgb background = shot.pixel(inside.topLeft());
+    // in the grab's own pixels (twice as many each way at a ratio of 2),
+    // less the first pixel inside the frame, which its line may shade
+    const int ratio = qRound(shot.devicePixelRatio());
+    inside = QRect(inside.topLeft() * ratio, inside.size() * ratio).adjusted(ratio, ratio, -ratio, -ratio);
+    // the box's own background: most of it
+    QHash<QRgb, int> colours;
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            ++colours[shot.pixel(x, y)];
+    const QRgb background = std::max_element(colours.constKeyValueBegin(), colours.constKeyValueEnd(),
+                                             [](auto a, auto b) { return a.second < b.second; })
+                                ->first;
     QRect ink;
     for (int y = inside.top(); y <= inside.bottom(); ++y)
         for (int x = inside.left(); x <= inside.right(); ++x)
@@ -1011,7 +1047,7 @@ void AppTest::sampleShowsTheWholeText()
              qPrintable(where));
     QFont chosen(face);
     chosen.setPixelSize(-PointsToHeight(points, ScreenDpi()));
-    const int chosenWidth = QFontMetrics(chosen).horizontalAdvance(TFontSample::Text());
+    const int chosenWidth = QFontMetrics(chosen).horizontalAdvance(TFontSample::Text()) * ratio;
     if (asChosen)
         QVERIFY2(qAbs(ink.width() - chosenWidth) <= chosenWidth / 8, qPrintable(where));
     else // made smaller to fit, but filling the box one way or the other
