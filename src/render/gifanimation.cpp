@@ -326,6 +326,14 @@ bool TGifAnimation::AddFrame(const QImage &picture, int delay)
     return true;
 }
 
+bool TGifAnimation::AddFrame(const TRaster &picture, int delay)
+{
+    // A read-only view of the raster's bytes, no copy.
+    const QImage view(
+        picture.Bits(), picture.Width(), picture.Height(), picture.BytesPerLine(), QImage::Format_BGR888);
+    return AddFrame(view, delay);
+}
+
 QByteArray TGifAnimation::Finish()
 {
     if (!finished_ && frames_ == 0)

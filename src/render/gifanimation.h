@@ -13,6 +13,8 @@
 // colour takes the nearest of them.
 #pragma once
 
+#include "raster.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QString>
@@ -45,6 +47,8 @@ public:
     // kShortestDelay). Returns false, with Error() set, when giflib fails
     // or the size is wrong; the animation then takes no more pictures.
     bool AddFrame(const QImage &picture, int delay);
+    // The same for the core's picture, read where it stands.
+    bool AddFrame(const TRaster &picture, int delay);
 
     // Ends the animation and returns the whole file; empty, with Error()
     // set, when anything went wrong or no picture was added.

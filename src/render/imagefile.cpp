@@ -7,6 +7,7 @@
 #include <QImageWriter>
 
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace rotation::render {
@@ -136,6 +137,8 @@ std::optional<TImageFormat> ImageFormatFor(const QByteArray &fileName)
         return TImageFormat::Bmp;
     if (suffix == "ppm")
         return TImageFormat::Ppm;
+    if (suffix == "gif")
+        return TImageFormat::Gif;
     return std::nullopt;
 }
 
@@ -148,16 +151,21 @@ bool WriteImage(const TRaster &picture, TImageFormat format, QIODevice &device, 
         return WriteBmp(picture, device, why);
     case TImageFormat::Ppm:
         return WritePpm(picture, device, why);
+    case TImageFormat::Gif:
+        break;
     }
+    why = "a GIF is written as the animation of the scan";
     return false;
 }
 
-bool EncodeInto(TOutputFile &file, const TRaster &picture, TImageFormat format)
+namespace {
+
+bool WriteAndFinish(TOutputFile &file, const std::function<bool(std::string &why)> &write)
 {
     if (!file.Open())
         return false;
     std::string why;
-    if (!WriteImage(picture, format, file, why)) {
+    if (!write(why)) {
         file.Fail(why); // the device's own reason, when it failed first, stays
         file.Discard();
         return false;
@@ -167,6 +175,23 @@ bool EncodeInto(TOutputFile &file, const TRaster &picture, TImageFormat format)
         return false;
     }
     return true;
+}
+
+} // namespace
+
+bool EncodeInto(TOutputFile &file, const TRaster &picture, TImageFormat format)
+{
+    return WriteAndFinish(file, [&](std::string &why) { return WriteImage(picture, format, file, why); });
+}
+
+bool EncodeInto(TOutputFile &file, const QByteArray &encoded)
+{
+    return WriteAndFinish(file, [&](std::string &why) {
+        if (file.write(encoded) == encoded.size())
+            return true;
+        why = file.errorString().toStdString();
+        return false;
+    });
 }
 
 } // namespace rotation::render

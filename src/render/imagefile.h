@@ -15,7 +15,8 @@ namespace rotation::render {
 
 class TOutputFile;
 
-enum class TImageFormat { Png, Bmp, Ppm };
+// Gif: for -o, the animation of the scan (scananimation.h); no still.
+enum class TImageFormat { Png, Bmp, Ppm, Gif };
 
 // The format a file name asks for by its extension (any case), if any.
 std::optional<TImageFormat> ImageFormatFor(const QByteArray &fileName);
@@ -29,5 +30,8 @@ bool WriteImage(const TRaster &picture, TImageFormat format, QIODevice &device, 
 // finishes it (flushed and synced); file.Replace() then puts it in place.
 // Returns false with the reason in file.Error().
 bool EncodeInto(TOutputFile &file, const TRaster &picture, TImageFormat format);
+
+// The same for a file encoded already (an animation).
+bool EncodeInto(TOutputFile &file, const QByteArray &encoded);
 
 } // namespace rotation::render

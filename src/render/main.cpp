@@ -5,6 +5,7 @@
 #include "outputfile.h"
 #include "rendercommandline.h"
 #include "renderer.h"
+#include "scananimation.h"
 
 #include <QGuiApplication>
 
@@ -151,17 +152,19 @@ int CheckOutputs(const TCommandLine &args, TOutputs &outputs)
 // Writes the finished pictures: all of them to temporary files first, then
 // each put in place, so that a full disk found in the second file leaves
 // the first as it was too.
-bool WriteOutputs(const TRenderer &renderer, const TOutputs &outputs)
+// An animation for -o is written as encoded already.
+bool WriteOutputs(const TRenderer &renderer, const TOutputs &outputs, const QByteArray *animation)
 {
     struct TJob {
         const rotation::TRaster *Picture;
         TOutputTarget Target;
         std::unique_ptr<TOutputFile> File;
+        const QByteArray *Encoded;
     };
     std::vector<TJob> jobs;
     if (outputs.Before)
-        jobs.push_back({&renderer.Before, *outputs.Before, nullptr});
-    jobs.push_back({&renderer.Surface.Bitmap, outputs.Output, nullptr});
+        jobs.push_back({&renderer.Before, *outputs.Before, nullptr, nullptr});
+    jobs.push_back({&renderer.Surface.Bitmap, outputs.Output, nullptr, animation});
     for (TJob &job : jobs) {
         // Again now: the run may have taken long, and things change.
         std::string why;
@@ -171,7 +174,9 @@ bool WriteOutputs(const TRenderer &renderer, const TOutputs &outputs)
             return false;
         }
         job.File = std::make_unique<TOutputFile>(job.Target);
-        if (!EncodeInto(*job.File, *job.Picture, *ImageFormatFor(name))) {
+        const bool encoded = job.Encoded ? EncodeInto(*job.File, *job.Encoded)
+                                         : EncodeInto(*job.File, *job.Picture, *ImageFormatFor(name));
+        if (!encoded) {
             Say(job.File->Error());
             return false;
         }
@@ -219,18 +224,39 @@ int Render(const TCommandLine &args, char *program)
 
     const int rows = renderer.Surface.ImageHeight();
     const bool progress = outputs.Frames && isatty(STDERR_FILENO);
-    if (outputs.Frames) {
-        TFrameFolder &frames = *outputs.Frames;
-        renderer.OnRow = [&](int row) {
-            if ((row + 1) % args.Every != 0 && row + 1 != rows)
-                return;
-            std::string error;
-            if (!frames.Write(renderer.Surface.Bitmap, error))
-                throw TFrameFailed{error};
-            if (progress)
-                std::fprintf(stderr, "\rrow %d of %d", row + 1, rows);
+    // The animation of -o FILE.gif, made as the scan goes; it takes its
+    // memory (a copy of the picture) now, as the renderer did.
+    std::optional<TScanAnimation> animation;
+    if (ImageFormatFor(args.Output) == TImageFormat::Gif) {
+        try {
+            animation.emplace(renderer.Surface.ImageWidth(), rows, args.Every, args.Duration);
+        } catch (const std::bad_alloc &) {
+            Say("not enough memory for the animation of --size " + std::to_string(args.Render.Size));
+            return kExitError;
+        }
+        renderer.OnScanStart = [&] {
+            if (!animation->ScanStarting(renderer.Surface.Bitmap)) {
+                std::string why;
+                animation->Finish(why);
+                throw TFrameFailed{"cannot make the animation: " + why};
+            }
         };
     }
+    const int every = args.Every > 0 ? args.Every : 1;
+    renderer.OnRow = [&](int row) {
+        if (animation && !animation->RowFinished(row, renderer.Surface.Bitmap)) {
+            std::string why;
+            animation->Finish(why);
+            throw TFrameFailed{"cannot make the animation: " + why};
+        }
+        if (!outputs.Frames || ((row + 1) % every != 0 && row + 1 != rows))
+            return;
+        std::string error;
+        if (!outputs.Frames->Write(renderer.Surface.Bitmap, error))
+            throw TFrameFailed{error};
+        if (progress)
+            std::fprintf(stderr, "\rrow %d of %d", row + 1, rows);
+    };
 
     bool done = false;
     std::string failure;
@@ -255,7 +281,19 @@ int Render(const TCommandLine &args, char *program)
         return kExitError;
     }
 
-    if (!WriteOutputs(renderer, outputs))
+    QByteArray gif;
+    if (animation) {
+        std::string why;
+        gif = animation->Finish(why);
+        if (gif.isEmpty()) {
+            Say("cannot make the animation " + Quoted(args.Output) + ": " + why);
+            return kExitError;
+        }
+        if (const int n = animation->ApproximatedFrames())
+            Say(Quoted(args.Output) + ": " + std::to_string(n) + (n == 1 ? " frame needs" : " frames need")
+                + " more than 256 colours; " + (n == 1 ? "its" : "their") + " colours are the nearest of 256");
+    }
+    if (!WriteOutputs(renderer, outputs, animation ? &gif : nullptr))
         return kExitError;
 
     if (args.Stats) {

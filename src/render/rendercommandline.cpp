@@ -45,16 +45,33 @@ struct TOptions {
         "FILE" };
     QCommandLineOption Frames { "frames", "write the picture after every row: DIR/frame-0001.png, ...",
         "DIR" };
-    QCommandLineOption Every { "every", "with --frames: only every K-th row, and the last", "K" };
+    QCommandLineOption Every { "every",
+        "with --frames or a .gif: a frame every K-th row, and\n"
+        "the last (default: every row for --frames, about 100\n"
+        "frames for a .gif)",
+        "K" };
+    QCommandLineOption Duration { "duration",
+        "with a .gif: the play time of the scan (default 5);\n"
+        "the finished picture then stays for 2 seconds",
+        "SECONDS" };
+    QCommandLineOption Method { "method",
+        "forward: the program's scan (default); inverse: every\n"
+        "pixel turned back by the angle and painted where it\n"
+        "falls on a pixel that was not white before the scan\n"
+        "(no holes, no copies of copies)",
+        "NAME" };
     QCommandLineOption Stats { "stats", "print what the scan did, one \"name: value\" a line" };
-    QCommandLineOption Output { { "o", "output" }, "the finished picture; .png, .bmp or .ppm", "FILE" };
+    QCommandLineOption Output { { "o", "output" },
+        "the finished picture; .png, .bmp or .ppm, or .gif for\n"
+        "an animation of the scan",
+        "FILE" };
     QCommandLineOption Help { { "h", "help" }, "this text" };
     QCommandLineOption Version { "version", "the version" };
 
     QList<QCommandLineOption> All() const
     {
-        return { Angle, Font, Height, Bold, Italic, Underline, StrikeOut, Color, Size, Before, Frames, Every,
-            Stats, Output, Help, Version };
+        return { Angle, Font, Height, Bold, Italic, Underline, StrikeOut, Color, Size, Method, Before, Frames,
+            Every, Duration, Stats, Output, Help, Version };
     }
 };
 
@@ -71,7 +88,13 @@ const char kHelpEnd[] = "\n"
                         "(plots onto a pixel that was not white), rotated-again (pixels that a plot\n"
                         "of the same scan wrote and the scan then rotated once more: the copies of\n"
                         "copies), holes (pixels that the exact rotation of the picture before the\n"
-                        "scan covers, but that no plot reached).\n"
+                        "scan covers, but that no plot reached). With --method inverse: nonwhite\n"
+                        "counts the pixels that were not white before the scan, plotted the pixels\n"
+                        "painted; dropped, rotated-again and holes are 0.\n"
+                        "\n"
+                        "A .gif shows the picture before the scan, then the picture after every\n"
+                        "K-th row, then the finished picture; no colour is approximated unless a\n"
+                        "frame needs more than 256 (a note on standard error says so).\n"
                         "\n"
                         "Exit status: 0 done; 1 the command failed (its message on standard error)\n"
                         "or a file could not be written; 2 a bad option or value.\n"
@@ -128,6 +151,28 @@ bool ParseWhole(const QByteArray &text, long low, long high, int &value)
     if (errno == ERANGE || v < low || v > high)
         return false;
     value = static_cast<int>(v);
+    return true;
+}
+
+// Seconds in decimal: digits with an optional fraction, nothing around them.
+bool ParseSeconds(const QByteArray &text, double low, double high, double &value)
+{
+    qsizetype digits = 0;
+    bool point = false;
+    for (const char c : text) {
+        if (c >= '0' && c <= '9')
+            ++digits;
+        else if (c == '.' && !point)
+            point = true;
+        else
+            return false;
+    }
+    if (digits == 0)
+        return false;
+    const double v = std::strtod(text.constData(), nullptr);
+    if (!(v >= low && v <= high))
+        return false;
+    value = v;
     return true;
 }
 
@@ -192,7 +237,12 @@ std::string HelpText()
         const QStringList lines = option.description().split(QLatin1Char('\n'));
         for (int i = 0; i < lines.size(); ++i) {
             std::string line = i == 0 ? names : std::string();
-            line.resize(std::max<std::size_t>(line.size() + 1, kHelpColumn), ' ');
+            // names too long for the column get a line of their own
+            if (line.size() + 1 > kHelpColumn) {
+                text += line + "\n";
+                line.clear();
+            }
+            line.resize(kHelpColumn, ' ');
             text += line + lines[i].toStdString() + "\n";
         }
     }
@@ -288,11 +338,27 @@ TParsedCommandLine ParseCommandLine(const std::vector<QByteArray> &arguments)
         if (a.Frames.isEmpty())
             return fail("--frames needs a folder name, not an empty one");
     }
+    if (parser.isSet(o.Method)) {
+        const QByteArray method = value(o.Method);
+        if (method == "forward")
+            a.Render.Method = TScanMethod::Forward;
+        else if (method == "inverse")
+            a.Render.Method = TScanMethod::Inverse;
+        else
+            return fail("--method wants forward or inverse, not " + Quoted(method));
+    }
+    const bool animation = ImageFormatFor(a.Output) == TImageFormat::Gif;
     if (parser.isSet(o.Every)) {
-        if (a.Frames.isEmpty())
-            return fail("--every needs --frames");
+        if (a.Frames.isEmpty() && !animation)
+            return fail("--every needs --frames or -o FILE.gif");
         if (!whole(o.Every, 1, kLargestSize, a.Every))
             return fail(result.Error);
+    }
+    if (parser.isSet(o.Duration)) {
+        if (!animation)
+            return fail("--duration needs -o FILE.gif");
+        if (!ParseSeconds(value(o.Duration), kShortestDuration, kLongestDuration, a.Duration))
+            return fail("--duration wants seconds from 0.01 to 3600, not " + Quoted(value(o.Duration)));
     }
     a.Stats = parser.isSet(o.Stats);
 
@@ -300,7 +366,10 @@ TParsedCommandLine ParseCommandLine(const std::vector<QByteArray> &arguments)
         return fail("-o FILE is required");
     for (const QByteArray *f : { &a.Output, &a.Before })
         if (!f->isEmpty() && !ImageFormatFor(*f))
-            return fail("cannot tell the image format of " + Quoted(*f) + ": use .png, .bmp or .ppm");
+            return fail("cannot tell the image format of " + Quoted(*f) + ": use .png, .bmp, .ppm or .gif");
+    if (ImageFormatFor(a.Before) == TImageFormat::Gif)
+        return fail("--before writes .png, .bmp or .ppm, not " + Quoted(a.Before)
+            + ": a .gif is the animation of -o");
 
     a.Render.Stats = a.Stats;
     a.Render.KeepBefore = !a.Before.isEmpty();

@@ -17,13 +17,18 @@ namespace rotation::render {
 // Beyond this the work is days of frames and gigabytes of picture.
 inline constexpr int kLargestSize = 20000;
 inline constexpr int kLargestFontHeight = 2000;
+// The play time of an animation's scan, in seconds: a hundredth (the unit
+// of GIF delays) to an hour.
+inline constexpr double kShortestDuration = 0.01;
+inline constexpr double kLongestDuration = 3600;
 
 struct TCommandLine {
     TRenderOptions Render;
     QByteArray Output; // -o: the finished picture
     QByteArray Before; // --before: the picture just before the scan, or empty
     QByteArray Frames; // --frames: the folder for a frame after every row, or empty
-    int Every = 1; // --every: a frame every K rows (and the last)
+    int Every = 0; // --every: a frame every K rows (and the last); 0 when not given
+    double Duration = 5; // --duration: the play time of the scan in a .gif, in seconds
     bool Stats = false;
 };
 

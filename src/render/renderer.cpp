@@ -18,6 +18,15 @@ bool IsWhite(const TRaster &raster, int x, int y)
     return p[0] == 0xFF && p[1] == 0xFF && p[2] == 0xFF;
 }
 
+long CountNonWhite(const TRaster &raster)
+{
+    long n = 0;
+    for (int y = 0; y < raster.Height(); ++y)
+        for (int x = 0; x < raster.Width(); ++x)
+            n += !IsWhite(raster, x, y);
+    return n;
+}
+
 } // namespace
 
 class TRenderer::THost final : public TCommandHost {
@@ -39,6 +48,8 @@ public:
         r_.ScanStarted = true;
         if (r_.options_.KeepsBefore())
             r_.Before = r_.Surface.Bitmap; // into the bytes taken at the start
+        if (r_.OnScanStart)
+            r_.OnScanStart();
     }
 
 private:
@@ -125,7 +136,7 @@ bool TRenderer::Run()
     };
     try {
         // The counting scan is slower: only when the figures are wanted.
-        RunRotation(Surface, options_.Angle, host, counter_.get());
+        RunRotation(Surface, options_.Angle, host, counter_.get(), options_.Method);
     } catch (const EMathError &e) {
         return failed(e);
     } catch (const EInvalidGraphicOperation &e) {
@@ -136,6 +147,10 @@ bool TRenderer::Run()
     }
     if (counter_) {
         Stats = counter_->Counts();
+        // The inverse scan rotates nothing: what it found is the picture
+        // before it.
+        if (options_.Method == TScanMethod::Inverse)
+            Stats.NonWhite = CountNonWhite(Before);
         CountHoles();
     }
     return true;

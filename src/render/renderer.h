@@ -21,6 +21,8 @@ struct TRenderOptions {
     TFontDesc Font = StartupTextFont();
     int Size = kProgramPictureSize; // the picture is Size x Size
     bool Stats = false;             // count what the scan does (slower)
+    // The program's scan, or the inverse one (inversescan.h) for comparison.
+    TScanMethod Method = TScanMethod::Forward;
     // Keep the picture as it stands before the scan in Before; the counts
     // need it too. A copy of the whole picture, so only when wanted.
     bool KeepBefore = true;
@@ -57,6 +59,9 @@ public:
 
     // Called after every finished row, with the row's index.
     std::function<void(int row)> OnRow;
+    // Called once the picture stands as the scan finds it, just before the
+    // first row.
+    std::function<void()> OnScanStart;
 
     TDrawingSurface Surface;
     std::string Error;

@@ -216,7 +216,7 @@ void RenderTest::commandLineRejects_data()
     QTest::newRow("empty font") << QByteArrayList { "-f", "", o, out }
                                 << "--font needs a face name, not an empty one";
     QTest::newRow("every without frames")
-        << QByteArrayList { "--every", "5", o, out } << "--every needs --frames";
+        << QByteArrayList { "--every", "5", o, out } << "--every needs --frames or -o FILE.gif";
     const QString size = "--size wants a whole number from 1 to 20000, not '%1'";
     for (const char *bad :
         { " 5", "5 ", "\t5", "5x", "0", "20001", "-3", "", "0x10", "99999999999999999999" })
@@ -232,17 +232,17 @@ void RenderTest::commandLineRejects_data()
         << QByteArrayList { "--color", "#fff", o, out } << "--color wants #RRGGBB, not '#fff'";
     QTest::newRow("colour with a blank")
         << QByteArrayList { "--color", "#00000 ", o, out } << "--color wants #RRGGBB, not '#00000 '";
-    QTest::newRow("unknown format") << QByteArrayList { o, "a.gif" }
-                                    << "cannot tell the image format of 'a.gif': use .png, .bmp or .ppm";
+    QTest::newRow("unknown format") << QByteArrayList { o, "a.tif" }
+                                    << "cannot tell the image format of 'a.tif': use .png, .bmp, .ppm or .gif";
     QTest::newRow("no extension") << QByteArrayList { o,
-        "dir.png/picture" } << "cannot tell the image format of 'dir.png/picture': use .png, .bmp or .ppm";
+        "dir.png/picture" } << "cannot tell the image format of 'dir.png/picture': use .png, .bmp, .ppm or .gif";
     QTest::newRow("before's format") << QByteArrayList { "--before", "b.txt", o, out }
-                                     << "cannot tell the image format of 'b.txt': use .png, .bmp or .ppm";
+                                     << "cannot tell the image format of 'b.txt': use .png, .bmp, .ppm or .gif";
     // bytes that are not text, and escapes that would drive a terminal
     QTest::newRow("unprintable bytes quoted")
-        << QByteArrayList { o, "bad\xff\x1b[31m.gif" }
-        << "cannot tell the image format of 'bad\\xff\\x1b[31m.gif': use .png, "
-           ".bmp or .ppm";
+        << QByteArrayList { o, "bad\xff\x1b[31m.tif" }
+        << "cannot tell the image format of 'bad\\xff\\x1b[31m.tif': use .png, "
+           ".bmp, .ppm or .gif";
     QTest::newRow("long value cut") << QByteArrayList { "--size", QByteArray(100, '7'), o, out }
                                     << size.arg(QString(60, '7') + "...");
 }

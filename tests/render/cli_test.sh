@@ -32,7 +32,10 @@ expect "usage line" grep -q "^usage: rotation-render" err.txt
 check "missing output" 2 "$render" -a 60
 check "bad size" 2 "$render" --size 0 -o a.png
 check "bad colour" 2 "$render" --color red -o a.png
-check "unknown format" 2 "$render" -o a.gif
+check "unknown format" 2 "$render" -o a.tif
+check "duration without a gif" 2 "$render" --duration 3 -o a.png
+check "bad method" 2 "$render" --method backward -o a.png
+check "before as a gif" 2 "$render" --before b.gif -o a.gif
 check "missing value" 2 "$render" -o
 check "stray argument" 2 "$render" -o a.png b.png
 expect "stray argument named" grep -qx "rotation-render: unexpected argument 'b.png'" err.txt
@@ -133,7 +136,7 @@ echo plain > afile
 check "frames in a file" 1 "$render" --frames afile -o a.png
 expect "frames reason" grep -qx "rotation-render: cannot use the folder 'afile' for the frames: Not a directory" err.txt
 expect "folder untouched" grep -qx keep taken.png/inside
-ls -A . | LC_ALL=C grep -a -v -E "^(afile|full-device|taken.png|fr|sticky|frames|.*\.(png|bmp|ppm|txt))$" >left.txt
+ls -A . | LC_ALL=C grep -a -v -E "^(afile|full-device|taken.png|fr|sticky|frames|.*\.(png|bmp|ppm|gif|txt))$" >left.txt
 expect "no temporary file left" test ! -s left.txt
 
 mkdir frames && echo mine > frames/notes.txt && echo old > frames/frame-9999.png
@@ -153,6 +156,17 @@ expect "minus ten rescans copies" grep -Eq "^rotated-again: [1-9]" out.txt
 
 check "size" 0 "$render" --size 64 -o small.png
 expect "size written" test -s small.png
+
+# The scan as an animation; its frames are checked in animation_tests.
+check "gif" 0 "$render" -o scan.gif
+expect "a GIF89a file" test "$(head -c 6 scan.gif)" = GIF89a
+expect "gif under a megabyte" test "$(stat -c %s scan.gif)" -lt 1000000
+expect "gif quietly" test ! -s err.txt
+check "gif of the inverse scan" 0 "$render" --method inverse --every 50 --duration 2 -o inverse.gif --stats
+expect "inverse leaves no holes" grep -qx "holes: 0" out.txt
+expect "inverse rotates nothing twice" grep -qx "rotated-again: 0" out.txt
+check "gif of a failed command" 1 "$render" -a 1e6000 -o failed.gif
+expect "no gif from a failed command" test ! -e failed.gif
 
 echo "cli checks: $failures failed"
 exit $((failures > 0))

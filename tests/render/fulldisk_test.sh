@@ -59,16 +59,16 @@ check_full() {
 }
 
 # The good files, written while there is room.
-for ext in png bmp ppm; do
+for ext in png bmp ppm gif; do
   "$render" --size 64 -o "disk/good.$ext" || fail "good.$ext not written"
   cp "disk/good.$ext" "keep.$ext"
 done
 "$render" --size 64 -a 30 -o disk/before.png || fail "before.png not written"
 cp disk/before.png keep-before.png
-listing="before.png good.bmp good.png good.ppm "
+listing="before.png good.bmp good.gif good.png good.ppm "
 
 fill
-for ext in png bmp ppm; do
+for ext in png bmp ppm gif; do
   check_full "full disk .$ext" "disk/good.$ext" -- --size 64 -a 10 -o "disk/good.$ext"
   cmp -s "disk/good.$ext" "keep.$ext" || fail "full disk .$ext: the good file was changed"
 done
@@ -113,7 +113,7 @@ grep -q "^rotation-render: $written frames* w[ae][sr]e* written to 'disk/frames'
   { fail "frames on a full disk: the count of frames written ($written)"; cat err.txt; }
 ((written > 0 && written < 64)) || fail "frames on a full disk: $written frames, wanted some but not all"
 cmp -s disk/good.png keep.png || fail "frames on a full disk: -o was written"
-no_leftovers "before.png frames good.bmp good.png good.ppm " "frames on a full disk"
+no_leftovers "before.png frames good.bmp good.gif good.png good.ppm " "frames on a full disk"
 [[ -z $(ls -A disk/frames | grep -v '^frame-[0-9]*\.png$') ]] || fail "frames: a temporary file was left"
 
 echo "full disk checks: $failures failed"

@@ -1,0 +1,61 @@
+// The scan as an animated GIF: the picture before the scan, then the
+// picture after every K-th row (and after the last), the finished picture
+// held for two seconds. The frames before the finished one share the play
+// time of the scan between them.
+#pragma once
+
+#include "gifanimation.h"
+#include "raster.h"
+
+#include <QByteArray>
+
+#include <string>
+
+namespace rotation::render
+{
+
+class TScanAnimation
+{
+public:
+    // The finished picture stays this long, in hundredths of a second,
+    // before the animation starts again.
+    static constexpr int kHold = 200;
+    static constexpr double kDefaultSeconds = 5;
+    // With no --every: about this many frames of the scan.
+    static constexpr int kAboutFrames = 100;
+
+    // A picture of width x height; a frame every `every` rows (0: the
+    // default for the height); the scan part plays for `seconds`.
+    TScanAnimation(int width, int height, int every, double seconds);
+
+    // K so that a scan of `rows` rows makes about kAboutFrames frames.
+    static int DefaultEvery(int rows);
+
+    int Every() const { return every_; }
+    // How many frames the whole scan makes: the first, one every K rows
+    // and the last row's.
+    int FrameCount() const { return 1 + rowFrames_; }
+
+    // The picture just before the scan.
+    bool ScanStarting(const TRaster &picture);
+    // Row `row` (from 0) is finished; a frame when it is due.
+    bool RowFinished(int row, const TRaster &picture);
+
+    // The whole file, or empty with the reason in `why`.
+    QByteArray Finish(std::string &why);
+    // Frames whose colours had to be approximated (more than 256 colours).
+    int ApproximatedFrames() const { return gif_.ApproximatedFrames(); }
+
+private:
+    // How long frame `frame` (from 0) stays, in hundredths of a second.
+    int Delay(int frame) const;
+
+    TGifAnimation gif_;
+    int rows_;
+    int every_;
+    int rowFrames_;
+    long scanTime_; // hundredths of a second
+    int added_ = 0;
+};
+
+} // namespace rotation::render
