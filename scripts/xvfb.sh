@@ -34,3 +34,20 @@ start_openbox() {
   done
   return 1
 }
+
+# start_twm DIR: starts twm, a window manager that frames windows without
+# saying how (no _NET_FRAME_EXTENTS), with no settings of the user's;
+# returns 0 once it has made its own windows, 1 if not within 10 s. Sets
+# twm_pid; the caller ends it.
+start_twm() {
+  local dir=$1
+  mkdir -p "$dir/twm-home"
+  HOME=$dir/twm-home DISPLAY=$xvfb_display twm >"$dir/twm.log" 2>&1 &
+  twm_pid=$!
+  for _ in $(seq 100); do
+    DISPLAY=$xvfb_display xwininfo -root -children 2>/dev/null | grep -q "^ *[1-9][0-9]* child" && return 0
+    kill -0 "$twm_pid" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}

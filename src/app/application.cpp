@@ -77,21 +77,26 @@ void TForm::Place()
 bool TForm::event(QEvent *event)
 {
     const bool handled = QWidget::event(event);
-    // The window system tells the real frame once the window is shown: on
-    // X with the first move the window manager makes, elsewhere right after
-    // the show. If it was not known beforehand, the window is placed once
-    // more then.
-    if (placing_) {
-        if (event->type() == QEvent::Move || event->type() == QEvent::Resize)
-            PlaceWithShownFrame();
-        else if (event->type() == QEvent::Show)
-            QMetaObject::invokeMethod(this, &TForm::PlaceWithShownFrame, Qt::QueuedConnection);
-    }
+    // Where the platform tells no frame before, the frame shows right after
+    // the show (offscreen), or when the window manager moves the window.
+    if (event->type() == QEvent::Show || event->type() == QEvent::Move || event->type() == QEvent::Resize)
+        FrameMayHaveChanged();
     return handled;
+}
+
+void TForm::FrameMayHaveChanged()
+{
+    // Once the real frame is known, the window is placed once more if it
+    // was not known beforehand.
+    if (placing_ && !placeCheckQueued_) {
+        placeCheckQueued_ = true;
+        QMetaObject::invokeMethod(this, &TForm::PlaceWithShownFrame, Qt::QueuedConnection);
+    }
 }
 
 void TForm::PlaceWithShownFrame()
 {
+    placeCheckQueued_ = false;
     if (!placing_ || !isVisible())
         return;
     const QMargins frame = Frame();
@@ -113,6 +118,10 @@ void TForm::closeEvent(QCloseEvent *event)
 
 TApplication::TApplication(QObject *parent) : QObject(parent)
 {
+    WatchWindowFrames([](QWidget *window) {
+        if (auto *form = qobject_cast<TForm *>(window))
+            form->FrameMayHaveChanged();
+    });
     Application = this;
     title_ = ApplicationTitleFor(QCoreApplication::applicationFilePath());
 }

@@ -31,6 +31,10 @@ public:
     void SetOuterSize(int width, int height);
     void SetClientSize(int width, int height);
 
+    // The window manager may just have framed the window, or changed its
+    // frame.
+    void FrameMayHaveChanged();
+
 protected:
     friend class TApplication;
     virtual void FormCreate() {}
@@ -52,6 +56,7 @@ private:
     bool frameAsked_ = false;
     // Until the window is shown with its real frame known.
     bool placing_ = true;
+    bool placeCheckQueued_ = false;
 };
 
 class TApplication : public QObject {

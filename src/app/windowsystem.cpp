@@ -2,6 +2,7 @@
 
 #include "commandline.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QWidget>
@@ -52,6 +53,38 @@ std::vector<uint32_t> Property(
 // milliseconds; one that is busy gets this long before the window is shown
 // without it (and moved once the frame is known).
 constexpr int kFrameAnswerMs = 1000;
+
+class TFrameWatch final : public QAbstractNativeEventFilter {
+public:
+    explicit TFrameWatch(void (*changed)(QWidget *)) : changed_(changed) {}
+
+    bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override
+    {
+        if (type != "xcb_generic_event_t")
+            return false;
+        const auto *e = static_cast<const xcb_generic_event_t *>(message);
+        xcb_window_t w = XCB_NONE;
+        switch (e->response_type & 0x7f) {
+        case XCB_REPARENT_NOTIFY:
+            w = reinterpret_cast<const xcb_reparent_notify_event_t *>(e)->window;
+            break;
+        case XCB_CONFIGURE_NOTIFY:
+            w = reinterpret_cast<const xcb_configure_notify_event_t *>(e)->window;
+            break;
+        case XCB_PROPERTY_NOTIFY:
+            w = reinterpret_cast<const xcb_property_notify_event_t *>(e)->window;
+            break;
+        default:
+            return false;
+        }
+        if (QWidget *widget = QWidget::find(w))
+            changed_(widget);
+        return false; // Qt handles the event as ever
+    }
+
+private:
+    void (*changed_)(QWidget *);
+};
 
 } // namespace
 
@@ -163,4 +196,13 @@ QMargins ShownFrame(const QWidget *window)
     const QRect client = window->geometry();
     return QMargins(client.left() - outer.left(), client.top() - outer.top(), outer.right() - client.right(),
                     outer.bottom() - client.bottom());
+}
+
+void WatchWindowFrames(void (*changed)(QWidget *window))
+{
+    static TFrameWatch *watch = nullptr;
+    if (watch || !qApp)
+        return;
+    watch = new TFrameWatch(changed); // lives as long as the process
+    qApp->installNativeEventFilter(watch);
 }

@@ -46,6 +46,13 @@ QMargins AskFrameExtents(QWidget *window);
 // ratio).
 QMargins FrameBeforeShow(QWidget *window);
 
+// Has `changed` called with a top-level window whose frame the window
+// manager may just have set or changed: on X, when the window is
+// reparented or configured or its _NET_FRAME_EXTENTS set. Qt tells none of
+// this itself, and a window manager that frames a window without moving it
+// sends the window nothing else. Once per process; later calls do nothing.
+void WatchWindowFrames(void (*changed)(QWidget *window));
+
 // The frame around a window that is shown, as Qt knows it (none before the
 // window manager has told it).
 QMargins ShownFrame(const QWidget *window);

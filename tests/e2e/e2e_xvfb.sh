@@ -8,6 +8,8 @@
 #   bare     no window manager: windows without frames
 #   openbox  under the openbox window manager: frames, focus after an error
 #            report, minimizing and closing through the window manager
+#   twm      under twm, which frames windows without saying how (no
+#            _NET_FRAME_EXTENTS): the windows placed once the frame shows
 #   scale2   QT_SCALE_FACTOR=2 on a bare server: the picture 1000 x 1000,
 #            every pixel a 2 x 2 block
 # Exit 77 (skipped) only when Xvfb (or openbox) is missing or cannot start.
@@ -21,10 +23,12 @@ probe=$4
 work=$(mktemp -d) || { echo "FAIL: mktemp -d failed"; exit 1; }
 xvfb_pid=
 openbox_pid=
+twm_pid=
 app_pid=
 cleanup() {
   [[ -n $app_pid ]] && kill "$app_pid" 2>/dev/null && wait "$app_pid" 2>/dev/null
   [[ -n $openbox_pid ]] && kill "$openbox_pid" 2>/dev/null && wait "$openbox_pid" 2>/dev/null
+  [[ -n $twm_pid ]] && kill "$twm_pid" 2>/dev/null && wait "$twm_pid" 2>/dev/null
   [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
   rm -rf "$work"
 }
@@ -34,12 +38,12 @@ fail() { echo "FAIL ($mode): $*"; [[ -f $work/app.log ]] && sed 's/^/  rotation:
 scale=1
 screen=1024x768x24
 case $mode in
-  bare | openbox) ;;
+  bare | openbox | twm) ;;
   scale2) scale=2 screen=1600x1200x24 ;;
-  *) echo "usage: e2e_xvfb.sh bare|openbox|scale2 ROTATION RENDER X11PROBE" >&2; exit 2 ;;
+  *) echo "usage: e2e_xvfb.sh bare|openbox|twm|scale2 ROTATION RENDER X11PROBE" >&2; exit 2 ;;
 esac
 tools=(Xvfb xdotool xwininfo xprop)
-[[ $mode == openbox ]] && tools+=(openbox)
+[[ $mode == openbox || $mode == twm ]] && tools+=("$mode")
 for tool in "${tools[@]}"; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed (run scripts/setup)"; exit 77; }
 done
@@ -50,6 +54,9 @@ fi
 export DISPLAY=$xvfb_display
 if [[ $mode == openbox ]] && ! start_openbox "$work"; then
   echo "SKIP: openbox could not start:"; sed 's/^/  /' "$work/openbox.log"; exit 77
+fi
+if [[ $mode == twm ]] && ! start_twm "$work"; then
+  echo "SKIP: twm could not start:"; sed 's/^/  /' "$work/twm.log" | head; exit 77
 fi
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY XDG_SESSION_TYPE QT_SCALE_FACTOR
 
@@ -72,21 +79,31 @@ client() {
   xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
     /^ *Width:/ {w=$NF} /^ *Height:/ {h=$NF} END {print x, y, w, h}'
 }
-# The window manager's frame around it: "LEFT RIGHT TOP BOTTOM".
+# The window manager's frame around it, as it says it: "LEFT RIGHT TOP BOTTOM".
 extents() {
   local e
   e=$(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= *//p' | tr -d ,)
   echo "${e:-0 0 0 0}"
 }
-# The outer window, frame included: "X Y W H".
-outer() {
-  local x y w h l r t b
-  read -r x y w h <<<"$(client "$1")"
-  read -r l r t b <<<"$(extents "$1")"
-  echo "$((x - l)) $((y - t)) $((w + l + r)) $((h + t + b))"
+# The window on the screen that holds it: the window manager's frame, or the
+# window itself where nothing framed it.
+toplevel() {
+  local w=$1 parent root
+  root=$(xwininfo -root | awk '/Window id:/ {print $4}')
+  for _ in 1 2 3 4 5 6 7 8; do
+    parent=$(xwininfo -id "$w" -tree | sed -n 's/.*Parent window id: \(0x[0-9a-f]*\).*/\1/p')
+    [[ -z $parent || $((parent)) == $((root)) ]] && break
+    w=$parent
+  done
+  echo "$w"
 }
+# The outer window, frame and border included: "X Y W H".
+outer() {
+  xwininfo -id "$(toplevel "$1")" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
+    /^ *Width:/ {w=$NF} /^ *Height:/ {h=$NF} /Border width:/ {b=$NF} END {print x, y, w + 2 * b, h + 2 * b}'
+}
+framed() { [[ $((  $(toplevel "$1") )) != $(( $1 )) ]]; }
 outer_is() { [[ $(outer "$1") == "$2" ]]; }
-framed() { [[ $(extents "$1") != "0 0 0 0" ]]; }
 viewable() { xwininfo -id "$1" 2>/dev/null | grep -q "Map State: IsViewable"; }
 hidden() { ! viewable "$1"; }
 active_is() { [[ $(xdotool getactivewindow 2>/dev/null) == "$1" ]]; }
@@ -113,21 +130,29 @@ panel=$(find_window "Control Panel") || fail "the control panel did not appear"
 # Where the windows stand: the outer corner where the program puts it, in
 # Qt's pixels (scale x the server's).
 s=$scale
-if [[ $mode == openbox ]]; then
+if [[ $mode == openbox || $mode == twm ]]; then
   # the window manager's frame is there, and it is a real one
-  wait_for framed "$draw" || fail "openbox put no frame around the drawing window"
-  wait_for framed "$panel" || fail "openbox put no frame around the control panel"
+  wait_for framed "$draw" || fail "$mode put no frame around the drawing window"
+  wait_for framed "$panel" || fail "$mode put no frame around the control panel"
 fi
-read -r l r t b <<<"$(extents "$draw")"
-want_draw="$((202 * s)) $((40 * s)) $((500 * s + l + r)) $((500 * s + t + b))"
+if [[ $mode == openbox ]]; then
+  # openbox says its frame, and it is the one around the window
+  read -r l r t b <<<"$(extents "$draw")"
+  read -r cx cy _ _ <<<"$(client "$draw")"
+  read -r ox oy _ _ <<<"$(outer "$draw")"
+  [[ "$((cx - l)) $((cy - t))" == "$ox $oy" ]] || fail "_NET_FRAME_EXTENTS $l $r $t $b, but the frame is at $ox $oy"
+fi
+# the drawing window's frame is its outer size less the 500 x 500 client
+read -r _ _ fw fh <<<"$(outer "$draw")"
+want_draw="$((202 * s)) $((40 * s)) $fw $fh"
 wait_for outer_is "$draw" "$want_draw" ||
-  fail "drawing window at $(outer "$draw") (frame $(extents "$draw")), wanted $want_draw"
+  fail "drawing window at $(outer "$draw"), wanted $want_draw"
 [[ $(client "$draw" | cut -d' ' -f3-) == "$((500 * s)) $((500 * s))" ]] ||
   fail "drawing window's client area $(client "$draw"), wanted $((500 * s)) x $((500 * s))"
 want_panel="$((16 * s)) $((42 * s)) $((187 * s)) $((173 * s))"
 wait_for outer_is "$panel" "$want_panel" ||
-  fail "control panel at $(outer "$panel") (frame $(extents "$panel")), wanted $want_panel"
-echo "windows, outer: drawing $(outer "$draw"), control panel $(outer "$panel"); frame $(extents "$panel")"
+  fail "control panel at $(outer "$panel") (client $(client "$panel")), wanted $want_panel"
+echo "windows, outer: drawing $(outer "$draw"), control panel $(outer "$panel"); panel's client $(client "$panel")"
 if [[ $mode == openbox ]]; then
   wait_for active_is "$panel" || fail "the control panel is not the active window at start"
   above "$panel" "$draw" || fail "the control panel is not above the drawing window at start"
@@ -147,8 +172,10 @@ shows() {
   "$probe" compare "$draw" 0 0 $((500 * s)) $((500 * s)) "$1" "$work/actual.png" "$s" >"$work/compare.log" 2>&1
 }
 
+# Under twm the windows' places were the point.
 angles=("60" "-10")
 [[ $mode == scale2 ]] && angles=("60")
+[[ $mode == twm ]] && angles=()
 for angle in "${angles[@]}"; do
   "$render" -a "$angle" -o "$work/expected.png" || fail "rotation-render -a $angle failed"
   type_angle "$angle"
