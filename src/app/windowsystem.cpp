@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QWidget>
+#include <QWindow>
 
 #include <xcb/xcb.h>
 
@@ -192,10 +193,11 @@ QMargins FrameBeforeShow(QWidget *window)
 
 QMargins ShownFrame(const QWidget *window)
 {
-    const QRect outer = window->frameGeometry();
-    const QRect client = window->geometry();
-    return QMargins(client.left() - outer.left(), client.top() - outer.top(), outer.right() - client.right(),
-                    outer.bottom() - client.bottom());
+    // Qt's window asks the window system afresh after each configure; the
+    // widget's own frame geometry can lag behind where the window was
+    // framed without being moved.
+    const QWindow *w = window->windowHandle();
+    return w ? w->frameMargins() : QMargins();
 }
 
 void WatchWindowFrames(void (*changed)(QWidget *window))

@@ -53,6 +53,6 @@ QMargins FrameBeforeShow(QWidget *window);
 // sends the window nothing else. Once per process; later calls do nothing.
 void WatchWindowFrames(void (*changed)(QWidget *window));
 
-// The frame around a window that is shown, as Qt knows it (none before the
-// window manager has told it).
+// The frame around a window, as Qt knows it (none before the window manager
+// has told it).
 QMargins ShownFrame(const QWidget *window);
