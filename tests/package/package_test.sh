@@ -7,6 +7,7 @@
 set -u
 deb=$(realpath "$1")
 build=$(realpath "$2")
+source=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -50,6 +51,10 @@ if [[ ${#metainfo[@]} == 1 && -s ${metainfo[0]} ]]; then
     { fail "appstreamcli validate"; cat "$work/appstream.txt"; }
   launchable=$(sed -n 's:.*<launchable type="desktop-id">\(.*\)</launchable>.*:\1:p' "${metainfo[0]}")
   expect "metainfo launches the installed desktop entry" test -s "$root/usr/share/applications/$launchable"
+  # The screenshot's URL points at the README's picture on the main branch.
+  screenshot=$(sed -n 's:.*<image>.*/raw/main/\(.*\)</image>.*:\1:p' "${metainfo[0]}")
+  expect "metainfo's screenshot is in the repository (${screenshot:-none})" \
+    test -n "$screenshot" -a -s "$source/$screenshot"
   expect "metainfo names this release" grep -q "<release version=\"$version\"" "${metainfo[0]}"
 else
   fail "one metainfo file in /usr/share/metainfo"
