@@ -2,7 +2,7 @@
 # The programs as whole processes, each figure a ratio against a peer run in
 # the same invocation (see bench/README.md):
 #
-#   bench/process_bench.sh BUILD_DIR [startup|idle|memory|render|growth|all]...
+#   bench/process_bench.sh BUILD_DIR [startup|idle|memory|render|growth|pace|gif|all]...
 #
 #   startup  rotation from exec to both windows mapped and the process idle,
 #            against bench/minimal_qt (one empty window), under an Xvfb of its
@@ -19,6 +19,11 @@
 #   growth   rotation-render --size N for N = 500 .. 4000: time per pixel,
 #            and what grows: the fixed start (--size 1) and PNG encoding
 #            (the same picture written as PPM)
+#   pace     CPU time and wake-ups of a "Draw" with --pace 5 against one
+#            without a pace, over the same spell, under an Xvfb of its own;
+#            medians of $PACE_RUNS (default 5) alternating runs
+#   gif      rotation-render -o scan.gif against -o out.png: medians of
+#            $GIF_RUNS (default 21) alternating runs, and the file's size
 #
 # Needs: Xvfb, xdotool (startup, idle, memory); GNU time at /usr/bin/time
 # (memory); strace (idle, optional); hyperfine and ImageMagick's
@@ -26,7 +31,7 @@
 # it returns.
 set -u
 source "$(dirname "${BASH_SOURCE[0]}")/../scripts/xvfb.sh"
-build=${1:?usage: bench/process_bench.sh BUILD_DIR [startup|idle|memory|render|growth|all]...}
+build=${1:?usage: bench/process_bench.sh BUILD_DIR [startup|idle|memory|render|growth|pace|gif|all]...}
 shift
 parts=("$@")
 ((${#parts[@]} == 0)) && parts=(all)
@@ -264,6 +269,68 @@ part_memory() {
 }
 
 # ---------------------------------------------------------------------------
+# One "Draw" at the given pace: the CPU time and the wake-ups of all the
+# program's threads from just before the click until 7 s after it (the
+# paced scan takes 5).
+paced_draw() { # pace -> "cpu_us switches"
+  launch "${rotation_titles[@]}" -- env ROTATION_PACE="$1" "$rotation" || return 1
+  local pid counts
+  pid=$(field wmpid "$probe")
+  "$xprobe" idle "$pid" --quiet 500 >/dev/null || { echo "rotation never idle" >&2; return 1; }
+  "$xprobe" wakeups "$pid" 7 >"$work/pace.counts" &
+  local counter=$!
+  sleep 0.3
+  click_draw || { echo "no control panel to click" >&2; return 1; }
+  wait "$counter"
+  counts=$(cat "$work/pace.counts")
+  end_started
+  echo "$(field cpu_us "$counts") $(field switches "$counts")"
+}
+part_pace() {
+  start_x || return 1
+  local runs=${PACE_RUNS:-5} line
+  : >"$work/pace.0"
+  : >"$work/pace.5"
+  for i in $(seq "$runs"); do
+    line=$(paced_draw 0) || return 1
+    echo "$line" >>"$work/pace.0"
+    line=$(paced_draw 5) || return 1
+    echo "$line" >>"$work/pace.5"
+  done
+  local c0 c5 s0 s5
+  c0=$(cut -d' ' -f1 "$work/pace.0" | median)
+  c5=$(cut -d' ' -f1 "$work/pace.5" | median)
+  s0=$(cut -d' ' -f2 "$work/pace.0" | median)
+  s5=$(cut -d' ' -f2 "$work/pace.5" | median)
+  echo "== \"Draw\" with 60 under Xvfb, 7 s from the click, medians of $runs runs each"
+  printf '%-24s %12s %12s\n' "" "CPU ms" "wake-ups"
+  printf '%-24s %12.1f %12s\n' "no pace" "$(awk -v u="$c0" 'BEGIN {print u / 1000}')" "$s0"
+  printf '%-24s %12.1f %12s\n' "--pace 5" "$(awk -v u="$c5" 'BEGIN {print u / 1000}')" "$s5"
+  echo "CPU ratio paced / unpaced: $(ratio "$c5" "$c0"); goal at most 1.5: $(verdict "$(ratio "$c5" "$c0")" "<=" 1.5)"
+}
+
+# ---------------------------------------------------------------------------
+now_ns() { date +%s%N; }
+part_gif() {
+  local runs=${GIF_RUNS:-21} t
+  : >"$work/gif.png"
+  : >"$work/gif.gif"
+  for i in $(seq "$runs"); do
+    t=$(now_ns); "$render" -o "$work/out.png" || return 1; echo $(($(now_ns) - t)) >>"$work/gif.png"
+    t=$(now_ns); "$render" -o "$work/scan.gif" || return 1; echo $(($(now_ns) - t)) >>"$work/gif.gif"
+  done
+  local png gif size
+  png=$(median <"$work/gif.png")
+  gif=$(median <"$work/gif.gif")
+  size=$(stat -c %s "$work/scan.gif")
+  echo "== rotation-render for 60 at the defaults, whole processes, medians of $runs runs each"
+  printf '%-32s %8.1f ms\n' "-o out.png" "$(awk -v n="$png" 'BEGIN {print n / 1e6}')"
+  printf '%-32s %8.1f ms  (%d bytes)\n' "-o scan.gif" "$(awk -v n="$gif" 'BEGIN {print n / 1e6}')" "$size"
+  echo "ratio gif / png: $(ratio "$gif" "$png"); goal at most 3: $(verdict "$(ratio "$gif" "$png")" "<=" 3)"
+  echo "size under 1 MB: $( ((size < 1000000)) && echo met || echo missed)"
+}
+
+# ---------------------------------------------------------------------------
 hyperfine_medians() { # json -> the medians of its commands in seconds, one a line
   awk '/"median":/ {gsub(/[,]/, "", $2); print $2}' "$1"
 }
@@ -322,8 +389,9 @@ status=0
 for p in "${parts[@]}"; do
   case $p in
     all) part_startup || status=1; part_idle || status=1; part_memory || status=1
-         part_render || status=1; part_growth || status=1 ;;
-    startup|idle|memory|render|growth) "part_$p" || status=1 ;;
+         part_render || status=1; part_growth || status=1; part_pace || status=1
+         part_gif || status=1 ;;
+    startup|idle|memory|render|growth|pace|gif) "part_$p" || status=1 ;;
     *) echo "unknown part '$p'" >&2; status=2 ;;
   esac
 done

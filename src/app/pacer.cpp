@@ -26,15 +26,13 @@ void TSteadyClock::ServeUntil(qint64 deadline)
     const qint64 left = deadline - Now();
     if (left <= 0)
         return;
-    QEventLoop loop;
-    QTimer timer;
-    timer.setSingleShot(true);
     // A coarse timer may fire 5 % early or late; rows 10 ms apart want
-    // the millisecond.
-    timer.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    timer.start(std::chrono::milliseconds((left + 999999) / 1000000));
-    loop.exec();
+    // the millisecond. The timer only wakes the loop: one pass handles
+    // whatever came (the timer's event at the least) and returns.
+    wake_.setSingleShot(true);
+    wake_.setTimerType(Qt::PreciseTimer);
+    wake_.start(std::chrono::milliseconds((left + 999999) / 1000000));
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 namespace

@@ -16,6 +16,7 @@
 
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -39,8 +40,9 @@ public:
     virtual void ServeUntil(qint64 deadline) = 0;
 };
 
-// The clock of the program: a monotonic timer, and a nested event loop that
-// a precise single-shot timer ends.
+// The clock of the program: a monotonic timer; it serves the window system
+// one pass of the event loop at a time, a precise single-shot timer waking
+// the loop at the deadline.
 class TSteadyClock final : public TPaceClock
 {
 public:
@@ -50,6 +52,7 @@ public:
 
 private:
     QElapsedTimer elapsed_;
+    QTimer wake_;
 };
 
 class TPacer
