@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# A paced "Draw" in a real X server under openbox: the scan is spread out
+# (well into it, the drawing window still shows the text alone), and during
+# it "Exit", or closing the drawing window through the window manager, ends
+# the program at once, with status 0, long before the scan would end.
+#
+# usage: pace_xvfb.sh ROTATION RENDER X11PROBE
+# Exit 77 (skipped) only when Xvfb or openbox is missing or cannot start.
+set -u
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/xvfb.sh"
+rotation=$1
+render=$2
+probe=$3
+# The scan takes this long; an end within `prompt` seconds is at once.
+pace=60
+prompt=10
+
+work=$(mktemp -d) || { echo "FAIL: mktemp -d failed"; exit 1; }
+xvfb_pid=
+openbox_pid=
+app_pid=
+cleanup() {
+  [[ -n $app_pid ]] && kill "$app_pid" 2>/dev/null && wait "$app_pid" 2>/dev/null
+  [[ -n $openbox_pid ]] && kill "$openbox_pid" 2>/dev/null && wait "$openbox_pid" 2>/dev/null
+  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; [[ -f $work/app.log ]] && sed 's/^/  rotation: /' "$work/app.log"; exit 1; }
+
+for tool in Xvfb openbox xdotool xprop; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed (run scripts/setup)"; exit 77; }
+done
+if ! start_xvfb "$work"; then
+  echo "SKIP: Xvfb could not start:"; sed 's/^/  /' "$work/xvfb.log"; exit 77
+fi
+export DISPLAY=$xvfb_display
+if ! start_openbox "$work"; then
+  echo "SKIP: openbox could not start:"; sed 's/^/  /' "$work/openbox.log"; exit 77
+fi
+unset QT_QPA_PLATFORM WAYLAND_DISPLAY XDG_SESSION_TYPE QT_SCALE_FACTOR ROTATION_PACE
+
+find_window() { # title
+  local id
+  for _ in $(seq 200); do
+    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1)
+    [[ -n $id ]] && { echo "$id"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+
+# Before the scan reaches the text (row 278 of 500), the picture is the
+# text alone: what "Draw" leaves where the copy falls outside (180).
+"$render" -a 180 -o "$work/text.png" || fail "rotation-render -a 180 failed"
+
+# Starts rotation (its arguments and environment given), clicks "Draw" and
+# waits until the drawing window shows the text: the scan has begun, paced.
+start_paced_draw() {
+  env "$@" >"$work/app.log" 2>&1 &
+  app_pid=$!
+  draw=$(find_window "Using of the Rotation") || fail "the drawing window did not appear"
+  panel=$(find_window "Control Panel") || fail "the control panel did not appear"
+  sleep 0.5 # openbox's frames settle
+  xdotool mousemove --window "$panel" 43 23 click 1 # "Draw"
+  local shown=
+  for _ in $(seq 100); do
+    if "$probe" compare "$draw" 0 0 500 500 "$work/text.png" >"$work/compare.log" 2>&1; then
+      shown=yes; break
+    fi
+    sleep 0.1
+  done
+  [[ -n $shown ]] || fail "the drawing window never showed the text: $(cat "$work/compare.log")"
+}
+
+# Waits for rotation to end; fails unless it ends with status 0 within
+# `prompt` seconds.
+ends_at_once() { # what
+  local status
+  for _ in $(seq $((prompt * 10))); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$app_pid" 2>/dev/null && fail "$1: rotation still runs $prompt s later (the scan takes $pace)"
+  wait "$app_pid"
+  status=$?
+  app_pid=
+  [[ $status == 0 ]] || fail "$1: rotation ended with status $status"
+  echo "$1 during a paced scan: rotation ended at once, status 0"
+}
+
+# "Exit", with a click on "Draw" held back before it (ROTATION_PACE).
+start_paced_draw ROTATION_PACE=$pace "$rotation"
+sleep 1
+"$probe" compare "$draw" 0 0 500 500 "$work/text.png" >"$work/compare.log" 2>&1 ||
+  fail "a second later the scan should still be above the text: $(cat "$work/compare.log")"
+xdotool mousemove --window "$panel" 43 23 click 1 # "Draw" again: held
+xdotool mousemove --window "$panel" 43 62 click 1 # "Exit"
+ends_at_once "Exit"
+
+# Closing the drawing window through the window manager (--pace).
+start_paced_draw "$rotation" --pace "$pace"
+"$probe" close "$draw" || fail "could not send the close request"
+ends_at_once "Closing the drawing window"
