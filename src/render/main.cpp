@@ -1,5 +1,6 @@
 // rotation-render: the program's "Draw" without windows, written to image
 // files. See --help, or the manual page.
+#include "fontcheck.h"
 #include "framefolder.h"
 #include "imagefile.h"
 #include "outputfile.h"
@@ -8,7 +9,10 @@
 #include "scananimation.h"
 
 #include <QGuiApplication>
+#include <QSemaphore>
+#include <QThreadPool>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +20,8 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <malloc.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 using namespace rotation::render;
@@ -28,8 +34,77 @@ constexpr int kExitUsage = 2;
 
 const char kUsage[] = "usage: rotation-render [options] -o FILE   (try --help)\n";
 
+// Room made sure of before the libraries that need it run (see HasRoom).
+constexpr std::size_t kStartRoom = 32u << 20; // fontconfig, Qt's fonts, the text
+constexpr std::size_t kWorkRoom = 32u << 20;  // painting, the encoders, the frames
+// The painting thread fills spans of a few rows: a small stack will do.
+constexpr uint kPaintingStack = 1u << 20;
+// What the program takes besides its pictures: --size 1 peaks at 22.5 MB
+// (/usr/bin/time -v, Qt and the fonts), and the room for the work.
+constexpr std::uint64_t kProgramBytes = 25'000'000 + kWorkRoom;
+// Work beyond these gets a word up front.
+constexpr int kLargeSize = 5000;
+constexpr int kManyFrames = 1000;
+// A picture of this many pixels takes about a second or more: its progress
+// shows from the start.
+constexpr std::uint64_t kSlowPixels = 4'000'000;
+// A finished picture as PNG: about this many bytes a row (500: 19 kB,
+// 2000: 104 kB, 5000: 349 kB; the text's edges grow with the side).
+constexpr std::uint64_t kPngBytesPerRow = 70;
+
+// --- Progress on a terminal --------------------------------------------------
+
+// One line on standard error, rewritten in place, when that is a terminal
+// and the run takes more than about a second.
+class TProgress {
+public:
+    void Start(bool slow)
+    {
+        terminal_ = isatty(STDERR_FILENO) == 1;
+        start_ = Clock::now();
+        slow_ = slow;
+    }
+    // A new step (`step`) is shown at once, the same step's count at most
+    // ten times a second.
+    void Show(const std::string &text, bool step = false)
+    {
+        if (!terminal_)
+            return;
+        const auto now = Clock::now();
+        if (!slow_ && now - start_ < std::chrono::seconds(1))
+            return;
+        if (shown_ && !step && now - last_ < std::chrono::milliseconds(100))
+            return;
+        Clear();
+        std::fprintf(stderr, "%s", text.c_str());
+        std::fflush(stderr);
+        width_ = text.size();
+        shown_ = true;
+        last_ = now;
+    }
+    void Clear()
+    {
+        if (width_ == 0)
+            return;
+        std::fprintf(stderr, "\r%*s\r", static_cast<int>(width_), "");
+        std::fflush(stderr);
+        width_ = 0;
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    bool terminal_ = false;
+    bool slow_ = false;
+    bool shown_ = false;
+    std::size_t width_ = 0;
+    Clock::time_point start_, last_;
+};
+
+TProgress gProgress;
+
 void Say(const std::string &message)
 {
+    gProgress.Clear();
     std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
 }
 
@@ -37,24 +112,71 @@ void Say(const std::string &message)
 
 // Qt's own chatter (a missing runtime folder and the like) would mix with
 // the renderer's messages; only warnings about the work itself get through.
-// A fatal error (a platform plugin that cannot start) ends the process with
-// one line and status 1 instead of an abort.
+// A fatal error (a platform plugin that cannot start, memory that Qt could
+// not get) ends the process with one line and status 1 instead of an abort.
 QString gLastQtWarning;
-const char *gPlatform = "";
+bool gStartingQt = false;
+bool gThreadFailed = false; // Qt could not start a thread
 
 void QtMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
 {
     if (type == QtFatalMsg) {
         TOutputFile::RemoveTemporaryFilesNow();
-        std::fprintf(stderr, "%s: cannot start Qt's platform '%s'%s%s\n", kProgram, gPlatform,
-                     gLastQtWarning.isEmpty() ? "" : ": ", qPrintable(gLastQtWarning));
+        gProgress.Clear();
+        if (gStartingQt)
+            std::fprintf(stderr, "%s: cannot start Qt's offscreen platform%s%s\n", kProgram,
+                         gLastQtWarning.isEmpty() ? "" : ": ", qPrintable(gLastQtWarning));
+        else
+            std::fprintf(stderr, "%s: %s\n", kProgram, qPrintable(message.section(QLatin1Char('\n'), 0, 0)));
         std::fflush(stderr);
         _exit(kExitError);
+    }
+    if (message.startsWith(QLatin1String("QThread::start:"))) {
+        gThreadFailed = true; // said as "not enough memory to start"
+        return;
     }
     if (type == QtDebugMsg || type == QtInfoMsg || message.startsWith(QLatin1String("QStandardPaths:")))
         return;
     gLastQtWarning = message;
-    Say(message.toStdString());
+    // While Qt starts, its complaints (a plugin it could not map) matter only
+    // if the start fails, and then the last one is said with it.
+    if (!gStartingQt)
+        Say(message.toStdString());
+}
+
+// Qt's raster engine hands large fills (the text, at large sizes) to the
+// global thread pool and waits for them. Where no thread can be started
+// (an address space or commit limit) that wait never ends: Qt 6.4 keeps the
+// task as running. So the pool gets one thread, started now, before the
+// pictures take their memory, and kept for the whole run. Qt says at once
+// when the thread cannot start ("QThread::start: Thread creation error").
+
+bool KeepOnePaintingThread()
+{
+    static QSemaphore started;
+    QThreadPool *pool = QThreadPool::globalInstance();
+    pool->setMaxThreadCount(1);
+    pool->setExpiryTimeout(-1);
+    pool->setStackSize(kPaintingStack);
+    pool->start([] { started.release(); });
+    for (int waited = 0; waited < 10000 && !gThreadFailed; waited += 10)
+        if (started.tryAcquire(1, 10))
+            return true;
+    return false;
+}
+
+// Whether `bytes` more could be had now, under the address-space or commit
+// limit: mapped (as memory that may be written) and given back at once. The
+// libraries below us do not all check their allocations (fontconfig reading
+// its configuration crashes when malloc fails), so their room is made sure
+// of before they run, and the work's room with the pictures.
+bool HasRoom(std::size_t bytes)
+{
+    void *p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED)
+        return false;
+    munmap(p, bytes);
+    return true;
 }
 
 // --- Signals ---------------------------------------------------------------
@@ -69,8 +191,11 @@ void Interrupted(int signal)
 
 void RemoveTemporaryFilesOnSignals()
 {
+    // A signal ignored from the start (INT for a job in the background of a
+    // script) stays ignored.
     for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
-        std::signal(s, Interrupted);
+        if (std::signal(s, Interrupted) == SIG_IGN)
+            std::signal(s, SIG_IGN);
 }
 
 // --- Sizes for messages ----------------------------------------------------
@@ -174,6 +299,7 @@ bool WriteOutputs(const TRenderer &renderer, const TOutputs &outputs, const QByt
             return false;
         }
         job.File = std::make_unique<TOutputFile>(job.Target);
+        gProgress.Show("writing " + Quoted(name), true);
         const bool encoded = job.Encoded ? EncodeInto(*job.File, *job.Encoded)
                                          : EncodeInto(*job.File, *job.Picture, *ImageFormatFor(name));
         if (!encoded) {
@@ -204,26 +330,68 @@ int Render(const TCommandLine &args, char *program)
 
     // No window is ever shown, so no display is needed or even opened,
     // whatever the environment names: Qt's offscreen platform.
-    gPlatform = "offscreen";
-    qputenv("QT_QPA_PLATFORM", gPlatform);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    // No event loop runs here. Qt's own event dispatcher instead of GLib's,
+    // whose failed allocation (a thread's dispatcher under a memory limit)
+    // recurses in its own logging until the stack overflows.
+    qputenv("QT_NO_GLIB", "1");
     qInstallMessageHandler(QtMessages);
+    // Each thread's own malloc arena would reserve 64 MB of address space;
+    // the one painting thread shares the main one. And Qt, fontconfig and
+    // the thread get their room before they start: not all of them survive
+    // an allocation that fails.
+    mallopt(M_ARENA_MAX, 1);
+    if (!HasRoom(kStartRoom)) {
+        Say("not enough memory to start");
+        return kExitError;
+    }
     int qtArgc = 1;
     char *qtArgv[] = {program, nullptr};
+    gStartingQt = true;
     QGuiApplication app(qtArgc, qtArgv);
+    gStartingQt = false;
+    if (!KeepOnePaintingThread()) {
+        // Nothing is written yet; Qt's own ending would wait for the thread
+        // that never started.
+        Say("not enough memory to start");
+        std::fflush(stderr);
+        _exit(kExitError);
+    }
+
+    const int size = args.Render.Size;
+    const int rows = size;
+    const int every = args.Every > 0 ? args.Every : 1; // 0: the animation's own choice
+    const int frameCount = outputs.Frames ? (rows + every - 1) / every : 0;
+    const std::uint64_t memory = args.Render.PictureBytes() + kProgramBytes;
+    if (size > kLargeSize)
+        Say("--size " + std::to_string(size) + ": " + std::to_string(std::uint64_t(size) * size) +
+            " pixels, about " + Bytes(memory) + " of memory");
+    if (frameCount > kManyFrames)
+        Say(std::to_string(frameCount) + " frames in " + Quoted(args.Frames) + ", about " +
+            Bytes(frameCount * kPngBytesPerRow * std::uint64_t(size)) + " on disk in all");
+
+    if (const QString face = StandInFace(args.Render.Font); !face.isEmpty())
+        Say("warning: the font face " + Quoted(args.Render.Font.Name) + " is not installed; the text is drawn in " +
+            Quoted(face.toUtf8()));
 
     std::optional<TRenderer> made;
     try {
         made.emplace(args.Render);
+        if (!HasRoom(kWorkRoom))
+            throw std::bad_alloc();
     } catch (const std::bad_alloc &) {
-        Say("not enough memory: --size " + std::to_string(args.Render.Size) + " needs about " +
-            Bytes(args.Render.PictureBytes()));
+        std::string with;
+        if (args.Render.KeepBefore)
+            with += " --before";
+        if (args.Render.Stats)
+            with += " --stats";
+        Say("not enough memory: --size " + std::to_string(size) + (with.empty() ? "" : " with" + with) +
+            " needs about " + Bytes(memory));
         return kExitError;
     }
     TRenderer &renderer = *made;
 
-    const int rows = renderer.Surface.ImageHeight();
-    const bool progress = outputs.Frames && isatty(STDERR_FILENO);
     // The animation of -o FILE.gif, made as the scan goes; it takes its
     // memory (a copy of the picture) now, as the renderer did.
     std::optional<TScanAnimation> animation;
@@ -242,20 +410,23 @@ int Render(const TCommandLine &args, char *program)
             }
         };
     }
-    const int every = args.Every > 0 ? args.Every : 1;
+    gProgress.Start(std::uint64_t(size) * size >= kSlowPixels);
     renderer.OnRow = [&](int row) {
         if (animation && !animation->RowFinished(row, renderer.Surface.Bitmap)) {
             std::string why;
             animation->Finish(why);
             throw TFrameFailed{"cannot make the animation: " + why};
         }
-        if (!outputs.Frames || ((row + 1) % every != 0 && row + 1 != rows))
-            return;
-        std::string error;
-        if (!outputs.Frames->Write(renderer.Surface.Bitmap, error))
-            throw TFrameFailed{error};
-        if (progress)
-            std::fprintf(stderr, "\rrow %d of %d", row + 1, rows);
+        const int done = row + 1;
+        if (outputs.Frames && (done % every == 0 || done == rows)) {
+            std::string error;
+            if (!outputs.Frames->Write(renderer.Surface.Bitmap, error))
+                throw TFrameFailed{error};
+        }
+        gProgress.Show("row " + std::to_string(done) + " of " + std::to_string(rows) +
+                       (outputs.Frames ? ", frame " + std::to_string(outputs.Frames->Written()) + " of " +
+                                             std::to_string(frameCount)
+                                       : ""));
     };
 
     bool done = false;
@@ -267,8 +438,7 @@ int Render(const TCommandLine &args, char *program)
     } catch (const TFrameFailed &f) {
         failure = f.Message;
     }
-    if (progress)
-        std::fputc('\n', stderr);
+    gProgress.Clear();
     if (!done) {
         Say(failure);
         if (outputs.Frames) {
@@ -284,16 +454,19 @@ int Render(const TCommandLine &args, char *program)
     QByteArray gif;
     if (animation) {
         std::string why;
+        gProgress.Show("making the animation", true);
         gif = animation->Finish(why);
         if (gif.isEmpty()) {
             Say("cannot make the animation " + Quoted(args.Output) + ": " + why);
             return kExitError;
         }
         if (const int n = animation->ApproximatedFrames())
-            Say(Quoted(args.Output) + ": " + std::to_string(n) + (n == 1 ? " frame needs" : " frames need")
-                + " more than 256 colours; " + (n == 1 ? "its" : "their") + " colours are the nearest of 256");
+            Say(Quoted(args.Output) + ": " + std::to_string(n) + (n == 1 ? " frame needs" : " frames need") +
+                " more than 256 colours; " + (n == 1 ? "its" : "their") + " colours are the nearest of 256");
     }
-    if (!WriteOutputs(renderer, outputs, animation ? &gif : nullptr))
+    const bool written = WriteOutputs(renderer, outputs, animation ? &gif : nullptr);
+    gProgress.Clear();
+    if (!written)
         return kExitError;
 
     if (args.Stats) {

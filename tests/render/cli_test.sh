@@ -136,7 +136,7 @@ echo plain > afile
 check "frames in a file" 1 "$render" --frames afile -o a.png
 expect "frames reason" grep -qx "rotation-render: cannot use the folder 'afile' for the frames: Not a directory" err.txt
 expect "folder untouched" grep -qx keep taken.png/inside
-ls -A . | LC_ALL=C grep -a -v -E "^(afile|full-device|taken.png|fr|sticky|frames|.*\.(png|bmp|ppm|gif|txt))$" >left.txt
+ls -A . | LC_ALL=C grep -a -v -E "^(afile|full-device|interrupted|taken.png|fr|sticky|frames|.*\.(png|bmp|ppm|gif|txt))$" >left.txt
 expect "no temporary file left" test ! -s left.txt
 
 mkdir frames && echo mine > frames/notes.txt && echo old > frames/frame-9999.png
@@ -167,6 +167,72 @@ expect "inverse leaves no holes" grep -qx "holes: 0" out.txt
 expect "inverse rotates nothing twice" grep -qx "rotated-again: 0" out.txt
 check "gif of a failed command" 1 "$render" -a 1e6000 -o failed.gif
 expect "no gif from a failed command" test ! -e failed.gif
+
+# Interrupted while the file is being written: the temporary file goes too.
+mkdir interrupted && (
+  cd interrupted || exit 1
+  "$render" --size 6000 -o big.png 2>/dev/null &
+  pid=$!
+  for _ in $(seq 600); do
+    [[ -n $(ls -A) ]] && break
+    sleep 0.05
+  done
+  kill -TERM "$pid"
+  wait "$pid"
+)
+expect "interrupted: exit 143" test $? = 143
+expect "interrupted: nothing left" test -z "$(ls -A interrupted)"
+
+# Fonts: a face that is not installed is named with the one drawn instead;
+# a metric-compatible stand-in (Times New Roman's, by default) is no news.
+check "missing font" 0 "$render" --font NoSuchFont --size 64 -o font.png
+expect "missing font named" grep -q "^rotation-render: warning: the font face 'NoSuchFont' is not installed; the text is drawn in '[^']" err.txt
+check "default font" 0 "$render" --size 64 -o font.png
+expect "default font: no warning" test ! -s err.txt
+
+# Large work is announced, before the error here, so it costs nothing.
+check "large size" 1 "$render" --size 5001 -a 1e400 -o large.png
+expect "large size announced" grep -Eq "^rotation-render: --size 5001: 25010001 pixels, about [0-9]+ MB of memory$" err.txt
+check "many frames" 1 "$render" --size 1001 --frames many -a 1e400 -o large.png
+expect "many frames announced" grep -Eq "^rotation-render: 1001 frames in 'many', about [0-9.]+ MB on disk in all$" err.txt
+check "few frames" 1 "$render" --size 1000 --frames many -a 1e400 -o large.png
+expect "few frames: no word" test "$(wc -l <err.txt)" = 1
+# Progress on a terminal (script gives it one), at a size that takes a while.
+if command -v script >/dev/null; then
+  script -qec "'$render' --size 2000 -o progress.png" /dev/null >progress.txt 2>&1
+  expect "progress shows rows" grep -aq "row 1 of 2000" progress.txt
+  expect "progress shows the writing" grep -aq "writing 'progress.png'" progress.txt
+  expect "progress line cleared at the end" test "$(tail -c 1 progress.txt | od -An -c | tr -d ' ')" = '\r'
+else
+  echo "SKIP progress: no script(1) to give the renderer a terminal"
+fi
+
+# Out of memory: one line and status 1, never an abort. Skipped where the
+# build cannot run under an address-space limit at all (AddressSanitizer
+# reserves terabytes of it).
+if (ulimit -v 400000 && "$render" --version >/dev/null 2>&1); then
+  (ulimit -v 400000 && exec "$render" --size 20000 -o huge.png) >out.txt 2>err.txt
+  status=$?
+  expect "no memory: exit 1 (got $status)" test "$status" = 1
+  expect "no memory: the size and its need" grep -Eqx "rotation-render: not enough memory: --size 20000 needs about 1\.[0-9] GB" err.txt
+  expect "no memory: no file" test ! -e huge.png
+  # Around the edges (what the libraries below need, the pictures, the work):
+  # done or one line and status 1, never an abort or a hang.
+  for limit in 90000 110000 130000 150000 170000; do
+    (ulimit -v "$limit" && "$render" --version >/dev/null 2>&1) || continue # the loader's own limit
+    (ulimit -v "$limit" && exec timeout 60 "$render" --size 3000 --before edge-before.png -o edge.png) \
+      >out.txt 2>err.txt
+    status=$?
+    if [[ $status == 1 ]]; then
+      expect "limit $limit: one line" test "$(grep -c . err.txt)" = 1
+      expect "limit $limit: memory named" grep -q "^rotation-render: not enough memory" err.txt
+    else
+      expect "limit $limit: exit 0 or 1 (got $status)" test "$status" = 0
+    fi
+  done
+else
+  echo "SKIP out of memory: this build does not run under an address-space limit"
+fi
 
 echo "cli checks: $failures failed"
 exit $((failures > 0))

@@ -1,0 +1,17 @@
+// Which face the text is drawn in, when it is not the one asked for.
+#pragma once
+
+#include "types.h"
+
+#include <QString>
+
+namespace rotation::render {
+
+// The face the text of `font` is drawn in, when the face asked for is not
+// installed and that one is no metric-compatible stand-in for it (fontconfig
+// binds "Times New Roman" to Liberation Serif on purpose, and that is no
+// surprise worth a word); an empty string otherwise. Needs the
+// QGuiApplication.
+QString StandInFace(const TFontDesc &font);
+
+} // namespace rotation::render
