@@ -6,6 +6,7 @@
 #include "windowsystem.h"
 
 #include <cstdio>
+#include <optional>
 
 int main(int argc, char **argv)
 {
@@ -30,14 +31,19 @@ int main(int argc, char **argv)
         break;
     }
     const TWindowSystem system = ChooseWindowSystem(line, QProcessEnvironment::systemEnvironment());
-    if (system.UsesX && !CanOpenXDisplay(system.Display)) {
-        std::fprintf(stderr, "%s\n", qPrintable(NoDisplayMessage(system)));
-        return 1;
+    std::optional<TDisplayCheck> display;
+    if (system.UsesX) {
+        display.emplace(system.Display);
+        if (!display->Opened()) {
+            std::fprintf(stderr, "%s\n", qPrintable(NoDisplayMessage(system)));
+            return 1;
+        }
     }
     ApplyWindowSystem(system);
     PrepareWindowSystem();
 
     TGuardedQApplication qtApplication(argc, argv);
+    display.reset(); // Qt has a connection of its own now
     TApplication application;
     // The start-up show state, as a launcher asks for it on X; it applies to
     // the drawing window.

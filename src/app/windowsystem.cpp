@@ -111,13 +111,16 @@ TWindowSystem ChooseWindowSystem(const TCommandLine &line, const QProcessEnviron
     return s;
 }
 
-bool CanOpenXDisplay(const QString &name)
+TDisplayCheck::TDisplayCheck(const QString &name)
 {
     const QByteArray display = name.toLocal8Bit();
-    xcb_connection_t *c = xcb_connect(display.isEmpty() ? nullptr : display.constData(), nullptr);
-    const bool ok = c && xcb_connection_has_error(c) == 0;
-    xcb_disconnect(c);
-    return ok;
+    connection_ = xcb_connect(display.isEmpty() ? nullptr : display.constData(), nullptr);
+    opened_ = connection_ && xcb_connection_has_error(connection_) == 0;
+}
+
+TDisplayCheck::~TDisplayCheck()
+{
+    xcb_disconnect(connection_);
 }
 
 QString NoDisplayMessage(const TWindowSystem &system)

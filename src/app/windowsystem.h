@@ -9,6 +9,7 @@
 
 class QWidget;
 struct TCommandLine;
+struct xcb_connection_t;
 
 struct TWindowSystem {
     // What to ask Qt for through QT_QPA_PLATFORM; empty leaves it as it is.
@@ -25,8 +26,23 @@ struct TWindowSystem {
 // windows where they belong.
 TWindowSystem ChooseWindowSystem(const TCommandLine &line, const QProcessEnvironment &environment);
 
-// Whether a connection to the X display can be opened (it is closed again).
-bool CanOpenXDisplay(const QString &name);
+// A connection to the X display, opened to see that it can be, and held
+// until Qt has its own: an X server that loses its last client resets
+// itself (Xvfb does), and Qt connecting right after a check that closed at
+// once would meet it mid-reset.
+class TDisplayCheck {
+public:
+    explicit TDisplayCheck(const QString &name);
+    ~TDisplayCheck();
+    TDisplayCheck(const TDisplayCheck &) = delete;
+    TDisplayCheck &operator=(const TDisplayCheck &) = delete;
+
+    bool Opened() const { return opened_; }
+
+private:
+    xcb_connection_t *connection_ = nullptr;
+    bool opened_ = false;
+};
 
 // The one line shown when the display cannot be opened.
 QString NoDisplayMessage(const TWindowSystem &system);
