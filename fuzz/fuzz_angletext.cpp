@@ -12,9 +12,11 @@
 // - an accepted text carries its sign, is infinite from a decimal exponent of
 //   5120 on and 0 from -5120 down;
 // - a plain number of at most 19 significant digits and a decimal exponent
-//   within +-27 (one exact scaling step) rounds to the same double as strtold.
+//   within +-27 (one exact scaling step) is the correctly rounded extended
+//   value, as MPFR reads the text.
 #include "angletext.h"
 #include "check.h"
+#include "fpu_mpfr_interop.h"
 
 #include <cmath>
 #include <cstdint>
@@ -144,28 +146,39 @@ stop:
 }
 
 // The integer and fraction digits of a text (after blanks and a sign), read
-// as m = m * 10 + d with each step rounded to the extended format.
-Extended MantissaOf(std::string_view t)
+// as m = m * 10 + d with each step rounded to the extended format; false when
+// m leaves the extended range.
+bool MantissaOf(std::string_view t, Extended &m)
 {
     std::size_t i = 0;
     while (i < t.size() && t[i] == ' ')
         ++i;
     if (i < t.size() && (t[i] == '+' || t[i] == '-'))
         ++i;
-    Extended m = 0;
-    while (i < t.size() && IsDigit(t[i]))
-        m = m * 10 + static_cast<Extended>(t[i++] - '0');
-    if (i < t.size() && t[i] == '.') {
-        ++i;
+    m = 0;
+    try {
         while (i < t.size() && IsDigit(t[i]))
-            m = m * 10 + static_cast<Extended>(t[i++] - '0');
+            m = rotation::Add(rotation::Mul(m, 10), t[i++] - '0');
+        if (i < t.size() && t[i] == '.') {
+            ++i;
+            while (i < t.size() && IsDigit(t[i]))
+                m = rotation::Add(rotation::Mul(m, 10), t[i++] - '0');
+        }
+    } catch (const rotation::EMathError &) {
+        return false;
     }
-    return m;
+    return true;
 }
 
-bool SameDouble(double a, double b)
+// The text's value correctly rounded to the extended format, by MPFR.
+Extended CorrectlyRounded(const std::string &text)
 {
-    return std::memcmp(&a, &b, sizeof a) == 0;
+    mpfr_t x;
+    mpfr_init2(x, 64);
+    const int t = mpfr_strtofr(x, text.c_str(), nullptr, 10, MPFR_RNDN);
+    const Extended e = Extended::FromBits(rotation::mpfr::FromMpfr(x, t).Bits());
+    mpfr_clear(x);
+    return e;
 }
 
 } // namespace
@@ -174,7 +187,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     const std::string_view text(reinterpret_cast<const char *>(data), size);
     const Reading expected = Read(text);
-    const bool mantissaOverflows = std::isinf(MantissaOf(text));
+    Extended whole;
+    const bool mantissaOverflows = !MantissaOf(text, whole);
     const long long decimalExponent = expected.exponent - expected.fractionDigits;
 
     rotation::TAngleText r;
@@ -198,28 +212,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (!r.Ok) {
         FUZZ_CHECK(r.ErrorPos >= 1 && r.ErrorPos <= size + 1);
         FUZZ_CHECK(r.ErrorPos == (expected.viable < size ? expected.viable + 1 : size + 1));
-        const Extended m = MantissaOf(text.substr(0, r.ErrorPos - 1));
-        FUZZ_CHECK(r.Value == m && !std::signbit(r.Value));
+        Extended m;
+        FUZZ_CHECK(MantissaOf(text.substr(0, r.ErrorPos - 1), m));
+        FUZZ_CHECK(r.Value.Bits() == m.Bits());
         return 0;
     }
 
     FUZZ_CHECK(r.ErrorPos == 0);
-    FUZZ_CHECK(!std::isnan(r.Value));
-    FUZZ_CHECK(std::signbit(r.Value) == expected.negative);
+    FUZZ_CHECK(!IsNaN(r.Value));
+    FUZZ_CHECK(SignBit(r.Value) == expected.negative);
     if (decimalExponent >= rotation::kDecimalExponentLimit)
-        FUZZ_CHECK(std::isinf(r.Value));
+        FUZZ_CHECK(IsInf(r.Value));
     if (decimalExponent <= -rotation::kDecimalExponentLimit)
-        FUZZ_CHECK(r.Value == 0);
+        FUZZ_CHECK(IsZero(r.Value));
 
     // Here the mantissa and the power of ten are exact, so the conversion is
-    // one correctly rounded step, as strtold's result is.
+    // one correctly rounded step.
     if (expected.plain && expected.significantDigits <= 19 && decimalExponent >= -27 &&
         decimalExponent <= 27) {
-        const std::string copy(text);
-        char *end = nullptr;
-        const long double reference = std::strtold(copy.c_str(), &end);
-        FUZZ_CHECK(end == copy.c_str() + copy.size());
-        FUZZ_CHECK(SameDouble(static_cast<double>(r.Value), static_cast<double>(reference)));
+        // MPFR wants a digit before the point; the grammar's leading blanks
+        // and sign are its own too.
+        std::string copy(text);
+        const std::size_t digits = copy.find_first_of("0123456789.");
+        copy.insert(digits, "0");
+        FUZZ_CHECK(r.Value.Bits() == CorrectlyRounded(copy).Bits());
     }
     return 0;
 }

@@ -34,7 +34,7 @@ bool BeyondDoubleRange(std::string_view text)
 {
     try {
         const rotation::Extended v = rotation::ConvertAngleText(text).Value;
-        return std::isfinite(v) && std::isinf(static_cast<double>(v));
+        return IsFinite(v) && std::isinf(rotation::RoundToDouble(v));
     } catch (const rotation::EMathError &) {
         return true;
     }

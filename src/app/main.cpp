@@ -2,6 +2,7 @@
 #include "application.h"
 #include "commandline.h"
 #include "controlpanel.h"
+#include "fpu.h"
 #include "graph2d_2005.h"
 #include "windowsystem.h"
 
@@ -10,6 +11,8 @@
 
 int main(int argc, char **argv)
 {
+    // 64-bit precision and rounding to nearest, before anything computes.
+    rotation::SetFloatingPointMode();
     // Read before Qt starts: --help, --version and a bad option need no
     // display, and a missing display gets a message rather than Qt's abort.
     QStringList arguments;

@@ -4,22 +4,39 @@ namespace rotation {
 
 namespace {
 
-// Powers of ten as the nearest values with a 64-bit significand. The compiler
-// rounds each decimal literal correctly to the long double format; the tests
-// hold every entry against the C library's correctly rounded strtold.
+// Powers of ten as the nearest values with a 64-bit significand, as the bit
+// images of the x87 extended format (sign and biased exponent, significand
+// with its integer bit), so that both back ends read the very same bits. The
+// tests hold every entry against MPFR's correctly rounded value.
 // 10^0 .. 10^27 are exact (5^27 still fits in 64 bits).
-constexpr Extended kPow10Small[32] = {
-    1e0L, 1e1L, 1e2L, 1e3L, 1e4L, 1e5L, 1e6L, 1e7L,
-    1e8L, 1e9L, 1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L,
-    1e16L, 1e17L, 1e18L, 1e19L, 1e20L, 1e21L, 1e22L, 1e23L,
-    1e24L, 1e25L, 1e26L, 1e27L, 1e28L, 1e29L, 1e30L, 1e31L};
+constexpr TExtendedBits kPow10Small[32] = {
+    {0x3FFF, 0x8000000000000000}, {0x4002, 0xA000000000000000}, {0x4005, 0xC800000000000000},
+    {0x4008, 0xFA00000000000000}, {0x400C, 0x9C40000000000000}, {0x400F, 0xC350000000000000},
+    {0x4012, 0xF424000000000000}, {0x4016, 0x9896800000000000}, {0x4019, 0xBEBC200000000000},
+    {0x401C, 0xEE6B280000000000}, {0x4020, 0x9502F90000000000}, {0x4023, 0xBA43B74000000000},
+    {0x4026, 0xE8D4A51000000000}, {0x402A, 0x9184E72A00000000}, {0x402D, 0xB5E620F480000000},
+    {0x4030, 0xE35FA931A0000000}, {0x4034, 0x8E1BC9BF04000000}, {0x4037, 0xB1A2BC2EC5000000},
+    {0x403A, 0xDE0B6B3A76400000}, {0x403E, 0x8AC7230489E80000}, {0x4041, 0xAD78EBC5AC620000},
+    {0x4044, 0xD8D726B7177A8000}, {0x4048, 0x878678326EAC9000}, {0x404B, 0xA968163F0A57B400},
+    {0x404E, 0xD3C21BCECCEDA100}, {0x4052, 0x84595161401484A0}, {0x4055, 0xA56FA5B99019A5C8},
+    {0x4058, 0xCECB8F27F4200F3A}, {0x405C, 0x813F3978F8940984}, {0x405F, 0xA18F07D736B90BE5},
+    {0x4062, 0xC9F2C9CD04674EDF}, {0x4065, 0xFC6F7C4045812296}};
 
-constexpr Extended kPow10Medium[16] = {
-    1e0L, 1e32L, 1e64L, 1e96L, 1e128L, 1e160L, 1e192L, 1e224L,
-    1e256L, 1e288L, 1e320L, 1e352L, 1e384L, 1e416L, 1e448L, 1e480L};
+// 10^(32 i)
+constexpr TExtendedBits kPow10Medium[16] = {
+    {0x3FFF, 0x8000000000000000}, {0x4069, 0x9DC5ADA82B70B59E}, {0x40D3, 0xC2781F49FFCFA6D5},
+    {0x413D, 0xEFB3AB16C59B14A3}, {0x41A8, 0x93BA47C980E98CE0}, {0x4212, 0xB616A12B7FE617AA},
+    {0x427C, 0xE070F78D3927556B}, {0x42E7, 0x8A5296FFE33CC930}, {0x4351, 0xAA7EEBFB9DF9DE8E},
+    {0x43BB, 0xD226FC195C6A2F8C}, {0x4426, 0x81842F29F2CCE376}, {0x4490, 0x9FA42700DB900AD2},
+    {0x44FA, 0xC4C5E310AEF8AA17}, {0x4564, 0xF28A9C07E9B09C59}, {0x45CF, 0x957A4AE1EBF7F3D4},
+    {0x4639, 0xB83ED8DC0795A262}};
 
-// e < 5120 needs e div 512 <= 9; 10^4608 is well inside the extended range.
-constexpr Extended kPow10Large[10] = {1e0L, 1e512L, 1e1024L, 1e1536L, 1e2048L, 1e2560L, 1e3072L, 1e3584L, 1e4096L, 1e4608L};
+// 10^(512 i): e < 5120 needs i <= 9; 10^4608 is well inside the extended range.
+constexpr TExtendedBits kPow10Large[10] = {
+    {0x3FFF, 0x8000000000000000}, {0x46A3, 0xE319A0AEA60E91C7}, {0x4D48, 0xC976758681750C17},
+    {0x53ED, 0xB2B8353B3993A7E4}, {0x5A92, 0x9E8B3B5DC53D5DE5}, {0x6137, 0x8CA554C020A1F0A6},
+    {0x67DB, 0xF9895D25D88B5A8B}, {0x6E80, 0xDD5DC8A2BF27F3F8}, {0x7525, 0xC46052028A20979B},
+    {0x7BCA, 0xAE3511626ED559F0}};
 
 inline bool IsDigit(char c)
 {
@@ -32,9 +49,9 @@ constexpr long long kExponentSaturation = 2147483647LL;
 
 } // namespace
 
-Extended PowerOfTenSmall(int i) { return kPow10Small[i]; }
-Extended PowerOfTenMedium(int i) { return kPow10Medium[i]; }
-Extended PowerOfTenLarge(int i) { return kPow10Large[i]; }
+Extended PowerOfTenSmall(int i) { return Extended::FromBits(kPow10Small[i]); }
+Extended PowerOfTenMedium(int i) { return Extended::FromBits(kPow10Medium[i]); }
+Extended PowerOfTenLarge(int i) { return Extended::FromBits(kPow10Large[i]); }
 
 TAngleText ConvertAngleText(std::string_view text)
 {
@@ -111,27 +128,21 @@ TAngleText ConvertAngleText(std::string_view text)
     const long long e = exponent - fractionDigits;
     Extended v = m;
     if (e >= kDecimalExponentLimit) {
-        v = std::numeric_limits<Extended>::infinity();
+        v = Extended::Infinity();
     } else if (e <= -kDecimalExponentLimit) {
         v = 0;
     } else if (e != 0) {
+        // The second and third factors are skipped where they are 1 (index 0).
         const long long a = e < 0 ? -e : e;
-        const Extended f1 = kPow10Small[a % 32];
-        const Extended f2 = kPow10Medium[(a / 32) % 16];
-        const Extended f3 = kPow10Large[a / 512];
-        if (e > 0) {
-            v = Mul(v, f1);
-            if (f2 != 1)
-                v = Mul(v, f2);
-            if (f3 != 1)
-                v = Mul(v, f3);
-        } else {
-            v = Div(v, f1);
-            if (f2 != 1)
-                v = Div(v, f2);
-            if (f3 != 1)
-                v = Div(v, f3);
-        }
+        const int i1 = static_cast<int>(a % 32);
+        const int i2 = static_cast<int>((a / 32) % 16);
+        const int i3 = static_cast<int>(a / 512);
+        const auto scale = [e](Extended x, Extended f) { return e > 0 ? Mul(x, f) : Div(x, f); };
+        v = scale(v, PowerOfTenSmall(i1));
+        if (i2 != 0)
+            v = scale(v, PowerOfTenMedium(i2));
+        if (i3 != 0)
+            v = scale(v, PowerOfTenLarge(i3));
     }
     r.Value = negative ? -v : v;
     r.Ok = true;

@@ -11,12 +11,18 @@ namespace rotation {
 
 double DegreesToRadians(double degrees)
 {
-    return StoreDouble(Mul(Mul(kPi, degrees), kOneOver180));
+    static const Extended pi = Extended::FromBits(kPiBits);
+    static const Extended oneOver180 = Extended::FromBits(kOneOver180Bits);
+    return StoreDouble(Mul(Mul(pi, degrees), oneOver180));
 }
 
 void RunRotation(TDrawingSurface &s, std::string_view entryText, TCommandHost &host,
                  TScanObserver *observer, TScanMethod method)
 {
+    // Before anything is touched: the arithmetic must be set up as the
+    // program set it at its start.
+    CheckFloatingPointMode();
+
     // 1. The failure position of the conversion is ignored; a bad text is
     // no error. An angle beyond the double range fails here, before the
     // picture is touched.
@@ -164,13 +170,6 @@ bool AllFinite(const TMatrix3 &M)
     return true;
 }
 
-// An extended value rounded to double as a store does, without the overflow
-// check (the caller looks for the infinity).
-inline double Rounded(Extended v)
-{
-    return static_cast<double>(v);
-}
-
 // Whether all 24 bytes (8 pixels) from p are 0xFF.
 inline bool EightWhite(const std::uint8_t *p)
 {
@@ -251,8 +250,7 @@ private:
             c.fast = matrixFinite_ && std::isfinite(c.x);
             if (c.fast)
                 for (int k = 0; k < 3; ++k)
-                    c.a[k] = Rounded(static_cast<Extended>(0.0) +
-                                     static_cast<Extended>(c.x) * matrix_.M[0][k]);
+                    c.a[k] = RoundToDouble(Add(0.0, Mul(c.x, matrix_.M[0][k])));
             c.known = true;
         }
         return c;
@@ -297,8 +295,8 @@ private:
                 if (fastRow) {
                     plusZeroTail = true;
                     for (int k = 0; k < 3; ++k) {
-                        tail[k] = static_cast<Extended>(z) * matrix_.M[2][k];
-                        plusZeroTail = plusZeroTail && tail[k] == 0 && !std::signbit(tail[k]);
+                        tail[k] = Mul(z, matrix_.M[2][k]);
+                        plusZeroTail = plusZeroTail && IsZero(tail[k]) && !SignBit(tail[k]);
                     }
                 }
             }
@@ -306,9 +304,9 @@ private:
 
             if (fastRow && c.fast) {
                 // The second step of each sum, y * M[1][k] added to the first.
-                const double t0 = Rounded(c.a[0] + static_cast<Extended>(y) * matrix_.M[1][0]);
-                const double t1 = Rounded(c.a[1] + static_cast<Extended>(y) * matrix_.M[1][1]);
-                const double t2 = Rounded(c.a[2] + static_cast<Extended>(y) * matrix_.M[1][2]);
+                const double t0 = RoundToDouble(Add(c.a[0], Mul(y, matrix_.M[1][0])));
+                const double t1 = RoundToDouble(Add(c.a[1], Mul(y, matrix_.M[1][1])));
+                const double t2 = RoundToDouble(Add(c.a[2], Mul(y, matrix_.M[1][2])));
                 // The third, z * M[2][k]: for the program's matrix and z = 0
                 // it is +0, and t + 0 is t but for -0 (which an underflow
                 // can give), which becomes +0, in double as in extended.
@@ -318,18 +316,16 @@ private:
                     o1 = t1 + 0.0;
                     o2 = t2 + 0.0;
                 } else {
-                    o0 = Rounded(t0 + tail[0]);
-                    o1 = Rounded(t1 + tail[1]);
-                    o2 = Rounded(t2 + tail[2]);
+                    o0 = RoundToDouble(Add(t0, tail[0]));
+                    o1 = RoundToDouble(Add(t1, tail[1]));
+                    o2 = RoundToDouble(Add(t2, tail[2]));
                 }
                 if (std::isfinite(o0) && std::isfinite(o1) && std::isfinite(o2)) {
                     s_.TargetPoint.x = o0;
                     s_.TargetPoint.y = o1;
                     s_.TargetPoint.z = o2;
-                    const std::int32_t X =
-                        RoundToInt32Inline(static_cast<Extended>(s_.ScaleX) * o0 + s_.ShiftX);
-                    const std::int32_t Y =
-                        RoundToInt32Inline(s_.ShiftY - static_cast<Extended>(s_.ScaleY) * o1);
+                    const std::int32_t X = RoundToInt32(Add(Mul(s_.ScaleX, o0), s_.ShiftX));
+                    const std::int32_t Y = RoundToInt32(Sub(s_.ShiftY, Mul(s_.ScaleY, o1)));
                     if (X >= 0 && X < imageWidth && Y >= 0 && Y < imageHeight)
                         s_.PutPixelRGB(TPoint{X, Y}, kPlotRed, kPlotGreen, kPlotBlue);
                     lastWasRead = column == width - 1;

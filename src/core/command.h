@@ -62,9 +62,10 @@ inline constexpr std::uint8_t kPlotRed = 200;
 inline constexpr std::uint8_t kPlotGreen = 0;
 inline constexpr std::uint8_t kPlotBlue = 0;
 
-// pi and 1/180 as the nearest values with a 64-bit significand.
-inline constexpr Extended kPi = 3.14159265358979323846264338327950288L;
-inline constexpr Extended kOneOver180 = 0.00555555555555555555555555555555555556L;
+// pi and 1/180 as the nearest values with a 64-bit significand, as bit
+// images of the x87 extended format, the same bits on both back ends.
+inline constexpr TExtendedBits kPiBits{0x4000, 0xC90FDAA22168C235};
+inline constexpr TExtendedBits kOneOver180Bits{0x3FF7, 0xB60B60B60B60B60B};
 
 // Degrees to radians: (pi * degrees) * (1/180), both products rounded to the
 // 64-bit significand, the result rounded once to double. 60 gives the double

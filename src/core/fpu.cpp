@@ -1,5 +1,7 @@
 #include "fpu.h"
 
+#include "fpu_mpfr_interop.h"
+
 #include <cfenv>
 #include <cmath>
 
@@ -33,59 +35,78 @@ void RaiseMathError(MathFault fault)
     throw EMathError(fault);
 }
 
+const char *ArithmeticName()
+{
+#if defined(ROTATION_ARITHMETIC_X87)
+    return "x87";
+#else
+    return "mpfr";
+#endif
+}
+
 namespace {
 
-// A NaN out of non-NaN operands is an invalid operation (inf - inf, inf * 0,
-// 0 / 0, inf / inf); an infinity out of finite operands is an overflow.
-// A NaN operand propagates quietly, as a quiet NaN does on the hardware.
-inline Extended Checked(Extended r, Extended a, Extended b)
+// An MPFR result as this build's extended value: the same bits on both.
+Extended FromMpfrResult(mpfr_ptr x, int t)
 {
-    if (std::isnan(r)) {
-        if (!std::isnan(a) && !std::isnan(b))
-            RaiseMathError(MathFault::InvalidOperation);
-    } else if (std::isinf(r) && std::isfinite(a) && std::isfinite(b)) {
-        RaiseMathError(MathFault::Overflow);
-    }
-    return r;
+    const mpfr::Extended e = mpfr::FromMpfr(x, t);
+#if defined(ROTATION_ARITHMETIC_X87)
+    return Extended::FromBits(e.Bits());
+#else
+    return e;
+#endif
+}
+
+// sin or cos of a, correctly rounded to 64 bits. The C library's sinl and
+// cosl are not correctly rounded: they differ from it at the double level
+// for about one angle in 50 000, so the picture would depend on the library.
+Extended Trig(double a, int (*f)(mpfr_ptr, mpfr_srcptr, mpfr_rnd_t))
+{
+    if (std::isinf(a))
+        RaiseMathError(MathFault::InvalidOperation);
+    if (std::isnan(a))
+        return Extended(a);
+    mpfr_t x, r;
+    mpfr_init2(x, 53);
+    mpfr_init2(r, 64);
+    mpfr_set_d(x, a, MPFR_RNDN); // exact
+    const int t = f(r, x, MPFR_RNDN);
+    const Extended e = FromMpfrResult(r, t);
+    mpfr_clear(x);
+    mpfr_clear(r);
+    return e;
 }
 
 } // namespace
 
-Extended Add(Extended a, Extended b)
+Extended Sine(double a)
 {
-    return Checked(a + b, a, b);
+    return Trig(a, mpfr_sin);
 }
 
-Extended Sub(Extended a, Extended b)
+Extended Cosine(double a)
 {
-    return Checked(a - b, a, b);
+    return Trig(a, mpfr_cos);
 }
 
-Extended Mul(Extended a, Extended b)
+// Both back ends need MPFR's exponent range for the sine and cosine; the x87
+// back end needs the unit's control word besides.
+void SetFloatingPointMode()
 {
-    return Checked(a * b, a, b);
+    mpfr::SetFloatingPointMode();
+#if defined(ROTATION_ARITHMETIC_X87)
+    x87::SetFloatingPointMode();
+#endif
 }
 
-Extended Div(Extended a, Extended b)
+void CheckFloatingPointMode()
 {
-    if (b == 0 && std::isfinite(a) && a != 0)
-        RaiseMathError(MathFault::DivisionByZero);
-    return Checked(a / b, a, b);
-}
-
-double StoreDouble(Extended v)
-{
-    const double d = static_cast<double>(v);
-    if (std::isinf(d) && std::isfinite(v))
-        RaiseMathError(MathFault::Overflow);
-    return d;
-}
-
-std::int32_t RoundToInt32(Extended v)
-{
-    // The x87 store to int32 rounds in the mode the program never leaves
-    // (nearest, ties to even), as rintl would, without the library call.
-    return RoundToInt32Inline(v);
+    bool set = mpfr::FloatingPointModeIsSet();
+#if defined(ROTATION_ARITHMETIC_X87)
+    set = set && x87::FloatingPointModeIsSet();
+#endif
+    if (!set)
+        throw EFloatingPointMode();
 }
 
 } // namespace rotation

@@ -41,7 +41,7 @@ void TDrawingSurface::SetWorldWindow(double xMin, double xMax, double yMin, doub
     // use the scales as stored (doubles), not the extended quotients.
     ScaleX = StoreDouble(Div(imageWidth_, Sub(xMax, xMin)));
     ScaleY = StoreDouble(Div(imageHeight_, Sub(yMax, yMin)));
-    ShiftX = StoreDouble(Mul(-static_cast<Extended>(xMin), ScaleX));
+    ShiftX = StoreDouble(Mul(-Extended(xMin), ScaleX));
     ShiftY = StoreDouble(Mul(yMax, ScaleY));
 }
 
@@ -107,11 +107,12 @@ void TDrawingSurface::RotationMatrix(TMatrix3 &M, double a) const
         RaiseMathError(MathFault::InvalidOperation);
     double s = 0;
     double c = 0;
-    // Beyond 2^63 the hardware's sine and cosine give up on reducing the
-    // argument; the program takes both as 0 there.
-    if (!(std::fabs(static_cast<Extended>(a)) >= kTrigArgumentLimit)) {
-        s = StoreDouble(std::sin(static_cast<Extended>(a)));
-        c = StoreDouble(std::cos(static_cast<Extended>(a)));
+    // From 2^63 on the program takes both as 0, as the x87 unit's sine and
+    // cosine give up on reducing such an argument. Below it both are the
+    // correctly rounded extended values, rounded to double as they are stored.
+    if (!(std::fabs(a) >= kTrigArgumentLimit)) {
+        s = StoreDouble(Sine(a));
+        c = StoreDouble(Cosine(a));
     }
     M[0][0] = c;
     M[0][1] = s;

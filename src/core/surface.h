@@ -155,6 +155,6 @@ private:
 };
 
 // sin and cos of angles of this magnitude or more are taken as 0.
-inline constexpr long double kTrigArgumentLimit = 9223372036854775808.0L; // 2^63
+inline constexpr double kTrigArgumentLimit = 9223372036854775808.0; // 2^63
 
 } // namespace rotation

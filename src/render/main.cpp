@@ -1,6 +1,7 @@
 // rotation-render: the program's "Draw" without windows, written to image
 // files. See --help, or the manual page.
 #include "fontcheck.h"
+#include "fpu.h"
 #include "framefolder.h"
 #include "imagefile.h"
 #include "outputfile.h"
@@ -482,6 +483,8 @@ int Render(const TCommandLine &args, char *program)
 
 int main(int argc, char **argv)
 {
+    // 64-bit precision and rounding to nearest, before anything computes.
+    rotation::SetFloatingPointMode();
     RememberUmask();
     RemoveTemporaryFilesOnSignals();
     const TParsedCommandLine parsed = ParseCommandLine(argc, argv);

@@ -1,5 +1,6 @@
 #include "angletext.h"
 #include "exact.h"
+#include "extended.h"
 
 #include <cfenv>
 #include <cmath>
@@ -8,6 +9,7 @@
 #include <string>
 
 using namespace rotation;
+using namespace rotation::testing;
 using std::string_literals::operator""s;
 
 namespace {
@@ -73,7 +75,7 @@ TEST(AngleText, ScalingBeyondTheExtendedRangeOverflows)
     EXPECT_MATH_ERROR(ConvertAngleText("1e5119"), MathFault::Overflow);
     EXPECT_MATH_ERROR(ConvertAngleText("0.5e5120"), MathFault::Overflow);
     // 1e4932 is just inside the range (the largest extended is about 1.19e4932)
-    EXPECT_TRUE(std::isfinite(ConvertAngleText("1e4932").Value));
+    EXPECT_TRUE(IsFinite(ConvertAngleText("1e4932").Value));
 }
 
 TEST(AngleText, TooManyDigitsOverflowTheMantissa)
@@ -83,14 +85,14 @@ TEST(AngleText, TooManyDigitsOverflowTheMantissa)
     const TAngleText r = ConvertAngleText(std::string(4000, '9') + "x");
     EXPECT_FALSE(r.Ok);
     EXPECT_EQ(r.ErrorPos, 4001u);
-    EXPECT_TRUE(std::isfinite(r.Value));
+    EXPECT_TRUE(IsFinite(r.Value));
 }
 
 TEST(AngleText, NegativeZeroKeepsItsSign)
 {
     const TAngleText r = ConvertAngleText("-0");
     EXPECT_TRUE(r.Ok);
-    EXPECT_TRUE(std::signbit(r.Value));
+    EXPECT_TRUE(SignBit(r.Value));
 }
 
 struct SaturationCase {
@@ -123,18 +125,19 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(AngleText, PowerTablesAreCorrectlyRounded)
 {
+    const auto power = [](int k) { return CorrectlyRounded(("1e" + std::to_string(k)).c_str()); };
     for (int i = 0; i < 32; ++i)
-        EXPECT_EQ(PowerOfTenSmall(i), std::strtold(("1e" + std::to_string(i)).c_str(), nullptr)) << i;
+        EXPECT_SAME_EXTENDED(PowerOfTenSmall(i), power(i)) << i;
     for (int i = 0; i < 16; ++i)
-        EXPECT_EQ(PowerOfTenMedium(i), std::strtold(("1e" + std::to_string(32 * i)).c_str(), nullptr)) << i;
+        EXPECT_SAME_EXTENDED(PowerOfTenMedium(i), power(32 * i)) << i;
     for (int i = 0; i < 10; ++i)
-        EXPECT_EQ(PowerOfTenLarge(i), std::strtold(("1e" + std::to_string(512 * i)).c_str(), nullptr)) << i;
+        EXPECT_SAME_EXTENDED(PowerOfTenLarge(i), power(512 * i)) << i;
 }
 
 // Up to 19 digits the mantissa is exact, and up to 10^27 the power is exact,
 // so one correctly rounded multiplication or division gives the correctly
-// rounded extended value: the same as strtold, then rounded to double.
-TEST(AngleText, AgreesWithStrtoldWhereTheScalingIsOneExactStep)
+// rounded extended value of the text.
+TEST(AngleText, IsCorrectlyRoundedWhereTheScalingIsOneExactStep)
 {
     std::mt19937_64 rng(20261215);
     for (int n = 0; n < 20000; ++n) {
@@ -152,8 +155,11 @@ TEST(AngleText, AgreesWithStrtoldWhereTheScalingIsOneExactStep)
             text = "-" + text;
         const TAngleText r = ConvertAngleText(text);
         ASSERT_TRUE(r.Ok) << text;
-        ASSERT_SAME_DOUBLE(StoreDouble(r.Value), static_cast<double>(std::strtold(text.c_str(), nullptr)))
-            << text;
+        // MPFR reads "1.e5" but not ".e5": a leading point gets its zero
+        const std::string reference = text[0] == '.' || (text[0] == '-' && text[1] == '.')
+                                          ? std::string(text).insert(text[0] == '-' ? 1 : 0, "0")
+                                          : text;
+        ASSERT_SAME_EXTENDED(r.Value, CorrectlyRounded(reference.c_str())) << text;
     }
 }
 

@@ -1,6 +1,8 @@
 #include "command.h"
 #include "exact.h"
+#include "extended.h"
 #include "fakehost.h"
+#include "fpu_x87.h"
 
 #include <cmath>
 #include <set>
@@ -270,12 +272,75 @@ TEST_F(Command, NestedRunAtTheDrainIsScannedAgain)
     EXPECT_GT(outerRec.rotated, recorder.rotated);
 }
 
+// The x87 unit at 53-bit precision would put WorldToPixelX(0.2) at column 62,
+// not 63, and so draw other pixels: the command refuses to start, with the
+// picture and the host untouched. The mpfr back end does not use the unit and
+// draws the same picture whatever its setting.
+#if ROTATION_HAVE_X87
+TEST_F(Command, FiftyThreeBitPrecisionOfTheUnitIsCaught)
+{
+    Run("60");
+    const Pixels sixty = Snapshot(s);
+    host.Reset();
+    const std::uint16_t normal = x87::ControlWord();
+    x87::SetControlWord(static_cast<std::uint16_t>((normal & ~0x0300) | 0x0200)); // PC = 10: 53 bits
+    if (std::string(ArithmeticName()) == "mpfr") {
+        Run("60");
+        x87::SetControlWord(normal);
+        EXPECT_EQ(host.log, "TTPSR");
+        EXPECT_EQ(Snapshot(s), sixty);
+        return;
+    }
+    EXPECT_THROW(Run("-10"), EFloatingPointMode);
+    x87::SetControlWord(normal);
+    EXPECT_EQ(host.log, "");
+    EXPECT_EQ(Snapshot(s), sixty);
+    // the start's setting mends it
+    x87::SetControlWord(static_cast<std::uint16_t>((normal & ~0x0300) | 0x0200));
+    SetFloatingPointMode();
+    EXPECT_EQ(x87::ControlWord(), normal);
+    EXPECT_NO_THROW(CheckFloatingPointMode());
+}
+
+TEST(FloatingPointMode, RoundingOtherThanNearestIsCaughtOnX87)
+{
+    if (std::string(ArithmeticName()) != "x87")
+        GTEST_SKIP() << "the mpfr back end does not use the unit";
+    const std::uint16_t normal = x87::ControlWord();
+    for (int rc : {0x0400, 0x0800, 0x0C00}) {
+        x87::SetControlWord(static_cast<std::uint16_t>((normal & ~0x0C00) | rc));
+        EXPECT_THROW(CheckFloatingPointMode(), EFloatingPointMode) << rc;
+        x87::SetControlWord(normal);
+    }
+    EXPECT_NO_THROW(CheckFloatingPointMode());
+}
+#endif
+
+// MPFR keeps an exponent range for the whole thread; narrowed, the sine and
+// cosine (and the mpfr back end's every operation) could underflow where the
+// program's arithmetic does not.
+TEST(FloatingPointMode, NarrowedMpfrExponentRangeIsCaught)
+{
+    const mpfr_exp_t emin = mpfr_get_emin();
+    mpfr_set_emin(-100);
+    EXPECT_THROW(CheckFloatingPointMode(), EFloatingPointMode);
+    SetFloatingPointMode();
+    EXPECT_NO_THROW(CheckFloatingPointMode());
+    mpfr_set_emin(emin);
+    EXPECT_NO_THROW(CheckFloatingPointMode());
+}
+
 TEST(DegreesToRadians, SixtyIsTheDoubleNearestPiOverThree)
 {
     EXPECT_SAME_DOUBLE(DegreesToRadians(60), 1.0471975511965979);
     EXPECT_NE(DegreesToRadians(60), 60 * 3.141592653589793 / 180);
-    EXPECT_EQ(kOneOver180, 1.0L / 180.0L);
-    EXPECT_EQ(kPi, 0xc.90fdaa22168c235p-2L);
+}
+
+TEST(DegreesToRadians, PiAndOneOver180AreTheNearestExtendedValues)
+{
+    EXPECT_SAME_EXTENDED(Extended::FromBits(kOneOver180Bits), Div(1, 180));
+    EXPECT_SAME_EXTENDED(Extended::FromBits(kPiBits),
+                         rotation::testing::CorrectlyRounded("3.14159265358979323846264338327950288419716939937510582"));
     EXPECT_TRUE(std::isinf(DegreesToRadians(std::numeric_limits<double>::infinity())));
 }
 

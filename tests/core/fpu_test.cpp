@@ -1,4 +1,5 @@
 #include "exact.h"
+#include "extended.h"
 #include "fpu.h"
 
 #include <cfenv>
@@ -7,17 +8,15 @@
 #include <limits>
 
 using namespace rotation;
+using namespace rotation::testing;
 
 namespace {
 
 using rotation::testing::operator<<;
 
-constexpr long double kInf = std::numeric_limits<long double>::infinity();
-constexpr long double kNaN = std::numeric_limits<long double>::quiet_NaN();
-
 struct RoundCase {
     const char *name;
-    long double in;
+    Extended in;
     std::int32_t out;
 };
 
@@ -30,19 +29,19 @@ TEST_P(RoundToInt32Test, TiesGoToEven)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, RoundToInt32Test,
-    ::testing::Values(RoundCase{"TwoAndAHalf", 2.5L, 2}, RoundCase{"ThreeAndAHalf", 3.5L, 4},
-                      RoundCase{"MinusHalf", -0.5L, 0}, RoundCase{"MinusOneAndAHalf", -1.5L, -2},
-                      RoundCase{"TieUpToEven", 187.5L, 188}, RoundCase{"TieDownToEven", 312.5L, 312},
+    ::testing::Values(RoundCase{"TwoAndAHalf", 2.5, 2}, RoundCase{"ThreeAndAHalf", 3.5, 4},
+                      RoundCase{"MinusHalf", -0.5, 0}, RoundCase{"MinusOneAndAHalf", -1.5, -2},
+                      RoundCase{"TieUpToEven", 187.5, 188}, RoundCase{"TieDownToEven", 312.5, 312},
                       // 62.5 + 2^-58 is just above the tie: up, where 62.5 goes down
-                      RoundCase{"JustAboveTie", 62.5L + 0x1p-58L, 63}, RoundCase{"ExactTie", 62.5L, 62},
-                      RoundCase{"JustBelowTie", 63.5L - 0x1p-57L, 63},
-                      RoundCase{"LargestInt", 2147483647.4L, 2147483647},
-                      RoundCase{"SmallestIntTie", -2147483648.5L, -2147483647 - 1}),
+                      RoundCase{"JustAboveTie", Add(62.5, 0x1p-58), 63}, RoundCase{"ExactTie", 62.5, 62},
+                      RoundCase{"JustBelowTie", Sub(63.5, 0x1p-57), 63},
+                      RoundCase{"LargestInt", 2147483647.4, 2147483647},
+                      RoundCase{"SmallestIntTie", -2147483648.5, -2147483647 - 1}),
     [](const auto &row) { return std::string(row.param.name); });
 
 struct InvalidRoundCase {
     const char *name;
-    long double in;
+    Extended in;
 };
 
 class RoundToInt32InvalidTest : public ::testing::TestWithParam<InvalidRoundCase> {};
@@ -54,42 +53,44 @@ TEST_P(RoundToInt32InvalidTest, RaisesInvalidOperation)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, RoundToInt32InvalidTest,
-    ::testing::Values(InvalidRoundCase{"TieAboveRangeRoundsOut", 2147483647.5L},
-                      InvalidRoundCase{"BelowRange", -2147483649.0L}, InvalidRoundCase{"Infinity", kInf},
-                      InvalidRoundCase{"MinusInfinity", -kInf}, InvalidRoundCase{"NaN", kNaN}),
+    ::testing::Values(InvalidRoundCase{"TieAboveRangeRoundsOut", 2147483647.5},
+                      InvalidRoundCase{"BelowRange", -2147483649.0}, InvalidRoundCase{"Infinity", kInfinity},
+                      InvalidRoundCase{"MinusInfinity", -kInfinity}, InvalidRoundCase{"NaN", kNaN}),
     [](const auto &row) { return std::string(row.param.name); });
 
 TEST(StoreDouble, RoundsToNearestEven)
 {
     // 1 + 2^-53 is the tie between 1 and 1 + 2^-52: stays 1 (even);
     // 1 + 3*2^-53 is the tie above 1 + 2^-52: goes to 1 + 2^-51 (even).
-    EXPECT_SAME_DOUBLE(StoreDouble(1.0L + 0x1p-53L), 1.0);
-    EXPECT_SAME_DOUBLE(StoreDouble(1.0L + 0x3p-53L), 1.0 + 0x1p-51);
-    EXPECT_SAME_DOUBLE(StoreDouble(1.0L + 0x1p-53L + 0x1p-63L), 1.0 + 0x1p-52);
+    EXPECT_SAME_DOUBLE(StoreDouble(Add(1.0, 0x1p-53)), 1.0);
+    EXPECT_SAME_DOUBLE(StoreDouble(Add(1.0, 0x3p-53)), 1.0 + 0x1p-51);
+    EXPECT_SAME_DOUBLE(StoreDouble(Add(Add(1.0, 0x1p-53), 0x1p-63)), 1.0 + 0x1p-52);
 }
 
 TEST(StoreDouble, OverflowsOnlyForFiniteValuesBeyondTheRange)
 {
     // DBL_MAX has an odd significand, so the tie above it rounds to infinity.
-    const long double tie = static_cast<long double>(DBL_MAX) + 0x1p970L;
-    EXPECT_SAME_DOUBLE(StoreDouble(tie - 0x1p960L), DBL_MAX);
+    const Extended tie = Add(DBL_MAX, 0x1p970);
+    EXPECT_SAME_DOUBLE(StoreDouble(Sub(tie, 0x1p960)), DBL_MAX);
     EXPECT_MATH_ERROR(StoreDouble(tie), MathFault::Overflow);
-    EXPECT_MATH_ERROR(StoreDouble(-1e400L), MathFault::Overflow);
-    EXPECT_TRUE(std::isinf(StoreDouble(kInf)));
+    EXPECT_MATH_ERROR(StoreDouble(-CorrectlyRounded("1e400")), MathFault::Overflow);
+    EXPECT_TRUE(std::isinf(StoreDouble(kInfinity)));
     EXPECT_TRUE(std::isnan(StoreDouble(kNaN)));
 }
 
 TEST(StoreDouble, UnderflowPassesSilently)
 {
-    EXPECT_SAME_DOUBLE(StoreDouble(1e-400L), 0.0);
-    EXPECT_SAME_DOUBLE(StoreDouble(-1e-400L), -0.0);
-    EXPECT_SAME_DOUBLE(StoreDouble(0x1p-1074L), 0x1p-1074);
+    EXPECT_SAME_DOUBLE(StoreDouble(CorrectlyRounded("1e-400")), 0.0);
+    EXPECT_SAME_DOUBLE(StoreDouble(-CorrectlyRounded("1e-400")), -0.0);
+    EXPECT_SAME_DOUBLE(StoreDouble(0x1p-1074), 0x1p-1074);
+    // 3 * 2^-1076 lies between 2^-1075 and 2^-1074, nearer the latter
+    EXPECT_SAME_DOUBLE(StoreDouble(Mul(3.0, CorrectlyRounded("0x1p-1076"))), 0x1p-1074);
 }
 
 struct FaultCase {
     const char *name;
-    long double (*op)(long double, long double);
-    long double a, b;
+    Extended (*op)(Extended, Extended);
+    Extended a, b;
     MathFault fault;
 };
 
@@ -105,24 +106,52 @@ TEST_P(ArithmeticFaultTest, Raises)
 INSTANTIATE_TEST_SUITE_P(
     Table, ArithmeticFaultTest,
     ::testing::Values(FaultCase{"OneOverZero", Div, 1, 0, MathFault::DivisionByZero},
-                      FaultCase{"MinusOneOverMinusZero", Div, -1, -0.0L, MathFault::DivisionByZero},
+                      FaultCase{"MinusOneOverMinusZero", Div, -1, -0.0, MathFault::DivisionByZero},
+                      FaultCase{"SubnormalOverZero", Div, kSmallestSubnormal, 0, MathFault::DivisionByZero},
                       FaultCase{"ZeroOverZero", Div, 0, 0, MathFault::InvalidOperation},
-                      FaultCase{"InfOverInf", Div, kInf, kInf, MathFault::InvalidOperation},
-                      FaultCase{"InfTimesZero", Mul, kInf, 0, MathFault::InvalidOperation},
-                      FaultCase{"InfMinusInf", Sub, kInf, kInf, MathFault::InvalidOperation},
-                      FaultCase{"InfPlusMinusInf", Add, kInf, -kInf, MathFault::InvalidOperation},
-                      FaultCase{"ProductBeyondRange", Mul, LDBL_MAX, 2, MathFault::Overflow},
-                      FaultCase{"SumBeyondRange", Add, LDBL_MAX, LDBL_MAX, MathFault::Overflow},
-                      FaultCase{"QuotientBeyondRange", Div, LDBL_MAX, 0.5L, MathFault::Overflow}),
+                      FaultCase{"InfOverInf", Div, kInfinity, kInfinity, MathFault::InvalidOperation},
+                      FaultCase{"InfTimesZero", Mul, kInfinity, 0, MathFault::InvalidOperation},
+                      FaultCase{"InfMinusInf", Sub, kInfinity, kInfinity, MathFault::InvalidOperation},
+                      FaultCase{"InfPlusMinusInf", Add, kInfinity, -kInfinity, MathFault::InvalidOperation},
+                      FaultCase{"ProductBeyondRange", Mul, kLargest, 2, MathFault::Overflow},
+                      FaultCase{"SumBeyondRange", Add, kLargest, kLargest, MathFault::Overflow},
+                      FaultCase{"QuotientBeyondRange", Div, kLargest, 0.5, MathFault::Overflow}),
     [](const auto &row) { return std::string(row.param.name); });
 
 TEST(Arithmetic, InfinitiesAndUnderflowAreNoError)
 {
-    EXPECT_EQ(Mul(kInf, 2), kInf);
-    EXPECT_EQ(Div(kInf, 0), kInf);
-    EXPECT_EQ(Div(1, kInf), 0);
-    EXPECT_EQ(Mul(LDBL_MIN, LDBL_MIN), 0);
-    EXPECT_TRUE(std::isnan(Add(kNaN, 1)));
+    EXPECT_SAME_EXTENDED(Mul(kInfinity, 2), kInfinity);
+    EXPECT_SAME_EXTENDED(Div(kInfinity, 0), kInfinity);
+    EXPECT_SAME_EXTENDED(Div(1, kInfinity), Extended(0));
+    EXPECT_SAME_EXTENDED(Mul(kSmallestNormal, kSmallestNormal), Extended(0));
+    EXPECT_SAME_EXTENDED(Mul(-kSmallestNormal, kSmallestNormal), Extended(-0.0));
+    EXPECT_TRUE(IsNaN(Add(kNaN, 1)));
+}
+
+// Below the smallest normal the values keep fewer bits, rounded once, ties to
+// even, down to 2^-16445 (gradual underflow), as on the x87 unit.
+TEST(Arithmetic, UnderflowIsGradual)
+{
+    EXPECT_SAME_EXTENDED(Div(kSmallestNormal, 2), FromBits(0x0000, 0x4000000000000000));
+    EXPECT_SAME_EXTENDED(Div(kSmallestNormal, CorrectlyRounded("0x1p63")), kSmallestSubnormal);
+    // 2^-16446 is the tie between 0 and the smallest subnormal: 0 (even)
+    EXPECT_SAME_EXTENDED(Div(kSmallestSubnormal, 2), Extended(0));
+    // 3 * 2^-16447 is above the tie: the smallest subnormal
+    EXPECT_SAME_EXTENDED(Div(Mul(kSmallestSubnormal, 3), 4), kSmallestSubnormal);
+    // 3 * 2^-16446 is the tie between 1 and 2 units: 2 (even)
+    EXPECT_SAME_EXTENDED(Div(Mul(kSmallestSubnormal, 3), 2), FromBits(0x0000, 2));
+    // the largest subnormal plus the smallest is the smallest normal
+    EXPECT_SAME_EXTENDED(Add(FromBits(0x0000, 0x7FFFFFFFFFFFFFFF), kSmallestSubnormal), kSmallestNormal);
+}
+
+TEST(Extended, ConvertsDoublesAndIntegersExactly)
+{
+    EXPECT_SAME_EXTENDED(Extended(0x1p-1074), FromBits(0x3BCD, kExtendedIntegerBit));
+    EXPECT_SAME_EXTENDED(Extended(-DBL_MAX), FromBits(0xC3FE, 0xFFFFFFFFFFFFF800));
+    EXPECT_SAME_EXTENDED(Extended(-0.0), FromBits(0x8000, 0));
+    EXPECT_SAME_EXTENDED(Extended(std::numeric_limits<std::int32_t>::min()), FromBits(0xC01E, kExtendedIntegerBit));
+    EXPECT_SAME_EXTENDED(Extended(std::numeric_limits<std::int32_t>::max()), FromBits(0x401D, 0xFFFFFFFE00000000));
+    EXPECT_SAME_EXTENDED(Extended(1), FromBits(0x3FFF, kExtendedIntegerBit));
 }
 
 TEST(MathError, MessagesAreTheProgramsOwn)
