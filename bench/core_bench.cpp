@@ -44,9 +44,11 @@ void PrepareProgramPicture(TDrawingSurface &s)
     DrawSyntheticText(s);
 }
 
-// Time per run reported per pixel of the 500 x 500 picture, as `ns/pixel`.
+// Time per run reported per pixel of the 500 x 500 picture, as `ns/pixel`,
+// labelled with the arithmetic back end of this build (x87 or mpfr).
 void PerPixel(benchmark::State &state)
 {
+    state.SetLabel(ArithmeticName());
     state.counters["ns/pixel"] = benchmark::Counter(
         500.0 * 500.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }

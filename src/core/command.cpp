@@ -78,9 +78,8 @@ struct TForwardObserver {
 // Tells the observer where the point about to be plotted lands, and what was
 // there; leaves the surface's fields as they were.
 template <class Observer>
-void Watch(TDrawingSurface &s, Observer &obs)
+void Watch(TDrawingSurface &s, Observer &obs, TPoint target)
 {
-    const TPoint target{s.WorldToPixelX(s.TargetPoint.x), s.WorldToPixelY(s.TargetPoint.y)};
     const bool inside =
         target.X >= 0 && target.X < s.ImageWidth() && target.Y >= 0 && target.Y < s.ImageHeight();
     bool wasNonWhite = false;
@@ -91,41 +90,13 @@ void Watch(TDrawingSurface &s, Observer &obs)
     obs.Plotted(target, inside, wasNonWhite);
 }
 
-// One row of the scan exactly as the command is written: every pixel is read
-// through the row access, and every non-white one is carried into the world,
-// rotated and plotted. A plot onto a pixel not yet visited is found again
-// later in the scan and rotated once more.
-template <class Observer>
-void ScanRow(TDrawingSurface &s, const TMatrix3 &M, int row, int width, Observer &obs)
-{
-    for (int column = 0; column < width; ++column) {
-        s.GetPixelRGB(TPoint{column, row}, s.Red, s.Green, s.Blue);
-        if (s.Red < 255 || s.Green < 255 || s.Blue < 255) {
-            obs.Rotating(TPoint{column, row});
-            s.SourcePoint.x = s.PixelToWorldX(column);
-            s.SourcePoint.y = s.PixelToWorldY(row);
-            s.VectorTimesMatrix(s.SourcePoint, M, s.TargetPoint);
-            if constexpr (Observer::kWatches)
-                Watch(s, obs);
-            s.PlotWorldPoint(s.TargetPoint, kPlotRed, kPlotGreen, kPlotBlue);
-        }
-    }
-}
-
-template <class Observer>
-void Scan(TDrawingSurface &s, const TMatrix3 &M, TCommandHost &host, Observer obs)
-{
-    const int height = s.ImageHeight();
-    for (int row = 0; row < height; ++row) {
-        ScanRow(s, M, row, s.ImageWidth(), obs);
-        host.RowFinished(row);
-    }
-}
-
 // ---------------------------------------------------------------------------
-// The scan without an observer, the one the program runs. It leaves exactly
-// what the row-by-row scan above leaves: the same picture, the same fields
-// after every row, the same error at the same pixel. What it saves:
+// The scan. It leaves exactly what the scan as the command words it leaves
+// (every pixel read through GetPixelRGB, every non-white one through
+// PixelToWorldX/Y, VectorTimesMatrix and PlotWorldPoint; the tests keep that
+// plain scan as the model): the same picture, the same fields after every row,
+// the same error at the same pixel, the same calls of the observer. What it
+// saves:
 //
 // - White pixels are passed over 8 at a time. A white pixel's read only sets
 //   Red, Green, Blue and LinePtr, which the next read overwrites; the last
@@ -137,16 +108,16 @@ void Scan(TDrawingSurface &s, const TMatrix3 &M, TCommandHost &host, Observer ob
 //   at the same pixel as before; with it the first step of each product sum
 //   (x times matrix row 0, stored to double). The world y is worked out once
 //   a row, at its first non-white pixel.
-// - The rest of the product and the plot's mapping are done inline on the
-//   extended values, without checks, where no check can fire: with finite
-//   doubles in, no product or sum overflows the extended range and none is
-//   NaN, so the only possible fault is an overflow in a store to double; an
-//   infinite step stays infinite through the finite ones after it, so the
-//   fault shows as an infinity in the finished component. A pixel where
-//   anything is not finite takes the checked calls instead, from the start
-//   of the product, so that the fault is raised at its own step with the
-//   fields as the checked calls leave them. The plot's rounding raises its
-//   own error, as in PlotWorldPoint.
+// - The rest of the product and the plot's mapping are done unchecked, on
+//   the extended values, where no check can fire: with finite doubles
+//   in, no product or sum leaves the extended range and none is NaN, so the
+//   only possible fault is an overflow in a store to double; an infinite step
+//   stays infinite through the finite ones after it, so the fault shows as an
+//   infinity in the finished component. A pixel where anything is not finite
+//   takes VectorTimesMatrix and PlotWorldPoint instead, from the start of the
+//   product, so that the fault is raised at its own step with the fields as
+//   they leave them. The plot's mapping raises its own error, as in
+//   PlotWorldPoint.
 //
 // The host runs between rows and may change anything, so every cached value
 // is checked against the fields and the matrix at the start of each row.
@@ -168,6 +139,16 @@ bool AllFinite(const TMatrix3 &M)
             if (!std::isfinite(v))
                 return false;
     return true;
+}
+
+// t + (+0) in the arithmetic's rounding: t, but -0 becomes +0. Worked on the
+// bits, so that no hardware setting (such as treating subnormals as zero) can
+// change it.
+inline double PlusZero(double t)
+{
+    std::uint64_t u;
+    std::memcpy(&u, &t, sizeof u);
+    return u == (std::uint64_t{1} << 63) ? 0.0 : t;
 }
 
 // Whether all 24 bytes (8 pixels) from p are 0xFF.
@@ -195,23 +176,18 @@ inline int NextNonWhite(const std::uint8_t *line, int column, int width)
     return column;
 }
 
-class TFastScan {
+template <class Observer>
+class TScan {
 public:
-    TFastScan(TDrawingSurface &s, const TMatrix3 &M) : s_(s), M_(M), matrix_(M) {}
+    TScan(TDrawingSurface &s, const TMatrix3 &M, Observer obs) : s_(s), M_(M), obs_(obs), matrix_(M) {}
 
     void Run(TCommandHost &host)
     {
         const int height = s_.ImageHeight();
         for (int row = 0; row < height; ++row) {
             const int width = s_.ImageWidth();
-            // The fast row reads the bytes the row access would read only
-            // where they lie inside the raster's row.
-            if (width > s_.Bitmap.Width()) {
-                TNoObserver none;
-                ScanRow(s_, M_, row, width, none);
-            } else if (width > 0) {
+            if (width > 0)
                 Row(row, width);
-            }
             host.RowFinished(row);
         }
     }
@@ -250,18 +226,31 @@ private:
             c.fast = matrixFinite_ && std::isfinite(c.x);
             if (c.fast)
                 for (int k = 0; k < 3; ++k)
-                    c.a[k] = RoundToDouble(Add(0.0, Mul(c.x, matrix_.M[0][k])));
+                    c.a[k] = RoundToDouble(Extended(0.0) + Extended(c.x) * matrix_.M[0][k]);
             c.known = true;
         }
         return c;
     }
 
+    // The row's pixels as the row access gives them: from the row's first
+    // byte on, 3 bytes a column. An image wider than the raster reads on into
+    // the rows below, as GetPixelRGB would; a read past the raster's last
+    // byte is refused as the row access refuses a row past the end.
+    std::uint8_t *Line(int row, int width)
+    {
+        std::uint8_t *const line = s_.Bitmap.ScanLine(row);
+        const std::size_t offset = static_cast<std::size_t>(line - s_.Bitmap.Bits());
+        if (offset + 3 * static_cast<std::size_t>(width) > s_.Bitmap.SizeInBytes())
+            throw EInvalidGraphicOperation(kScanLineMessage);
+        return line;
+    }
+
     void Row(int row, int width)
     {
         Revalidate(width);
-        // The row access of the first read: rejects a row outside the raster
-        // before anything is read, as GetPixelRGB would.
-        std::uint8_t *const line = s_.Bitmap.ScanLine(row);
+        // Rejects a row outside the raster before anything is read, as the
+        // first GetPixelRGB would.
+        std::uint8_t *const line = Line(row, width);
         const int imageWidth = s_.ImageWidth();
         const int imageHeight = s_.ImageHeight();
 
@@ -270,6 +259,15 @@ private:
         bool plusZeroTail = false; // z * M[2][k] is +0 for every k
         Extended tail[3] = {};
         double y = 0;
+        // Doubles, converted where they are used: on the x87 unit a double
+        // operand is loaded as part of the instruction.
+        const double scaleX = s_.ScaleX;
+        const double shiftX = s_.ShiftX;
+        const double scaleY = s_.ScaleY;
+        const double shiftY = s_.ShiftY;
+        const double m10 = matrix_.M[1][0];
+        const double m11 = matrix_.M[1][1];
+        const double m12 = matrix_.M[1][2];
 
         int column = 0;
         bool lastWasRead = false; // the row's last pixel was handled as non-white
@@ -282,6 +280,7 @@ private:
             s_.Blue = p[0];
             s_.Green = p[1];
             s_.Red = p[2];
+            obs_.Rotating(TPoint{column, row});
 
             const TColumn &c = Column(column);
             s_.SourcePoint.x = c.x;
@@ -295,7 +294,7 @@ private:
                 if (fastRow) {
                     plusZeroTail = true;
                     for (int k = 0; k < 3; ++k) {
-                        tail[k] = Mul(z, matrix_.M[2][k]);
+                        tail[k] = Extended(z) * matrix_.M[2][k];
                         plusZeroTail = plusZeroTail && IsZero(tail[k]) && !SignBit(tail[k]);
                     }
                 }
@@ -304,28 +303,30 @@ private:
 
             if (fastRow && c.fast) {
                 // The second step of each sum, y * M[1][k] added to the first.
-                const double t0 = RoundToDouble(Add(c.a[0], Mul(y, matrix_.M[1][0])));
-                const double t1 = RoundToDouble(Add(c.a[1], Mul(y, matrix_.M[1][1])));
-                const double t2 = RoundToDouble(Add(c.a[2], Mul(y, matrix_.M[1][2])));
+                const double t0 = RoundToDouble(c.a[0] + Extended(y) * m10);
+                const double t1 = RoundToDouble(c.a[1] + Extended(y) * m11);
+                const double t2 = RoundToDouble(c.a[2] + Extended(y) * m12);
                 // The third, z * M[2][k]: for the program's matrix and z = 0
-                // it is +0, and t + 0 is t but for -0 (which an underflow
-                // can give), which becomes +0, in double as in extended.
+                // it is +0, and t + 0 is t but for -0 (which an underflow can
+                // give), which becomes +0.
                 double o0, o1, o2;
                 if (plusZeroTail) {
-                    o0 = t0 + 0.0;
-                    o1 = t1 + 0.0;
-                    o2 = t2 + 0.0;
+                    o0 = PlusZero(t0);
+                    o1 = PlusZero(t1);
+                    o2 = PlusZero(t2);
                 } else {
-                    o0 = RoundToDouble(Add(t0, tail[0]));
-                    o1 = RoundToDouble(Add(t1, tail[1]));
-                    o2 = RoundToDouble(Add(t2, tail[2]));
+                    o0 = RoundToDouble(t0 + tail[0]);
+                    o1 = RoundToDouble(t1 + tail[1]);
+                    o2 = RoundToDouble(t2 + tail[2]);
                 }
                 if (std::isfinite(o0) && std::isfinite(o1) && std::isfinite(o2)) {
                     s_.TargetPoint.x = o0;
                     s_.TargetPoint.y = o1;
                     s_.TargetPoint.z = o2;
-                    const std::int32_t X = RoundToInt32(Add(Mul(s_.ScaleX, o0), s_.ShiftX));
-                    const std::int32_t Y = RoundToInt32(Sub(s_.ShiftY, Mul(s_.ScaleY, o1)));
+                    const std::int32_t X = RoundToInt32(Extended(scaleX) * o0 + shiftX);
+                    const std::int32_t Y = RoundToInt32(shiftY - Extended(scaleY) * o1);
+                    if constexpr (Observer::kWatches)
+                        Watch(s_, obs_, TPoint{X, Y});
                     if (X >= 0 && X < imageWidth && Y >= 0 && Y < imageHeight)
                         s_.PutPixelRGB(TPoint{X, Y}, kPlotRed, kPlotGreen, kPlotBlue);
                     lastWasRead = column == width - 1;
@@ -334,6 +335,8 @@ private:
                 }
             }
             s_.VectorTimesMatrix(s_.SourcePoint, M_, s_.TargetPoint);
+            if constexpr (Observer::kWatches)
+                Watch(s_, obs_, TPoint{s_.WorldToPixelX(s_.TargetPoint.x), s_.WorldToPixelY(s_.TargetPoint.y)});
             s_.PlotWorldPoint(s_.TargetPoint, kPlotRed, kPlotGreen, kPlotBlue);
             lastWasRead = column == width - 1;
             ++column;
@@ -347,6 +350,7 @@ private:
 
     TDrawingSurface &s_;
     const TMatrix3 &M_;
+    Observer obs_;
     TMatrix3 matrix_;       // the matrix the cached columns were worked out with
     bool matrixFinite_ = false;
     double scaleX_ = 0;     // the mapping they were worked out with
@@ -359,9 +363,9 @@ private:
 void ScanAndRotate(TDrawingSurface &s, const TMatrix3 &M, TCommandHost &host, TScanObserver *observer)
 {
     if (observer)
-        Scan(s, M, host, TForwardObserver{*observer});
+        TScan<TForwardObserver>(s, M, TForwardObserver{*observer}).Run(host);
     else
-        TFastScan(s, M).Run(host);
+        TScan<TNoObserver>(s, M, TNoObserver{}).Run(host);
 }
 
 } // namespace rotation

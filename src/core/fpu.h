@@ -61,7 +61,10 @@ using Extended = backend::Extended;
 const char *ArithmeticName();
 
 // Checked extended arithmetic: the result rounded to the 64-bit significand;
-// the faults above raise EMathError.
+// the faults above raise EMathError. The operators + - * / give the same
+// results unchecked, with every fault masked as on the x87 unit (an overflow
+// gives an infinity, an invalid operation a NaN): only for code that shows
+// no fault can arise, or finds it itself afterwards.
 using backend::Add;
 using backend::Div;
 using backend::Mul;

@@ -141,7 +141,7 @@ private:
 // ones an overflow.
 Extended Checked(const Extended &r, const Extended &a, const Extended &b)
 {
-    if (IsNaN(r))
+    if (IsNaN(r) && !IsNaN(a) && !IsNaN(b))
         RaiseMathError(MathFault::InvalidOperation);
     if (IsInf(r) && IsFinite(a) && IsFinite(b))
         RaiseMathError(MathFault::Overflow);
@@ -157,7 +157,7 @@ Extended Arithmetic(const Extended &a, const Extended &b, Operation op)
     const Lent lb(b);
     Scratch r;
     const int t = op(r, la, lb, MPFR_RNDN);
-    return Checked(FromMpfr(r, t), a, b);
+    return FromMpfr(r, t);
 }
 
 } // namespace
@@ -259,26 +259,46 @@ int Extended::Compare(Extended a, Extended b)
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
-Extended Add(Extended a, Extended b)
+Extended operator+(Extended a, Extended b)
 {
     return Arithmetic(a, b, mpfr_add);
 }
 
-Extended Sub(Extended a, Extended b)
+Extended operator-(Extended a, Extended b)
 {
     return Arithmetic(a, b, mpfr_sub);
 }
 
-Extended Mul(Extended a, Extended b)
+Extended operator*(Extended a, Extended b)
 {
     return Arithmetic(a, b, mpfr_mul);
+}
+
+Extended operator/(Extended a, Extended b)
+{
+    return Arithmetic(a, b, mpfr_div);
+}
+
+Extended Add(Extended a, Extended b)
+{
+    return Checked(a + b, a, b);
+}
+
+Extended Sub(Extended a, Extended b)
+{
+    return Checked(a - b, a, b);
+}
+
+Extended Mul(Extended a, Extended b)
+{
+    return Checked(a * b, a, b);
 }
 
 Extended Div(Extended a, Extended b)
 {
     if (IsZero(b) && IsFinite(a) && !IsZero(a))
         RaiseMathError(MathFault::DivisionByZero);
-    return Arithmetic(a, b, mpfr_div);
+    return Checked(a / b, a, b);
 }
 
 double RoundToDouble(Extended v)

@@ -97,6 +97,14 @@ public:
     friend bool IsZero(Extended a) { return a.kind_ == Kind::Zero; }
     friend bool SignBit(Extended a) { return a.negative_; }
 
+    // The results with every fault masked, as the x87 unit gives them: an
+    // overflow gives an infinity, an invalid operation a NaN, and nothing is
+    // raised.
+    friend Extended operator+(Extended a, Extended b);
+    friend Extended operator-(Extended a, Extended b);
+    friend Extended operator*(Extended a, Extended b);
+    friend Extended operator/(Extended a, Extended b);
+
     // The checked operations; see fpu.h.
     friend Extended Add(Extended a, Extended b);
     friend Extended Sub(Extended a, Extended b);

@@ -83,6 +83,13 @@ public:
         return Extended(r);
     }
 
+    // The unit's results with every fault masked: an overflow gives an
+    // infinity, an invalid operation a NaN, and nothing is raised.
+    friend Extended operator+(Extended a, Extended b) { return Extended(a.v_ + b.v_); }
+    friend Extended operator-(Extended a, Extended b) { return Extended(a.v_ - b.v_); }
+    friend Extended operator*(Extended a, Extended b) { return Extended(a.v_ * b.v_); }
+    friend Extended operator/(Extended a, Extended b) { return Extended(a.v_ / b.v_); }
+
     friend Extended Add(Extended a, Extended b) { return Checked(a.v_ + b.v_, a.v_, b.v_); }
     friend Extended Sub(Extended a, Extended b) { return Checked(a.v_ - b.v_, a.v_, b.v_); }
     friend Extended Mul(Extended a, Extended b) { return Checked(a.v_ * b.v_, a.v_, b.v_); }

@@ -342,6 +342,10 @@ void All(Differences &d, TExtendedBits a, TExtendedBits b)
     Binary(d, "Sub", a, b, [](X p, X q) { return Sub(p, q); }, [](M p, M q) { return Sub(p, q); });
     Binary(d, "Mul", a, b, [](X p, X q) { return Mul(p, q); }, [](M p, M q) { return Mul(p, q); });
     Binary(d, "Div", a, b, [](X p, X q) { return Div(p, q); }, [](M p, M q) { return Div(p, q); });
+    Binary(d, "+", a, b, [](X p, X q) { return p + q; }, [](M p, M q) { return p + q; });
+    Binary(d, "-", a, b, [](X p, X q) { return p - q; }, [](M p, M q) { return p - q; });
+    Binary(d, "*", a, b, [](X p, X q) { return p * q; }, [](M p, M q) { return p * q; });
+    Binary(d, "/", a, b, [](X p, X q) { return p / q; }, [](M p, M q) { return p / q; });
     Compare(d, a, b);
 }
 

@@ -1,9 +1,10 @@
-// The scan that the command runs against the scan as it reads in the program:
-// every pixel through GetPixelRGB, every non-white one through PixelToWorldX/Y,
-// VectorTimesMatrix and PlotWorldPoint. On each picture and matrix below the
-// two must leave the same picture bytes (padding included), the same fields
-// after every row and at the end, the same dirty spans, and the same
-// error at the same pixel.
+// The scan that the command runs against the scan as the command words it,
+// kept here as the model: every pixel through GetPixelRGB, every non-white
+// one through PixelToWorldX/Y, VectorTimesMatrix and PlotWorldPoint. On each
+// picture and matrix below the two must leave the same picture bytes
+// (padding included), the same fields after every row and at the end, the
+// same dirty spans, the same error at the same pixel, and tell an observer
+// the same things in the same order.
 #include "command.h"
 #include "exact.h"
 #include "fakehost.h"
@@ -118,10 +119,25 @@ constexpr bool IsPlotColour(const std::uint8_t *p)
     return p[0] == kPlotBlue && p[1] == kPlotGreen && p[2] == kPlotRed;
 }
 
-// The scan as the program has it, line for line. Counts the reads of pixels in
-// the plot colour, which no starting picture below holds: those are copies
-// being rotated again.
-int ReferenceScan(TDrawingSurface &s, const TMatrix3 &M, TCommandHost &host)
+// What an observer hears, in order: "R x,y" for a pixel about to be rotated,
+// "P x,y in|out white|ink" for where its point lands.
+class RecordingObserver : public TScanObserver {
+public:
+    void Rotating(TPoint p) override { events.push_back("R " + std::to_string(p.X) + "," + std::to_string(p.Y)); }
+    void Plotted(TPoint t, bool inside, bool wasNonWhite) override
+    {
+        events.push_back("P " + std::to_string(t.X) + "," + std::to_string(t.Y) + (inside ? " in" : " out") +
+                         (wasNonWhite ? " ink" : " white"));
+    }
+    std::vector<std::string> events;
+};
+
+// The scan as the command words it, line for line, telling the observer (if
+// any) of each rotation and of where each point lands, as the command does
+// for the renderer's figures. Counts the reads of pixels in the plot colour,
+// which no starting picture below holds: those are copies being rotated
+// again.
+int ReferenceScan(TDrawingSurface &s, const TMatrix3 &M, TCommandHost &host, TScanObserver *observer = nullptr)
 {
     int rescans = 0;
     const int height = s.ImageHeight();
@@ -131,9 +147,21 @@ int ReferenceScan(TDrawingSurface &s, const TMatrix3 &M, TCommandHost &host)
             s.GetPixelRGB(TPoint{column, row}, s.Red, s.Green, s.Blue);
             if (s.Red < 255 || s.Green < 255 || s.Blue < 255) {
                 rescans += s.Red == kPlotRed && s.Green == kPlotGreen && s.Blue == kPlotBlue;
+                if (observer)
+                    observer->Rotating(TPoint{column, row});
                 s.SourcePoint.x = s.PixelToWorldX(column);
                 s.SourcePoint.y = s.PixelToWorldY(row);
                 s.VectorTimesMatrix(s.SourcePoint, M, s.TargetPoint);
+                if (observer) {
+                    const TPoint t{s.WorldToPixelX(s.TargetPoint.x), s.WorldToPixelY(s.TargetPoint.y)};
+                    const bool inside = t.X >= 0 && t.X < s.ImageWidth() && t.Y >= 0 && t.Y < s.ImageHeight();
+                    bool ink = false;
+                    if (inside) {
+                        const std::uint8_t *p = s.Bitmap.ScanLine(t.Y) + 3 * static_cast<std::ptrdiff_t>(t.X);
+                        ink = p[0] < 255 || p[1] < 255 || p[2] < 255;
+                    }
+                    observer->Plotted(t, inside, ink);
+                }
                 s.PlotWorldPoint(s.TargetPoint, kPlotRed, kPlotGreen, kPlotBlue);
             }
         }
@@ -149,19 +177,23 @@ struct Outcome {
     Fields end;
     std::string error; // "": none; otherwise the kind and the message
     int rescans = 0;
+    std::vector<std::string> events; // what the observer heard, if watched
 };
 
-Outcome RunScan(const TDrawingSurface &start, const TMatrix3 &matrix, const AfterRow &after, bool reference)
+Outcome RunScan(const TDrawingSurface &start, const TMatrix3 &matrix, const AfterRow &after, bool reference,
+                bool watched = false)
 {
     TDrawingSurface s = start;
     TMatrix3 M = matrix;
     RecordingHost host(s, M, after);
+    RecordingObserver observer;
+    TScanObserver *const watcher = watched ? &observer : nullptr;
     Outcome o;
     try {
         if (reference)
-            o.rescans = ReferenceScan(s, M, host);
+            o.rescans = ReferenceScan(s, M, host, watcher);
         else
-            ScanAndRotate(s, M, host);
+            ScanAndRotate(s, M, host, watcher);
     } catch (const EMathError &e) {
         o.error = std::string("EMathError: ") + e.what();
     } catch (const EInvalidGraphicOperation &e) {
@@ -171,6 +203,7 @@ Outcome RunScan(const TDrawingSurface &start, const TMatrix3 &matrix, const Afte
     o.rows = host.rows;
     o.rowFields = host.fields;
     o.end = Take(s);
+    o.events = observer.events;
     return o;
 }
 
@@ -554,13 +587,25 @@ TEST_P(ScanEquivalence, LeavesWhatTheScanAsWrittenLeaves)
         EXPECT_GT(want.rescans, 0);
     }
 
-    EXPECT_EQ(got.error, want.error);
-    EXPECT_EQ(FirstDifference(got.pixels, want.pixels), -1);
-    EXPECT_EQ(got.rows, want.rows);
-    ASSERT_EQ(got.rowFields.size(), want.rowFields.size());
-    for (std::size_t r = 0; r < want.rowFields.size(); ++r)
-        ASSERT_EQ(got.rowFields[r], want.rowFields[r]) << "after row " << want.rows[r];
-    EXPECT_EQ(got.end, want.end);
+    const auto same = [](const Outcome &a, const Outcome &b) {
+        EXPECT_EQ(a.error, b.error);
+        EXPECT_EQ(FirstDifference(a.pixels, b.pixels), -1);
+        EXPECT_EQ(a.rows, b.rows);
+        ASSERT_EQ(a.rowFields.size(), b.rowFields.size());
+        for (std::size_t r = 0; r < b.rowFields.size(); ++r)
+            ASSERT_EQ(a.rowFields[r], b.rowFields[r]) << "after row " << b.rows[r];
+        EXPECT_EQ(a.end, b.end);
+    };
+    same(got, want);
+
+    // Watched, the scan does the same and tells the same, in the same order.
+    const Outcome wantWatched = RunScan(start, M, c.afterRow, true, true);
+    const Outcome gotWatched = RunScan(start, M, c.afterRow, false, true);
+    same(wantWatched, want);
+    same(gotWatched, want);
+    ASSERT_EQ(gotWatched.events.size(), wantWatched.events.size());
+    for (std::size_t i = 0; i < wantWatched.events.size(); ++i)
+        ASSERT_EQ(gotWatched.events[i], wantWatched.events[i]) << "event " << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ScanEquivalence, ::testing::ValuesIn(Cases()),
@@ -608,6 +653,33 @@ TEST(ScanEquivalence, PlotBeyondInt32FailsAtTheSamePixelWithTheSamePartialPictur
     for (int x = 0; x < 60; ++x)
         plotted += IsPlotColour(&partial[10 * stride + 3 * x]);
     EXPECT_GT(plotted, 0);
+}
+
+} // namespace
+
+namespace {
+
+// An image wider than its raster reads each row on into the next one, as the
+// row access leaves the column to the caller; the last row would read past
+// the raster's end, so it is refused as a row past the end is, with the rows
+// before it scanned.
+TEST(Scan, ImageWiderThanTheRasterStopsBeforeReadingPastItsEnd)
+{
+    TDrawingSurface s = Blank(64, 48);
+    ProgramWindow(s);
+    s.Bitmap.SetSize(59, 48);
+    RandomInk(s, 21, 0.2);
+    TMatrix3 M = Rotation(60);
+    const AfterRow none;
+    RecordingHost host(s, M, none);
+    try {
+        ScanAndRotate(s, M, host);
+        ADD_FAILURE() << "nothing raised";
+    } catch (const EInvalidGraphicOperation &e) {
+        EXPECT_STREQ(e.what(), kScanLineMessage);
+    }
+    ASSERT_EQ(host.rows.size(), 47u);
+    EXPECT_EQ(host.rows.back(), 46);
 }
 
 } // namespace
