@@ -364,7 +364,10 @@ int Render(const TCommandLine &args, char *program)
     const int rows = size;
     const int every = args.Every > 0 ? args.Every : 1; // 0: the animation's own choice
     const int frameCount = outputs.Frames ? (rows + every - 1) / every : 0;
-    const std::uint64_t memory = args.Render.PictureBytes() + kProgramBytes;
+    const bool animated = ImageFormatFor(args.Output) == TImageFormat::Gif;
+    // The animation keeps what it shows so far, 3 bytes a pixel.
+    const std::uint64_t memory =
+        args.Render.PictureBytes() + (animated ? 3 * std::uint64_t(size) * size : 0) + kProgramBytes;
     if (size > kLargeSize)
         Say("--size " + std::to_string(size) + ": " + std::to_string(std::uint64_t(size) * size) +
             " pixels, about " + Bytes(memory) + " of memory");
@@ -376,9 +379,14 @@ int Render(const TCommandLine &args, char *program)
         Say("warning: the font face " + Quoted(args.Render.Font.Name) + " is not installed; the text is drawn in " +
             Quoted(face.toUtf8()));
 
+    // The animation of -o FILE.gif is made as the scan goes; like the
+    // renderer it takes its memory now.
     std::optional<TRenderer> made;
+    std::optional<TScanAnimation> animation;
     try {
         made.emplace(args.Render);
+        if (animated)
+            animation.emplace(made->Surface.ImageWidth(), rows, args.Every, args.Duration);
         if (!HasRoom(kWorkRoom))
             throw std::bad_alloc();
     } catch (const std::bad_alloc &) {
@@ -387,22 +395,15 @@ int Render(const TCommandLine &args, char *program)
             with += " --before";
         if (args.Render.Stats)
             with += " --stats";
+        if (animated)
+            with += " -o " + Quoted(args.Output);
         Say("not enough memory: --size " + std::to_string(size) + (with.empty() ? "" : " with" + with) +
             " needs about " + Bytes(memory));
         return kExitError;
     }
     TRenderer &renderer = *made;
 
-    // The animation of -o FILE.gif, made as the scan goes; it takes its
-    // memory (a copy of the picture) now, as the renderer did.
-    std::optional<TScanAnimation> animation;
-    if (ImageFormatFor(args.Output) == TImageFormat::Gif) {
-        try {
-            animation.emplace(renderer.Surface.ImageWidth(), rows, args.Every, args.Duration);
-        } catch (const std::bad_alloc &) {
-            Say("not enough memory for the animation of --size " + std::to_string(args.Render.Size));
-            return kExitError;
-        }
+    if (animation) {
         renderer.OnScanStart = [&] {
             if (!animation->ScanStarting(renderer.Surface.Bitmap)) {
                 std::string why;
