@@ -227,11 +227,21 @@ bool TOutputFile::Open()
     buffer_.resize(kBufferBytes);
     // A fixed, short name: the target's own may be as long as a name can be.
     QByteArray pattern = target_.Folder + "/.rotation-render-XXXXXX";
+    // No signal between the file's making and its listing for the handler.
+    sigset_t stops, before;
+    sigemptyset(&stops);
+    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+        sigaddset(&stops, s);
+    sigprocmask(SIG_BLOCK, &stops, &before);
     fd_ = mkostemp(pattern.data(), O_CLOEXEC);
+    const int made = errno;
+    if (fd_ >= 0) {
+        temporary_ = pattern;
+        slot_ = TakeSlot(temporary_);
+    }
+    sigprocmask(SIG_SETMASK, &before, nullptr);
     if (fd_ < 0)
-        return FailWith(errno);
-    temporary_ = pattern;
-    slot_ = TakeSlot(temporary_);
+        return FailWith(made);
     // The mode of the file replaced, or of a new file under the umask.
     struct stat old {};
     mode_t mode = 0666 & ~(gUmaskKnown ? gUmask : 022);

@@ -210,7 +210,8 @@ fi
 # Out of memory: one line and status 1, never an abort. Skipped where the
 # build cannot run under an address-space limit at all (AddressSanitizer
 # reserves terabytes of it).
-if (ulimit -v 400000 && "$render" --version >/dev/null 2>&1); then
+# (the inner subshell: the shell's own word on an abort goes to /dev/null too)
+if ( (ulimit -v 400000 && exec "$render" --version); exit $? ) >/dev/null 2>&1; then
   (ulimit -v 400000 && exec "$render" --size 20000 -o huge.png) >out.txt 2>err.txt
   status=$?
   expect "no memory: exit 1 (got $status)" test "$status" = 1
@@ -219,7 +220,7 @@ if (ulimit -v 400000 && "$render" --version >/dev/null 2>&1); then
   # Around the edges (what the libraries below need, the pictures, the work):
   # done or one line and status 1, never an abort or a hang.
   for limit in 90000 110000 130000 150000 170000; do
-    (ulimit -v "$limit" && "$render" --version >/dev/null 2>&1) || continue # the loader's own limit
+    ( (ulimit -v "$limit" && exec "$render" --version); exit $? ) >/dev/null 2>&1 || continue # the loader's own limit
     (ulimit -v "$limit" && exec timeout 60 "$render" --size 3000 --before edge-before.png -o edge.png) \
       >out.txt 2>err.txt
     status=$?
