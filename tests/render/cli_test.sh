@@ -96,15 +96,22 @@ expect "FIFO kept" test -p fifo.png
 # As root, a device node of our own: should the program ever follow the link
 # and rename a file over its target again, it replaces that node, not the
 # system's /dev/full. Others cannot replace anything in /dev.
-if [[ $(id -u) == 0 ]] && mknod full-device c 1 7 2>/dev/null; then
-  ln -s "$PWD/full-device" full.png
-else
-  ln -s /dev/full full.png
+device=
+if [[ $(id -u) != 0 ]]; then
+  device=/dev/full
+elif mknod full-device c 1 7 2>/dev/null; then
+  device=$PWD/full-device
 fi
-check "failing device at -o" 1 "$render" -o full.png
-expect "failing device refused" grep -q "^rotation-render: cannot write 'full.png': not a regular file" err.txt
-check "failing device at --before" 1 "$render" -a 10 --before full.png -o plain.png
-expect "failing device: -o kept" cmp -s plain.png keep.png
+if [[ -n $device ]]; then
+  ln -s "$device" full.png
+  check "failing device at -o" 1 "$render" -o full.png
+  expect "failing device refused" grep -q "^rotation-render: cannot write 'full.png': not a regular file" err.txt
+  check "failing device at --before" 1 "$render" -a 10 --before full.png -o plain.png
+  expect "failing device: -o kept" cmp -s plain.png keep.png
+  expect "failing device kept" test -c "$device"
+else
+  echo "SKIP failing device as a file: root here cannot make a device node of its own, and /dev/full is not put at risk"
+fi
 check "failing device at --frames" 1 "$render" -a 10 --frames /dev/full -o plain.png
 expect "frames folder reason" grep -qx "rotation-render: cannot use the folder '/dev/full' for the frames: Not a directory" err.txt
 expect "failing device: -o kept" cmp -s plain.png keep.png
