@@ -587,6 +587,10 @@ void AppTest::everyRowIsRepaintedAndTheScreenShowsThePicture()
     QVERIFY2(ratio == 1 || ratio == 2, "run at QT_SCALE_FACTOR 1 or 2");
     auto check = connect(Draw2D->Image1, &TImage::Repainted, this, [&] {
         ++rows;
+        // at a ratio of 2 every tenth row and the last: each look paints the
+        // whole control anew, four times the pixels
+        if (ratio != 1 && rows % 10 != 0)
+            return;
         // At a ratio of 2 the offscreen platform of Qt 6.4 grabs its windows
         // wrongly (half the size, parts missing): there the control paints
         // itself into an image of that ratio as it paints on the screen. The
