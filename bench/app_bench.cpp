@@ -2,10 +2,9 @@
 // the image control after every row, against the same command in the same
 // windows with the scan but no screen updates. Both run in this binary on
 // the platform QT_QPA_PLATFORM names, so their ratio is read off one run:
-//   QT_QPA_PLATFORM=offscreen build-bench/bench/app_bench
-//   bench/app_bench.sh build-bench        (offscreen, then xcb on an Xvfb of its own)
+//   QT_QPA_PLATFORM=offscreen build-perf/bench/app_bench
+//   bench/app_bench.sh build-perf        (offscreen, then xcb on an Xvfb of its own)
 #include "application.h"
-#include "canvastext.h"
 #include "command.h"
 #include "controlpanel.h"
 #include "graph2d_2005.h"
@@ -24,16 +23,27 @@ namespace {
 
 constexpr int kRows = 500;
 
-// The program's own steps of "Draw" but for the screen: text through the
-// canvas, the one drain of messages, and nothing after a row.
+// The drawing window's own host for "Draw" but for the screen: its text
+// and its one drain of messages, and nothing after a row.
 class TNoScreenHost final : public rotation::TCommandHost {
 public:
-    void TextOut(int X, int Y, const std::string &text) override
-    {
-        rotation::qt::CanvasTextOut(*Draw2D, X, Y, QString::fromStdString(text));
-    }
-    void ProcessMessages() override { Application->ProcessMessages(); }
+    void TextOut(int X, int Y, const std::string &text) override { Draw2D->CommandHost().TextOut(X, Y, text); }
+    void ProcessMessages() override { Draw2D->CommandHost().ProcessMessages(); }
     void RowFinished(int) override {}
+};
+
+// Counts the image control's repaints (its Repainted signal).
+class TRepaintCounter {
+public:
+    explicit TRepaintCounter(TImage *image)
+        : connection_(QObject::connect(image, &TImage::Repainted, [this] { ++Repaints; }))
+    {
+    }
+    ~TRepaintCounter() { QObject::disconnect(connection_); }
+    long Repaints = 0;
+
+private:
+    QMetaObject::Connection connection_;
 };
 
 // Whatever a run left queued (paints, expose and flush replies) is handled
@@ -70,24 +80,25 @@ void BM_DrawWithUpdates(benchmark::State &state)
     Control_Panel->Edit1->setText(QStringLiteral("60"));
     // One "Draw" before the timing: it must repaint the control once a row,
     // or what follows would time less than the program does.
-    const int before = Draw2D->Image1->RepaintCount;
-    Control_Panel->Construction(nullptr);
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-    if (Draw2D->Image1->RepaintCount - before != kRows) {
-        state.SkipWithError(("a Draw repainted the control " +
-                             std::to_string(Draw2D->Image1->RepaintCount - before) + " times, not 500")
-                                .c_str());
-        return;
+    {
+        TRepaintCounter first(Draw2D->Image1);
+        Control_Panel->Construction(nullptr);
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        if (first.Repaints != kRows) {
+            state.SkipWithError(
+                ("a Draw repainted the control " + std::to_string(first.Repaints) + " times, not 500").c_str());
+            return;
+        }
     }
     TPaintCounter paints;
     Draw2D->Image1->installEventFilter(&paints);
-    const int start = Draw2D->Image1->RepaintCount;
+    TRepaintCounter timed(Draw2D->Image1);
     for (auto _ : state) {
         Control_Panel->Construction(nullptr);
         Settle(state);
     }
     Draw2D->Image1->removeEventFilter(&paints);
-    const long repaints = Draw2D->Image1->RepaintCount - start;
+    const long repaints = timed.Repaints;
     if (repaints != static_cast<long>(kRows) * static_cast<long>(state.iterations()))
         state.SkipWithError("the timed runs did not repaint the control once a row");
     state.counters["repaints/run"] =
@@ -102,12 +113,12 @@ BENCHMARK(BM_DrawWithUpdates)->Unit(benchmark::kMillisecond);
 void BM_DrawWithoutUpdates(benchmark::State &state)
 {
     TNoScreenHost host;
-    const int start = Draw2D->Image1->RepaintCount;
+    TRepaintCounter counter(Draw2D->Image1);
     for (auto _ : state) {
         rotation::RunRotation(*Draw2D, "60", host);
         Settle(state);
     }
-    if (Draw2D->Image1->RepaintCount != start)
+    if (counter.Repaints != 0)
         state.SkipWithError("the run without updates repainted the control");
     SetPerPixel(state);
 }

@@ -18,12 +18,7 @@ bench=$build/bench/app_bench
 work=$(mktemp -d)
 xvfb_pid=
 bench_pid=
-cleanup() {
-  [[ -n $bench_pid ]] && kill "$bench_pid" 2>/dev/null && wait "$bench_pid" 2>/dev/null
-  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
+clean_up_on_exit "$work" bench_pid xvfb_pid
 trap 'exit 130' INT TERM
 
 export QT_ENABLE_HIGHDPI_SCALING=0

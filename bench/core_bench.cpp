@@ -3,21 +3,16 @@
 // is read off one run (bench/README.md says how to build and read it):
 //   build-perf/bench/core_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 #include "command.h"
+#include "fakehost.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 
 using namespace rotation;
+using rotation::testing::NullHost;
 
 namespace {
-
-class NullHost : public TCommandHost {
-public:
-    void TextOut(int, int, const std::string &) override {}
-    void ProcessMessages() override {}
-    void RowFinished(int) override {}
-};
 
 // Two text-sized blocks of strokes where the program writes its lines, about
 // as many non-white pixels as the real text (12 800, some 5 % of the picture).

@@ -25,6 +25,8 @@
 //       (WM_DELETE_WINDOW).
 //
 // Exit status 0 when done, 1 on a timeout or a failure, 2 on bad usage.
+#include "closerequest.h"
+
 #include <xcb/xcb.h>
 
 #include <dirent.h>
@@ -180,14 +182,7 @@ public:
     xcb_connection_t *c() const { return c_; }
     xcb_window_t root() const { return root_; }
 
-    xcb_atom_t Atom(const char *name)
-    {
-        xcb_intern_atom_reply_t *r =
-            xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
-        const xcb_atom_t atom = r ? r->atom : xcb_atom_t{XCB_ATOM_NONE};
-        std::free(r);
-        return atom;
-    }
+    xcb_atom_t Atom(const char *name) { return rotation::x11::InternAtom(c_, name); }
 
     std::string Title(xcb_window_t w)
     {
@@ -431,15 +426,7 @@ int Close(int argc, char **argv)
     for (const auto &[w, title] : x.MappedTopLevels()) {
         if (title != argv[2])
             continue;
-        xcb_client_message_event_t ev{};
-        ev.response_type = XCB_CLIENT_MESSAGE;
-        ev.format = 32;
-        ev.window = w;
-        ev.type = x.Atom("WM_PROTOCOLS");
-        ev.data.data32[0] = x.Atom("WM_DELETE_WINDOW");
-        ev.data.data32[1] = XCB_CURRENT_TIME;
-        xcb_send_event(x.c(), 0, w, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&ev));
-        xcb_flush(x.c());
+        rotation::x11::RequestClose(x.c(), w);
         return 0;
     }
     std::fprintf(stderr, "xprobe: no window titled '%s'\n", argv[2]);

@@ -1,5 +1,28 @@
 # Sourced by the scripts that need an X server of their own (tests/e2e,
-# bench/app_bench.sh, bench/process_bench.sh).
+# bench/app_bench.sh, bench/process_bench.sh, scripts/make-pictures).
+#
+# clean_up_on_exit DIR NAME...: when the script exits, however it exits,
+# ends the process whose id each variable NAME holds by then (in the order
+# named; an empty one is passed over), waits for it, and removes the
+# scratch folder DIR. The callers start the program under test first in
+# the list, the X server last.
+clean_up_on_exit() {
+  cleanup_dir=$1
+  shift
+  cleanup_pid_names=("$@")
+  trap clean_up EXIT
+}
+clean_up() {
+  local name pid
+  for name in "${cleanup_pid_names[@]}"; do
+    pid=${!name:-}
+    if [[ -n $pid ]] && kill "$pid" 2>/dev/null; then
+      wait "$pid" 2>/dev/null || true
+    fi
+  done
+  rm -rf "$cleanup_dir"
+}
+
 #
 # start_xvfb DIR [WxHxD]: starts Xvfb on a free display (Xvfb picks the
 # number and writes it to fd 5), 1024x768x24 unless told, no TCP. Sets

@@ -79,18 +79,14 @@ TControl_Panel::TControl_Panel()
 void TControl_Panel::SetDrawCaption(QObject *)
 {
     Application->CreateForm(Draw2D);
-    Draw2D->SetClientSize(500, 500);
-    Draw2D->SetDrawingSize(500, 500);
+    Draw2D->SetClientSize(rotation::kPictureSize, rotation::kPictureSize);
+    Draw2D->SetDrawingSize(rotation::kPictureSize, rotation::kPictureSize);
     Draw2D->ClearImage(255, 255, 255);
     Draw2D->SetTop(40);
     Draw2D->SetLeft(202);
     Draw2D->setWindowTitle(QStringLiteral("Using of the Rotation"));
     Draw2D->show();
-    rotation::TFontDesc &font = Draw2D->Canvas.Font;
-    font.Name = "Times New Roman";
-    font.Charset = rotation::kEastEuropeCharset;
-    font.Color = rotation::clBlack;
-    font.Height = 100;
+    Draw2D->Canvas.Font = rotation::StartupTextFont();
     // "Exit" ends the program at once, during a paced scan too.
     Draw2D->Pacer().LetThrough(Button2);
 }

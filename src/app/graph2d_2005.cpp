@@ -269,7 +269,7 @@ public:
         w_.Image1->Repaint();
         w_.pacer_.RowShown(row);
     }
-    void ScanStarting() override { w_.pacer_.ScanStarting(w_.ImageHeight()); }
+    void ScanStarting(const rotation::TMatrix3 &) override { w_.pacer_.ScanStarting(w_.ImageHeight()); }
 
 private:
     TDraw2D &w_;

@@ -52,7 +52,7 @@ void RunRotation(TDrawingSurface &s, std::string_view entryText, TCommandHost &h
     // angle, with the same errors.
     s.RotationMatrix(M, method == TScanMethod::Inverse ? -radians : radians);
 
-    host.ScanStarting();
+    host.ScanStarting(M);
     if (method == TScanMethod::Inverse)
         InverseScan(s, M, host, observer);
     else
@@ -82,11 +82,8 @@ void Watch(TDrawingSurface &s, Observer &obs, TPoint target)
 {
     const bool inside =
         target.X >= 0 && target.X < s.ImageWidth() && target.Y >= 0 && target.Y < s.ImageHeight();
-    bool wasNonWhite = false;
-    if (inside) {
-        const std::uint8_t *p = s.Bitmap.ScanLine(target.Y) + 3 * static_cast<std::ptrdiff_t>(target.X);
-        wasNonWhite = p[0] < 255 || p[1] < 255 || p[2] < 255;
-    }
+    const bool wasNonWhite =
+        inside && !IsWhitePixel(s.Bitmap.ScanLine(target.Y) + 3 * static_cast<std::ptrdiff_t>(target.X));
     obs.Plotted(target, inside, wasNonWhite);
 }
 
@@ -151,7 +148,7 @@ inline double PlusZero(double t)
     return u == (std::uint64_t{1} << 63) ? 0.0 : t;
 }
 
-// Whether all 24 bytes (8 pixels) from p are 0xFF.
+// IsWhitePixel for the 8 pixels from p at once: all 24 bytes are 0xFF.
 inline bool EightWhite(const std::uint8_t *p)
 {
     std::uint64_t a, b, c;
@@ -161,17 +158,12 @@ inline bool EightWhite(const std::uint8_t *p)
     return (a & b & c) == ~std::uint64_t{0};
 }
 
-inline bool White(const std::uint8_t *p)
-{
-    return (p[0] & p[1] & p[2]) == 0xFF;
-}
-
 // The first column from `column` on whose pixel is not white, or width.
 inline int NextNonWhite(const std::uint8_t *line, int column, int width)
 {
     while (column + 8 <= width && EightWhite(line + 3 * static_cast<std::ptrdiff_t>(column)))
         column += 8;
-    while (column < width && White(line + 3 * static_cast<std::ptrdiff_t>(column)))
+    while (column < width && IsWhitePixel(line + 3 * static_cast<std::ptrdiff_t>(column)))
         ++column;
     return column;
 }

@@ -27,8 +27,9 @@ public:
     virtual void ProcessMessages() = 0;
     // Shows the picture on the screen before returning; takes no message.
     virtual void RowFinished(int row) = 0;
-    // Called once the matrix is built, just before the first row is read.
-    virtual void ScanStarting() {}
+    // Called with the scan's matrix once it is built, just before the first
+    // row is read (for the inverse scan, the matrix that turns pixels back).
+    virtual void ScanStarting(const TMatrix3 &) {}
 
 protected:
     ~TCommandHost() = default;
@@ -47,6 +48,10 @@ public:
 protected:
     ~TScanObserver() = default;
 };
+
+// The program's picture: kPictureSize x kPictureSize pixels, the drawing
+// window's client area and its raster.
+inline constexpr int kPictureSize = 500;
 
 // The fixed values of the command.
 inline constexpr double kWorldXMin = -0.2;

@@ -3,16 +3,6 @@
 namespace rotation
 {
 
-namespace
-{
-
-bool NonWhite(const std::uint8_t *p)
-{
-    return p[0] < 255 || p[1] < 255 || p[2] < 255;
-}
-
-} // namespace
-
 void InverseScan(TDrawingSurface &s, const TMatrix3 &M, TCommandHost &host, TScanObserver *observer)
 {
     const TRaster before = s.Bitmap;
@@ -26,12 +16,12 @@ void InverseScan(TDrawingSurface &s, const TMatrix3 &M, TCommandHost &host, TSca
             const std::int32_t X = s.WorldToPixelX(source.x);
             const std::int32_t Y = s.WorldToPixelY(source.y);
             if (X < 0 || X >= s.ImageWidth() || Y < 0 || Y >= s.ImageHeight()
-                || !NonWhite(before.ScanLine(Y) + 3 * static_cast<std::ptrdiff_t>(X)))
+                || IsWhitePixel(before.ScanLine(Y) + 3 * static_cast<std::ptrdiff_t>(X)))
                 continue;
             const TPoint target { column, row };
             if (observer)
                 observer->Plotted(
-                    target, true, NonWhite(s.Bitmap.ScanLine(row) + 3 * static_cast<std::ptrdiff_t>(column)));
+                    target, true, !IsWhitePixel(s.Bitmap.ScanLine(row) + 3 * static_cast<std::ptrdiff_t>(column)));
             s.PutPixelRGB(target, kPlotRed, kPlotGreen, kPlotBlue);
         }
         host.RowFinished(row);

@@ -16,6 +16,13 @@ public:
     explicit EInvalidGraphicOperation(const char *message) : std::runtime_error(message) {}
 };
 
+// Whether the pixel whose three bytes start at `bgr` is white, 255 in each:
+// the scan rotates every pixel that is not.
+inline bool IsWhitePixel(const std::uint8_t *bgr)
+{
+    return (bgr[0] & bgr[1] & bgr[2]) == 0xFF;
+}
+
 class TRaster {
 public:
     // Zero or negative sizes give an empty raster. The new pixels are white,

@@ -1,6 +1,5 @@
 #include "renderer.h"
 
-#include "angletext.h"
 #include "canvastext.h"
 #include "rasterimage.h"
 
@@ -14,8 +13,7 @@ namespace {
 
 bool IsWhite(const TRaster &raster, int x, int y)
 {
-    const std::uint8_t *p = raster.ScanLine(y) + 3 * static_cast<std::size_t>(x);
-    return p[0] == 0xFF && p[1] == 0xFF && p[2] == 0xFF;
+    return IsWhitePixel(raster.ScanLine(y) + 3 * static_cast<std::size_t>(x));
 }
 
 long CountNonWhite(const TRaster &raster)
@@ -43,9 +41,10 @@ public:
         if (r_.OnRow)
             r_.OnRow(row);
     }
-    void ScanStarting() override
+    void ScanStarting(const TMatrix3 &M) override
     {
         r_.ScanStarted = true;
+        r_.scanMatrix_ = M;
         if (r_.options_.KeepsBefore())
             r_.Before = r_.Surface.Bitmap; // into the bytes taken at the start
         if (r_.OnScanStart)
@@ -110,8 +109,8 @@ TRenderer::TRenderer(TRenderer &&) noexcept = default;
 TFontDesc TRenderer::ScaledFont(const TFontDesc &font, int size)
 {
     TFontDesc scaled = font;
-    if (size != kProgramPictureSize && font.Height != 0) {
-        const long h = std::lround(static_cast<double>(font.Height) * size / kProgramPictureSize);
+    if (size != kPictureSize && font.Height != 0) {
+        const long h = std::lround(static_cast<double>(font.Height) * size / kPictureSize);
         scaled.Height = static_cast<int>(h != 0 ? h : (font.Height > 0 ? 1 : -1));
     }
     return scaled;
@@ -161,12 +160,14 @@ bool TRenderer::Run()
 void TRenderer::CountHoles()
 {
     const TCounter &counter = *counter_;
-    TMatrix3 M;
-    Surface.RotationMatrix(M, DegreesToRadians(StoreDouble(ConvertAngleText(options_.Angle).Value)));
-    TMatrix3 inverse; // a rotation's inverse is its transpose
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-            inverse[i][j] = M[j][i];
+    // The matrix that turns a point back by the angle: the inverse scan ran
+    // with it; the program's scan ran with its transpose, as a rotation's
+    // inverse is its transpose.
+    TMatrix3 inverse = scanMatrix_;
+    if (options_.Method != TScanMethod::Inverse)
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                inverse[i][j] = scanMatrix_[j][i];
     const int w = Surface.ImageWidth();
     const int h = Surface.ImageHeight();
     for (int y = 0; y < h; ++y)

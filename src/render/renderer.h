@@ -14,12 +14,10 @@
 
 namespace rotation::render {
 
-inline constexpr int kProgramPictureSize = 500;
-
 struct TRenderOptions {
     std::string Angle = "60"; // the entry text, converted as the program does
     TFontDesc Font = StartupTextFont();
-    int Size = kProgramPictureSize; // the picture is Size x Size
+    int Size = kPictureSize;  // the picture is Size x Size
     bool Stats = false;             // count what the scan does (slower)
     // The program's scan, or the inverse one (inversescan.h) for comparison.
     TScanMethod Method = TScanMethod::Forward;
@@ -80,6 +78,7 @@ private:
     class TCounter;
     void CountHoles();
     TRenderOptions options_;
+    TMatrix3 scanMatrix_; // the matrix the scan ran with
     std::unique_ptr<TCounter> counter_;
 };
 

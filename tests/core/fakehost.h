@@ -1,6 +1,6 @@
-// A host for the rotation command without a window system: text is drawn as
-// simple blocks in the canvas font colour on a cell of the brush colour, and
-// every call is recorded.
+// Hosts for the rotation command without a window system: one that does
+// nothing, and one that draws text as simple blocks in the canvas font colour
+// on a cell of the brush colour and records every call.
 #pragma once
 
 #include "command.h"
@@ -10,6 +10,15 @@
 #include <vector>
 
 namespace rotation::testing {
+
+// A host that writes no text, has no messages and shows nothing: the scan
+// alone.
+class NullHost final : public TCommandHost {
+public:
+    void TextOut(int, int, const std::string &) override {}
+    void ProcessMessages() override {}
+    void RowFinished(int) override {}
+};
 
 class FakeHost : public TCommandHost {
 public:
@@ -61,7 +70,7 @@ public:
             log += "R";
     }
 
-    void ScanStarting() override
+    void ScanStarting(const TMatrix3 &) override
     {
         log += "S";
         if (onScanStart)

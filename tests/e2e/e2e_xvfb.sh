@@ -25,14 +25,7 @@ xvfb_pid=
 openbox_pid=
 twm_pid=
 app_pid=
-cleanup() {
-  [[ -n $app_pid ]] && kill "$app_pid" 2>/dev/null && wait "$app_pid" 2>/dev/null
-  [[ -n $openbox_pid ]] && kill "$openbox_pid" 2>/dev/null && wait "$openbox_pid" 2>/dev/null
-  [[ -n $twm_pid ]] && kill "$twm_pid" 2>/dev/null && wait "$twm_pid" 2>/dev/null
-  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
+clean_up_on_exit "$work" app_pid openbox_pid twm_pid xvfb_pid
 fail() { echo "FAIL ($mode): $*"; [[ -f $work/app.log ]] && sed 's/^/  rotation: /' "$work/app.log"; exit 1; }
 
 scale=1

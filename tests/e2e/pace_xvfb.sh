@@ -19,13 +19,7 @@ work=$(mktemp -d) || { echo "FAIL: mktemp -d failed"; exit 1; }
 xvfb_pid=
 openbox_pid=
 app_pid=
-cleanup() {
-  [[ -n $app_pid ]] && kill "$app_pid" 2>/dev/null && wait "$app_pid" 2>/dev/null
-  [[ -n $openbox_pid ]] && kill "$openbox_pid" 2>/dev/null && wait "$openbox_pid" 2>/dev/null
-  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
+clean_up_on_exit "$work" app_pid openbox_pid xvfb_pid
 fail() { echo "FAIL: $*"; [[ -f $work/app.log ]] && sed 's/^/  rotation: /' "$work/app.log"; exit 1; }
 
 for tool in Xvfb openbox xdotool xprop; do

@@ -6,43 +6,23 @@
 //       taken as a SCALE x SCALE block first;
 //   x11probe close WINDOW
 //       asks a window to close as a window manager does (WM_DELETE_WINDOW).
+#include "closerequest.h"
+
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
 
-#include <xcb/xcb.h>
-
 #include <cstdio>
-#include <cstring>
 
 namespace {
-
-xcb_atom_t Atom(xcb_connection_t *c, const char *name)
-{
-    xcb_intern_atom_reply_t *r =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
-    const xcb_atom_t atom = r ? r->atom : XCB_ATOM_NONE;
-    std::free(r);
-    return atom;
-}
 
 int Close(WId window)
 {
     auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     if (!x11)
         return 3;
-    xcb_connection_t *c = x11->connection();
-    xcb_client_message_event_t ev{};
-    ev.response_type = XCB_CLIENT_MESSAGE;
-    ev.format = 32;
-    ev.window = static_cast<xcb_window_t>(window);
-    ev.type = Atom(c, "WM_PROTOCOLS");
-    ev.data.data32[0] = Atom(c, "WM_DELETE_WINDOW");
-    ev.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_send_event(c, 0, static_cast<xcb_window_t>(window), XCB_EVENT_MASK_NO_EVENT,
-                   reinterpret_cast<const char *>(&ev));
-    xcb_flush(c);
+    rotation::x11::RequestClose(x11->connection(), static_cast<xcb_window_t>(window));
     return 0;
 }
 
