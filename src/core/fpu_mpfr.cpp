@@ -319,6 +319,28 @@ double RoundToDouble(Extended v)
     case Extended::Kind::Regular:
         break;
     }
+    // v is significand × 2^(exponent − 64), the significand's top bit set, so
+    // v lies in [2^(exponent − 1), 2^exponent). Where the double that v rounds
+    // to is normal and finite, the rounding is done on the bits: 11 bits drop,
+    // ties to even. The rest (the subnormals and the overflow edge) is MPFR's.
+    const std::int32_t e = Access::Exponent(v);
+    if (e >= -1021 && e <= 1023) {
+        const std::uint64_t s = Access::Significand(v);
+        std::uint64_t q = s >> 11;
+        const std::uint64_t rest = s & 0x7FF;
+        if (rest > 0x400 || (rest == 0x400 && (q & 1) != 0))
+            ++q;
+        std::uint64_t biased = static_cast<std::uint64_t>(e - 1 + 1023);
+        if ((q >> 53) != 0) { // rounded up to the next power of two
+            q >>= 1;
+            ++biased;
+        }
+        const std::uint64_t bits =
+            (SignBit(v) ? std::uint64_t{1} << 63 : 0) | (biased << 52) | (q & ((std::uint64_t{1} << 52) - 1));
+        double d;
+        std::memcpy(&d, &bits, sizeof d);
+        return d;
+    }
     const Lent lv(v);
     return mpfr_get_d(lv, MPFR_RNDN);
 }
@@ -337,15 +359,31 @@ std::int32_t RoundToInt32(Extended v)
         RaiseMathError(MathFault::InvalidOperation);
     if (IsZero(v))
         return 0;
-    // Below 2^32 in magnitude the rounded value fits an intmax_t, and the
-    // int32 range decides; at 2^32 and beyond it is out of the range anyway.
-    if (Access::Exponent(v) <= 32) {
-        const Lent lv(v);
-        const std::intmax_t r = mpfr_get_sj(lv, MPFR_RNDN);
-        if (r >= std::numeric_limits<std::int32_t>::min() && r <= std::numeric_limits<std::int32_t>::max())
-            return static_cast<std::int32_t>(r);
+    // Worked on the bits (MPFR's own conversion allocates): v is significand
+    // × 2^(exponent − 64) with the top bit set, in [2^(exponent − 1),
+    // 2^exponent). From 2^32 on it is out of the range; below 0.5 it rounds
+    // to 0.
+    const std::int32_t e = Access::Exponent(v);
+    if (e > 32)
+        RaiseMathError(MathFault::InvalidOperation);
+    if (e < 0)
+        return 0;
+    const std::uint64_t s = Access::Significand(v);
+    std::uint64_t q = 0;
+    std::uint64_t rest = s;
+    std::uint64_t half = std::uint64_t{1} << 63;
+    if (e > 0) {
+        const int drop = 64 - e; // 32 to 63
+        q = s >> drop;
+        rest = s & ((std::uint64_t{1} << drop) - 1);
+        half = std::uint64_t{1} << (drop - 1);
     }
-    RaiseMathError(MathFault::InvalidOperation);
+    if (rest > half || (rest == half && (q & 1) != 0))
+        ++q;
+    const bool negative = SignBit(v);
+    if (q > (negative ? std::uint64_t{1} << 31 : (std::uint64_t{1} << 31) - 1))
+        RaiseMathError(MathFault::InvalidOperation);
+    return negative ? static_cast<std::int32_t>(-static_cast<std::int64_t>(q)) : static_cast<std::int32_t>(q);
 }
 
 void SetFloatingPointMode()

@@ -134,6 +134,9 @@ std::vector<TExtendedBits> Specials()
         Bits(0x3FFE, kAllOnes),                               // 1 - 2^-64
         OfDouble(2147483647.5), OfDouble(2147483648.5), OfDouble(2147483647.0), OfDouble(2147483648.0),
         OfDouble(-2147483648.5), OfDouble(-2147483649.5), OfDouble(0x1p32), OfDouble(0x1p63),
+        OfDouble(1.5), OfDouble(2.5), OfDouble(3.5), OfDouble(2147483646.5), // ties of the int32 rounding
+        Bits(0x3FFD, kAllOnes),                               // just below 0.5
+        Bits(0x401D, kTop | 1),                               // 2^30 + 2^-33: a bit far below the point
         OfDouble(DBL_MAX), OfDouble(DBL_MIN), OfDouble(0x1p-1074),
         X::FromBits(OfDouble(DBL_MAX)).Bits(),
         Bits(0x43FE, kAllOnes),                               // just below 2^1024
