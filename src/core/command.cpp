@@ -250,7 +250,6 @@ private:
         bool fastRow = false;
         bool plusZeroTail = false; // z * M[2][k] is +0 for every k
         Extended tail[3] = {};
-        Extended yTerm[3] = {}; // y * M[1][k]: the same for the whole row
         double y = 0;
         // Doubles, converted where they are used: on the x87 unit a double
         // operand is loaded as part of the instruction.
@@ -258,6 +257,9 @@ private:
         const double shiftX = s_.ShiftX;
         const double scaleY = s_.ScaleY;
         const double shiftY = s_.ShiftY;
+        const double m10 = matrix_.M[1][0];
+        const double m11 = matrix_.M[1][1];
+        const double m12 = matrix_.M[1][2];
 
         int column = 0;
         bool lastWasRead = false; // the row's last pixel was handled as non-white
@@ -282,8 +284,6 @@ private:
                           std::isfinite(s_.ScaleX) && std::isfinite(s_.ShiftX) &&
                           std::isfinite(s_.ScaleY) && std::isfinite(s_.ShiftY);
                 if (fastRow) {
-                    for (int k = 0; k < 3; ++k)
-                        yTerm[k] = Extended(y) * matrix_.M[1][k];
                     plusZeroTail = true;
                     for (int k = 0; k < 3; ++k) {
                         tail[k] = Extended(z) * matrix_.M[2][k];
@@ -295,9 +295,9 @@ private:
 
             if (fastRow && c.fast) {
                 // The second step of each sum, y * M[1][k] added to the first.
-                const double t0 = RoundToDouble(c.a[0] + yTerm[0]);
-                const double t1 = RoundToDouble(c.a[1] + yTerm[1]);
-                const double t2 = RoundToDouble(c.a[2] + yTerm[2]);
+                const double t0 = RoundToDouble(c.a[0] + Extended(y) * m10);
+                const double t1 = RoundToDouble(c.a[1] + Extended(y) * m11);
+                const double t2 = RoundToDouble(c.a[2] + Extended(y) * m12);
                 // The third, z * M[2][k]: for the program's matrix and z = 0
                 // it is +0, and t + 0 is t but for -0 (which an underflow can
                 // give), which becomes +0.
