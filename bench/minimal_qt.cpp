@@ -1,5 +1,5 @@
 // The smallest Qt Widgets program with a window: one empty top-level widget,
-// shown, and the event loop. bench/process_bench.sh measures rotation's
+// shown, and the event loop. bench/process_bench.py measures rotation's
 // start-up, idle wake-ups and memory against it.
 //
 // With --text the window holds one push button labelled "Draw": the same

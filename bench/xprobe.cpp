@@ -1,4 +1,4 @@
-// A small X client for bench/process_bench.sh, on plain xcb so that it costs
+// A small X client for bench/process_bench.py, on plain xcb so that it costs
 // the programs it watches as little as it can:
 //
 //   xprobe start [--quiet MS] [--timeout S] [--log FILE] TITLE... -- PROGRAM [ARGS...]

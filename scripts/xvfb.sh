@@ -1,5 +1,5 @@
 # Sourced by the scripts that need an X server of their own (tests/e2e,
-# bench/app_bench.sh, bench/process_bench.sh, scripts/make-pictures).
+# bench/app_bench.sh, scripts/make-pictures).
 #
 # clean_up_on_exit DIR NAME...: when the script exits, however it exits,
 # ends the process whose id each variable NAME holds by then (in the order
