@@ -74,7 +74,7 @@ class Bench:
         return done.stdout
 
     def spawn(self, *command, **options):
-        """Starts a process that end() or close() ends."""
+        """Starts a process that end(), or the clean-up on the way out, ends."""
         child = subprocess.Popen([str(c) for c in command], **options)
         child.programs = []  # for `xprobe start`: the pids of what it started
         self.children.append(child)
@@ -95,10 +95,6 @@ class Bench:
                 break
             wait = 5
         self.children.remove(child)
-
-    def close(self):
-        while self.children:
-            self.end(self.children[-1])
 
     # --- X --------------------------------------------------------------
     def start_x(self):
@@ -124,6 +120,7 @@ class Bench:
         """Starts a program through `xprobe start` (its parent) and yields the
         report (pid, wmpid, mapped_ms, idle_ms) once the windows with these
         titles are mapped and it is idle; ends it on the way out."""
+        self.start_x()
         log = self.work / "program.log"
         probe = self.spawn(self.xprobe, "start", "--log", log, *titles, "--", *command,
                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
@@ -162,7 +159,6 @@ class Bench:
 
     # --- parts ----------------------------------------------------------
     def part_startup(self):
-        self.start_x()
         runs = setting("STARTUP_RUNS", 11)
         programs = {"rotation": (ROTATION, self.rotation), "minimal_qt": (MINIMAL, self.minimal),
                     "minimal_qt --text": (MINIMAL, self.minimal, "--text")}
@@ -197,7 +193,6 @@ class Bench:
         return counts["switches"]
 
     def part_idle(self):
-        self.start_x()
         seconds = setting("IDLE_SECONDS", 10)
         print(f"== idle over {seconds} s: context switches of all threads (each a wake-up), CPU")
         print(f"{'':22}" + "".join(f" {k:>9}" for k in ("switches", "cpu_us", "threads", "ended")))
@@ -235,7 +230,6 @@ class Bench:
                 return
 
     def part_memory(self):
-        self.start_x()
         self.need("/usr/bin/time")
         runs = setting("MEMORY_RUNS", 5)
         r, m = medians([(self.peak_mb(ROTATION, self.rotation, self.draw_and_exit),
@@ -260,7 +254,6 @@ class Bench:
         return counts["cpu_us"] / 1000, counts["switches"]
 
     def part_pace(self):
-        self.start_x()
         runs = setting("PACE_RUNS", 5)
         c0, s0, c5, s5 = medians([(*self.paced_draw(0), *self.paced_draw(5)) for _ in range(runs)])
         print(f'== "Draw" with 60 under Xvfb, 7 s from the click, medians of {runs} runs each')
@@ -327,7 +320,8 @@ def main(args):
         finally:
             for sig in signals:
                 signal.signal(sig, signal.SIG_IGN)  # the clean-up is not to be cut short
-            bench.close()
+            while bench.children:
+                bench.end(bench.children[-1])
     return status
 
 
