@@ -7,7 +7,7 @@ usage: bench/process_bench.py BUILD_DIR [startup|idle|memory|render|growth|pace|
 
 Every process it starts is ended before it returns, however it returns.
 """
-import contextlib, json, os, select, shutil, signal, subprocess, sys, tempfile, time
+import contextlib, ctypes, json, os, select, shutil, signal, subprocess, sys, tempfile, time
 from pathlib import Path
 from statistics import median
 
@@ -15,6 +15,12 @@ ROTATION = ["Using of the Rotation", "Control Panel"]  # the titles xprobe waits
 MINIMAL = ["Minimal Qt"]
 CONVERT = "/usr/bin/convert"  # ImageMagick's, not another convert earlier on PATH
 PARTS = ["startup", "idle", "memory", "render", "growth", "pace", "gif"]
+LIBC = ctypes.CDLL(None, use_errno=True)
+
+
+def orphan_ends():
+    """In a child before exec: a TERM when this script dies, even by KILL (PR_SET_PDEATHSIG)."""
+    LIBC.prctl(1, signal.SIGTERM)
 
 
 class Failed(Exception):
@@ -68,14 +74,15 @@ class Bench:
 
     def run(self, *command):
         """Runs a command to its end: its output, or Failed with its messages."""
-        done = subprocess.run([str(c) for c in command], capture_output=True, text=True)
+        done = subprocess.run([str(c) for c in command], capture_output=True, text=True,
+                              preexec_fn=orphan_ends)
         if done.returncode != 0:
             raise Failed(f"{Path(str(command[0])).name} exited {done.returncode}: {done.stderr.strip()}")
         return done.stdout
 
     def spawn(self, *command, **options):
         """Starts a process that end(), or the clean-up on the way out, ends."""
-        child = subprocess.Popen([str(c) for c in command], **options)
+        child = subprocess.Popen([str(c) for c in command], preexec_fn=orphan_ends, **options)
         child.programs = []  # for `xprobe start`: the pids of what it started
         self.children.append(child)
         return child
