@@ -2,6 +2,7 @@
 #include "application.h"
 #include "commandline.h"
 #include "controlpanel.h"
+#include "displaycopy.h"
 #include "fontdialog.h"
 #include "fontsample.h"
 #include "graph2d_2005.h"
@@ -1170,10 +1171,10 @@ void AppTest::displayCopyFollowsTheRasterAtAnyWidth()
         rotation::TDrawingSurface surface;
         surface.SetDrawingSize(width, 9);
         surface.ClearImage(255, 255, 255);
-        TImage image(surface, nullptr);
-        QVERIFY(image.SyncDisplay() == QRegion(0, 0, width, 9));
+        TDisplayCopy display(surface);
+        QVERIFY(display.Sync() == QRegion(0, 0, width, 9));
         for (int round = 0; round < 40; ++round) {
-            const QImage shown = image.DisplayCopy().copy();
+            const QImage shown = display.Image().copy();
             const int writes = std::uniform_int_distribution<int>(0, 12)(random);
             for (int i = 0; i < writes; ++i) {
                 const int x = std::uniform_int_distribution<int>(0, width - 1)(random);
@@ -1181,15 +1182,15 @@ void AppTest::displayCopyFollowsTheRasterAtAnyWidth()
                 const std::uint8_t v = static_cast<std::uint8_t>(random() % 3 == 0 ? 255 : random());
                 surface.PutPixelRGB(rotation::TPoint{x, y}, v, static_cast<std::uint8_t>(v / 2), 255);
             }
-            const QRegion changed = image.SyncDisplay();
-            const QImage now = image.DisplayCopy();
+            const QRegion changed = display.Sync();
+            const QImage now = display.Image();
             QCOMPARE(now, rotation::qt::RasterToImage(surface.Bitmap));
             for (int y = 0; y < 9; ++y)
                 for (int x = 0; x < width; ++x)
                     if (now.pixel(x, y) != shown.pixel(x, y))
                         QVERIFY2(changed.contains(QPoint(x, y)),
                                  qPrintable(QStringLiteral("width %1: %2,%3").arg(width).arg(x).arg(y)));
-            QVERIFY(image.SyncDisplay().isEmpty()); // nothing written since
+            QVERIFY(display.Sync().isEmpty()); // nothing written since
         }
     }
 }
