@@ -172,7 +172,6 @@ void TApplication::HandleException(const std::exception &error)
 {
     // The floating-point flags are clean again before anything is shown.
     std::feclearexcept(FE_ALL_EXCEPT);
-    ++ErrorReports;
     // The box belongs to the window that was active (the panel, when "Draw"
     // was clicked there): a window manager gives the focus back to that one
     // when the box closes and leaves the stacking order as it was, where

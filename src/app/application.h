@@ -65,8 +65,6 @@ public:
     explicit TApplication(QObject *parent = nullptr);
     ~TApplication() override;
 
-    void Initialize() {}
-
     // Creates a window: the reference is set before the creation handler
     // runs; an error in the handler is reported and creation goes on; the
     // window is then shown if its layout says so. The first window whose
@@ -104,9 +102,6 @@ public:
 
     // The show state that whoever started the program asked for.
     Qt::WindowState StartupShowState = Qt::WindowNoState;
-
-    // Counted for tests: error boxes shown.
-    int ErrorReports = 0;
 
 private:
     void FinishCreation(TForm *form);

@@ -123,7 +123,6 @@ QByteArray EntryBytes(const QString &text)
 
 void CreateProgramWindows()
 {
-    Application->Initialize();
     Application->CreateForm(Control_Panel);
 }
 

@@ -31,17 +31,6 @@ public:
     // The sixteen classic colours, in the order the chooser lists them.
     static const QList<QPair<QString, rotation::TColor>> &BasicColors();
 
-    // The controls, by name, for tests and accessibility; they exist from
-    // the first Execute on.
-    QComboBox *FaceBox = nullptr;
-    QComboBox *StyleBox = nullptr;
-    QComboBox *SizeBox = nullptr;
-    QCheckBox *StrikeOutBox = nullptr;
-    QCheckBox *UnderlineBox = nullptr;
-    QComboBox *ColorBox = nullptr;
-    QComboBox *ScriptBox = nullptr;
-    TFontSample *Sample = nullptr;
-
 protected:
     void showEvent(QShowEvent *event) override;
 
@@ -53,6 +42,17 @@ private:
     void UpdateSample();
     int ChosenPoints() const;
     void PlaceOverOwner();
+
+    // The controls, named as their fields (FaceBox, ...) for accessibility
+    // and tests; they exist from the first Execute on.
+    QComboBox *FaceBox = nullptr;
+    QComboBox *StyleBox = nullptr;
+    QComboBox *SizeBox = nullptr;
+    QCheckBox *StrikeOutBox = nullptr;
+    QCheckBox *UnderlineBox = nullptr;
+    QComboBox *ColorBox = nullptr;
+    QComboBox *ScriptBox = nullptr;
+    TFontSample *Sample = nullptr;
 
     QString startFace_;
     rotation::TCharset startScript_ = rotation::kDefaultCharset;

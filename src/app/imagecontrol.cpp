@@ -11,7 +11,6 @@ TImage::TImage(rotation::TDrawingSurface &surface, QWidget *parent) : QWidget(pa
 
 void TImage::Repaint()
 {
-    ++RepaintCount;
     const QRegion changed = display_.Sync();
     if (!changed.isEmpty())
         repaint(changed);

@@ -14,9 +14,6 @@ public:
     // without taking any message from the queue.
     void Repaint();
 
-    // Counted for tests: every Repaint call.
-    int RepaintCount = 0;
-
     // The picture as the control shows it.
     const QImage &DisplayCopy() const { return display_.Image(); }
 

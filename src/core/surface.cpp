@@ -31,8 +31,8 @@ void TDrawingSurface::ClearImage(std::uint8_t R, std::uint8_t G, std::uint8_t B)
     Canvas.BrushColor = colour;
     Bitmap.Fill(R, G, B);
     MarkAllDirty();
-    if (listener_)
-        listener_->PictureInvalidated();
+    if (listener_.listener)
+        listener_.listener->PictureInvalidated();
 }
 
 void TDrawingSurface::SetWorldWindow(double xMin, double xMax, double yMin, double yMax)

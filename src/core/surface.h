@@ -115,7 +115,10 @@ public:
     void TakeDirtySpans(std::vector<TRowSpan> &spans);
     void MarkAllDirty();
 
-    void SetPictureListener(TPictureListener *listener) { listener_ = listener; }
+    // The listener belongs to the surface it was set on: a copy of the
+    // surface (a picture to compare with, say) tells nobody, and a surface
+    // assigned to keeps its own.
+    void SetPictureListener(TPictureListener *listener) { listener_.listener = listener; }
 
 protected:
     void MarkDirty(int x, int y)
@@ -151,7 +154,13 @@ private:
     static constexpr TPixelRect kNothingDirty{0x7FFFFFFF, 0x7FFFFFFF, -1, -1};
     TPixelRect dirty_ = kNothingDirty;
     std::vector<DirtyColumns> dirtyRows_; // one a row of the bitmap
-    TPictureListener *listener_ = nullptr;
+    struct TListenerSlot {
+        TListenerSlot() = default;
+        TListenerSlot(const TListenerSlot &) {}
+        TListenerSlot &operator=(const TListenerSlot &) { return *this; }
+        TPictureListener *listener = nullptr;
+    };
+    TListenerSlot listener_;
 };
 
 // sin and cos of angles of this magnitude or more are taken as 0.

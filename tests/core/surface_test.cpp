@@ -351,6 +351,37 @@ INSTANTIATE_TEST_SUITE_P(Table, ClearImageTest,
                                            ClearCase{"Mixed", 1, 2, 3, 1u + 2u * 256u + 3u * 65536u}),
                          [](const auto &row) { return std::string(row.param.name); });
 
+// A copy of a surface (a picture to compare with, say) tells its window
+// nothing: the listener stays with the surface it was set on, also when
+// another surface is assigned to that one.
+TEST(PictureListener, StaysWithItsSurface)
+{
+    struct Counter final : TPictureListener {
+        int invalidated = 0;
+        void PictureInvalidated() override { ++invalidated; }
+    } window, other;
+    TDrawingSurface shown;
+    shown.SetDrawingSize(4, 4);
+    shown.SetPictureListener(&window);
+    shown.ClearImage(255, 255, 255);
+    EXPECT_EQ(window.invalidated, 1);
+
+    TDrawingSurface copy = shown;
+    copy.ClearImage(0, 0, 0);
+    EXPECT_EQ(window.invalidated, 1);
+
+    TDrawingSurface assigned;
+    assigned.SetPictureListener(&other);
+    assigned = shown;
+    assigned.ClearImage(0, 0, 0);
+    EXPECT_EQ(other.invalidated, 1);
+    EXPECT_EQ(window.invalidated, 1);
+
+    shown = copy;
+    shown.ClearImage(1, 2, 3);
+    EXPECT_EQ(window.invalidated, 2);
+}
+
 TEST(Raster, RowsArePaddedToFourBytes)
 {
     for (auto [w, stride] : {std::pair{500, 1500}, {1, 4}, {2, 8}, {3, 12}, {4, 12}, {5, 16}}) {

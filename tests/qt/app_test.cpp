@@ -144,6 +144,16 @@ void RunFontDialog(const std::function<void(TFontDialog *)> &interact)
         [] { QTest::mouseClick(Control_Panel->Button3, Qt::LeftButton); });
 }
 
+// A control of the font chooser, by its object name.
+template <class T = QComboBox>
+T *Control(TFontDialog *d, const char *name)
+{
+    T *control = d->findChild<T *>(QLatin1String(name));
+    if (!control)
+        qFatal("the font chooser has no %s", name);
+    return control;
+}
+
 void ChooseText(QComboBox *box, const QString &text)
 {
     const int i = box->findText(text);
@@ -408,8 +418,9 @@ void AppTest::closingTheControlPanelOnlyHidesIt()
     QVERIFY(!Control_Panel->isVisible());
     QVERIFY(!Application->Terminated());
     QVERIFY(Draw2D->isVisible());
+    QSignalSpy repaints(Draw2D->Image1, &TImage::Repainted);
     ClickDraw(QStringLiteral("60")); // the program goes on (here, driven from outside)
-    QCOMPARE(Draw2D->Image1->RepaintCount, 500);
+    QCOMPARE(repaints.count(), 500);
 
     // then closing the drawing window ends the event loop
     QTimer::singleShot(0, Draw2D, [] { Draw2D->close(); });
@@ -604,10 +615,10 @@ void AppTest::everyRowIsRepaintedAndTheScreenShowsThePicture()
         if (!ShowsInBlocks(screen, Picture().convertToFormat(QImage::Format_RGB32), int(ratio)))
             ++mismatches;
     });
-    const int repaints = Draw2D->Image1->RepaintCount;
+    QSignalSpy repaints(Draw2D->Image1, &TImage::Repainted);
     ClickDraw(QStringLiteral("60"));
     disconnect(check);
-    QCOMPARE(Draw2D->Image1->RepaintCount - repaints, 500);
+    QCOMPARE(repaints.count(), 500);
     QCOMPARE(rows, 500);
     QCOMPARE(mismatches, 0);
 }
@@ -686,7 +697,7 @@ void AppTest::overflowingAngleIsReportedAndThePictureKept()
     QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(Control_Panel));
     ClickDraw(QStringLiteral("60"));
     const QImage earlier = Picture();
-    const int repaints = Draw2D->Image1->RepaintCount;
+    QSignalSpy repaints(Draw2D->Image1, &TImage::Repainted);
     const ErrorBox box = CatchErrorBoxes([] { ClickDraw(QStringLiteral("1e400")); });
     QCOMPARE(box.shown, 1);
     QCOMPARE(box.text, QStringLiteral("Floating point overflow."));
@@ -701,7 +712,7 @@ void AppTest::overflowingAngleIsReportedAndThePictureKept()
     QCOMPARE(box.owner, static_cast<QWidget *>(Control_Panel));
     QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(Control_Panel));
     QCOMPARE(Picture(), earlier);
-    QCOMPARE(Draw2D->Image1->RepaintCount, repaints);
+    QCOMPARE(repaints.count(), 0);
     QCOMPARE(std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW), 0);
 
     // and the program goes on
@@ -713,18 +724,18 @@ void AppTest::infiniteAngleIsReportedAfterTheText()
 {
     const QImage textOnly = TextOnly();
     ClickDraw(QStringLiteral("60"));
-    const int repaints = Draw2D->Image1->RepaintCount;
+    QSignalSpy repaints(Draw2D->Image1, &TImage::Repainted);
     const ErrorBox box = CatchErrorBoxes([] { ClickDraw(QStringLiteral("1e6000")); });
     QCOMPARE(box.shown, 1);
     QCOMPARE(box.text, QStringLiteral("Invalid floating point operation."));
     QCOMPARE(Picture(), textOnly);
-    QCOMPARE(Draw2D->Image1->RepaintCount, repaints);
+    QCOMPARE(repaints.count(), 0);
 }
 
 void AppTest::whiteTextLeavesThePictureWhite()
 {
     RunFontDialog([](TFontDialog *d) {
-        ChooseText(d->ColorBox, QStringLiteral("White"));
+        ChooseText(Control(d, "ColorBox"), QStringLiteral("White"));
         d->accept();
     });
     QCOMPARE(Draw2D->Canvas.Font.Color, rotation::clWhite);
@@ -736,26 +747,25 @@ void AppTest::drawQueuedAtTheDrainRunsNested()
 {
     ClickDraw(QStringLiteral("-10"));
     rotation::TDrawingSurface expected = *Draw2D;
-    expected.SetPictureListener(nullptr);
     rotation::TMatrix3 M;
     expected.RotationMatrix(M, rotation::DegreesToRadians(-10));
     NullHost host;
     rotation::ScanAndRotate(expected, M, host);
 
-    const int repaints = Draw2D->Image1->RepaintCount;
+    QSignalSpy repaints(Draw2D->Image1, &TImage::Repainted);
     QMetaObject::invokeMethod(Control_Panel->Button1, "click", Qt::QueuedConnection);
     ClickDraw(QStringLiteral("-10"));
     // the nested run's 500 rows, then the outer run's 500 over its picture
-    QCOMPARE(Draw2D->Image1->RepaintCount - repaints, 1000);
+    QCOMPARE(repaints.count(), 1000);
     QCOMPARE(Picture(), rotation::qt::RasterToImage(expected.Bitmap));
 }
 
 void AppTest::closingTheDrawingWindowDuringDrawCompletesTheScan()
 {
-    const int repaints = Draw2D->Image1->RepaintCount;
+    QSignalSpy repaints(Draw2D->Image1, &TImage::Repainted);
     QMetaObject::invokeMethod(Draw2D, "close", Qt::QueuedConnection);
     ClickDraw(QStringLiteral("60"));
-    QCOMPARE(Draw2D->Image1->RepaintCount - repaints, 500);
+    QCOMPARE(repaints.count(), 500);
     QVERIFY(Application->Terminated());
     // the loop ends at its next turn
     const auto safety = SafetyNet();
@@ -764,31 +774,31 @@ void AppTest::closingTheDrawingWindowDuringDrawCompletesTheScan()
 
 void AppTest::closingThePanelDuringDrawCompletesTheScan()
 {
-    const int repaints = Draw2D->Image1->RepaintCount;
+    QSignalSpy repaints(Draw2D->Image1, &TImage::Repainted);
     QMetaObject::invokeMethod(Control_Panel, "close", Qt::QueuedConnection);
     ClickDraw(QStringLiteral("60"));
-    QCOMPARE(Draw2D->Image1->RepaintCount - repaints, 500);
+    QCOMPARE(repaints.count(), 500);
     QVERIFY(!Control_Panel->isVisible());
     QVERIFY(!Application->Terminated());
 }
 
 void AppTest::fontQueuedAtTheDrainOpensBeforeTheScan()
 {
-    const int repaints = Draw2D->Image1->RepaintCount;
+    QSignalSpy repaints(Draw2D->Image1, &TImage::Repainted);
     int repaintsWhenOpen = -1;
     QMetaObject::invokeMethod(Control_Panel->Button3, "click", Qt::QueuedConnection);
     WhileRunning(
         [&] {
             if (!Control_Panel->FontDialog1->isVisible())
                 return false;
-            repaintsWhenOpen = Draw2D->Image1->RepaintCount - repaints;
-            ChooseText(Control_Panel->FontDialog1->ColorBox, QStringLiteral("Blue"));
+            repaintsWhenOpen = repaints.count();
+            ChooseText(Control(Control_Panel->FontDialog1, "ColorBox"), QStringLiteral("Blue"));
             Control_Panel->FontDialog1->accept();
             return true;
         },
         [] { ClickDraw(QStringLiteral("60")); });
     QCOMPARE(repaintsWhenOpen, 0);
-    QCOMPARE(Draw2D->Image1->RepaintCount - repaints, 500);
+    QCOMPARE(repaints.count(), 500);
     // the run that was under way still wrote in black; the new font is for the next
     QCOMPARE(Draw2D->Canvas.Font.Color, rotation::RGBToColor(0, 0, 255));
     const QImage img = Picture();
@@ -805,13 +815,13 @@ void AppTest::fontChooserStartsFromItsOwnFont()
     int style = -1;
     bool underline = true, strikeout = true;
     RunFontDialog([&](TFontDialog *d) {
-        face = d->FaceBox->currentText();
-        size = d->SizeBox->currentText();
-        colour = d->ColorBox->currentText();
-        script = d->ScriptBox->currentText();
-        style = d->StyleBox->currentIndex();
-        underline = d->UnderlineBox->isChecked();
-        strikeout = d->StrikeOutBox->isChecked();
+        face = Control(d, "FaceBox")->currentText();
+        size = Control(d, "SizeBox")->currentText();
+        colour = Control(d, "ColorBox")->currentText();
+        script = Control(d, "ScriptBox")->currentText();
+        style = Control(d, "StyleBox")->currentIndex();
+        underline = Control<QCheckBox>(d, "UnderlineBox")->isChecked();
+        strikeout = Control<QCheckBox>(d, "StrikeOutBox")->isChecked();
         d->reject();
     });
     QCOMPARE(face, QStringLiteral("MS Sans Serif"));
@@ -872,16 +882,16 @@ void AppTest::confirmedChoice()
     const QImage before = Picture();
     RunFontDialog([&](TFontDialog *d) {
         if (!face.isEmpty())
-            ChooseText(d->FaceBox, face);
+            ChooseText(Control(d, "FaceBox"), face);
         if (points)
-            d->SizeBox->setEditText(QString::number(points));
-        d->StyleBox->setCurrentIndex(style);
-        d->UnderlineBox->setChecked(effects);
-        d->StrikeOutBox->setChecked(effects);
+            Control(d, "SizeBox")->setEditText(QString::number(points));
+        Control(d, "StyleBox")->setCurrentIndex(style);
+        Control<QCheckBox>(d, "UnderlineBox")->setChecked(effects);
+        Control<QCheckBox>(d, "StrikeOutBox")->setChecked(effects);
         if (!colour.isEmpty())
-            ChooseText(d->ColorBox, colour);
+            ChooseText(Control(d, "ColorBox"), colour);
         if (!script.isEmpty())
-            ChooseText(d->ScriptBox, script);
+            ChooseText(Control(d, "ScriptBox"), script);
         QTest::mouseClick(d->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
     });
     const rotation::TFontDesc &f = Draw2D->Canvas.Font;
@@ -911,8 +921,8 @@ void AppTest::cancelledChoiceChangesNothing()
     const rotation::TFontDesc textFont = Draw2D->Canvas.Font;
     const rotation::TFontDesc dialogFont = Control_Panel->FontDialog1->Font;
     RunFontDialog([&](TFontDialog *d) {
-        d->SizeBox->setEditText(QStringLiteral("72"));
-        ChooseText(d->ColorBox, QStringLiteral("White"));
+        Control(d, "SizeBox")->setEditText(QStringLiteral("72"));
+        ChooseText(Control(d, "ColorBox"), QStringLiteral("White"));
         if (how == QLatin1String("cancel"))
             QTest::mouseClick(d->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel), Qt::LeftButton);
         else if (how == QLatin1String("escape"))
@@ -927,14 +937,14 @@ void AppTest::cancelledChoiceChangesNothing()
 void AppTest::nextChooserStartsFromTheLastChoice()
 {
     RunFontDialog([](TFontDialog *d) {
-        d->SizeBox->setEditText(QStringLiteral("72"));
-        ChooseText(d->ColorBox, QStringLiteral("Teal"));
+        Control(d, "SizeBox")->setEditText(QStringLiteral("72"));
+        ChooseText(Control(d, "ColorBox"), QStringLiteral("Teal"));
         d->accept();
     });
     QString size, colour;
     RunFontDialog([&](TFontDialog *d) {
-        size = d->SizeBox->currentText();
-        colour = d->ColorBox->currentText();
+        size = Control(d, "SizeBox")->currentText();
+        colour = Control(d, "ColorBox")->currentText();
         d->reject();
     });
     QCOMPARE(size, QStringLiteral("72"));
@@ -977,11 +987,11 @@ void AppTest::scriptStaysWhenTheFaceChanges()
     }
     QString shown;
     RunFontDialog([&](TFontDialog *d) {
-        ChooseText(d->FaceBox, firstFace);
+        ChooseText(Control(d, "FaceBox"), firstFace);
         if (!script.isEmpty())
-            ChooseText(d->ScriptBox, script);
-        ChooseText(d->FaceBox, secondFace);
-        shown = d->ScriptBox->currentText();
+            ChooseText(Control(d, "ScriptBox"), script);
+        ChooseText(Control(d, "FaceBox"), secondFace);
+        shown = Control(d, "ScriptBox")->currentText();
         d->accept();
     });
     QCOMPARE(shown, wantScript);
@@ -1016,13 +1026,13 @@ void AppTest::sampleShowsTheWholeText()
     QImage shot;
     QRect inside;
     RunFontDialog([&](TFontDialog *d) {
-        ChooseText(d->FaceBox, face);
-        d->SizeBox->setEditText(QString::number(points));
-        d->StyleBox->setCurrentIndex(style);
-        d->UnderlineBox->setChecked(lines);
-        d->StrikeOutBox->setChecked(lines);
-        shot = d->Sample->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        inside = d->Sample->contentsRect();
+        ChooseText(Control(d, "FaceBox"), face);
+        Control(d, "SizeBox")->setEditText(QString::number(points));
+        Control(d, "StyleBox")->setCurrentIndex(style);
+        Control<QCheckBox>(d, "UnderlineBox")->setChecked(lines);
+        Control<QCheckBox>(d, "StrikeOutBox")->setChecked(lines);
+        shot = Control<TFontSample>(d, "Sample")->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        inside = Control<TFontSample>(d, "Sample")->contentsRect();
         d->reject();
     });
     QVERIFY(!shot.isNull());
@@ -1197,13 +1207,13 @@ void AppTest::displayCopyFollowsTheRasterAtAnyWidth()
 
 void AppTest::manyDrawsQueuedBeforeADrainAllRun()
 {
-    const int repaints = Draw2D->Image1->RepaintCount;
+    QSignalSpy repaints(Draw2D->Image1, &TImage::Repainted);
     for (int i = 0; i < 5; ++i)
         QMetaObject::invokeMethod(Control_Panel->Button1, "click", Qt::QueuedConnection);
     const ErrorBox box = CatchErrorBoxes([] { ClickDraw(QStringLiteral("60")); });
     QCOMPARE(box.shown, 0);
     // each queued click ran a whole nested "Draw" at the drain of the one before
-    QCOMPARE(Draw2D->Image1->RepaintCount - repaints, 6 * 500);
+    QCOMPARE(repaints.count(), 6 * 500);
     QCOMPARE(Draw2D->Image1->DisplayCopy(), Picture());
 }
 
@@ -1448,8 +1458,9 @@ int RunChildScenario(const QString &scenario)
         ClickDraw(QStringLiteral("60"));
     } else if (scenario == QLatin1String("close-during-draw")) {
         QMetaObject::invokeMethod(Draw2D, "close", Qt::QueuedConnection);
+        QSignalSpy repaints(Draw2D->Image1, &TImage::Repainted);
         ClickDraw(QStringLiteral("60"));
-        std::printf("rows %d\n", Draw2D->Image1->RepaintCount);
+        std::printf("rows %d\n", int(repaints.count()));
         Application->Run();
         std::printf("loop ended\n");
         DestroyProgramWindows();

@@ -68,10 +68,6 @@ void ClickThroughTheWindow(QWidget *control)
         control->mapTo(Control_Panel, control->rect().center()));
 }
 
-int Repaints()
-{
-    return Draw2D->Image1->RepaintCount;
-}
 
 } // namespace
 
@@ -127,9 +123,9 @@ void PaceTest::samePictureAndRepaintsWithAPace()
     const QImage unpaced = Picture();
     ClickDraw(QStringLiteral("180"));
     Draw2D->Pacer().SetPace(0.25);
-    const int before = Repaints();
+    QSignalSpy repaints(Draw2D->Image1, &TImage::Repainted);
     ClickDraw(entry);
-    QCOMPARE(Repaints() - before, 500);
+    QCOMPARE(repaints.count(), 500);
     QCOMPARE(Picture(), unpaced);
     QCOMPARE(Draw2D->Image1->DisplayCopy(), unpaced);
 }
@@ -154,9 +150,9 @@ void PaceTest::rowsBehindTheirTimeDoNotWait()
         if (wait == 1)
             clock->now += 1'000'000'000;
     };
-    const int before = Repaints();
+    QSignalSpy repaints(Draw2D->Image1, &TImage::Repainted);
     ClickDraw(QStringLiteral("60"));
-    QCOMPARE(Repaints() - before, 500);
+    QCOMPARE(repaints.count(), 500);
     QCOMPARE(clock->deadlines.size(), 1u + 400u);
     QCOMPARE(clock->deadlines[0], start + 10'000'000LL);
     QCOMPARE(clock->deadlines[1], start + 101 * 10'000'000LL);
@@ -165,9 +161,9 @@ void PaceTest::rowsBehindTheirTimeDoNotWait()
 void PaceTest::noPaceNoWait()
 {
     FakeClock *clock = UseFakeClock(0);
-    const int before = Repaints();
+    QSignalSpy repaints(Draw2D->Image1, &TImage::Repainted);
     ClickDraw(QStringLiteral("60"));
-    QCOMPARE(Repaints() - before, 500);
+    QCOMPARE(repaints.count(), 500);
     QVERIFY(clock->deadlines.empty());
 }
 
@@ -184,25 +180,25 @@ void PaceTest::inputWaitsForTheEndOfTheScanInOrder()
 
     FakeClock *clock = UseFakeClock(5);
     Control_Panel->Edit1->setFocus();
-    int repaintsAtTheInput = -1;
+    QSignalSpy repaints(Draw2D->Image1, &TImage::Repainted);
+    qsizetype repaintsAtTheInput = -1;
     clock->during = [&](int wait) {
         if (wait == 10) {
-            repaintsAtTheInput = Repaints();
+            repaintsAtTheInput = repaints.count();
             QTest::keyClick(Control_Panel->windowHandle(), Qt::Key_5);
             ClickThroughTheWindow(Control_Panel->Button1);
         }
     };
-    const int before = Repaints();
     QMetaObject::invokeMethod(Control_Panel->Button1, "click"); // no focus change
-    QCOMPARE(repaintsAtTheInput, before + 10);
-    QCOMPARE(Repaints() - before, 500); // no "Draw" ran inside the scan
+    QCOMPARE(repaintsAtTheInput, 10);
+    QCOMPARE(repaints.count(), 500); // no "Draw" ran inside the scan
     QCOMPARE(Control_Panel->Edit1->text(), QStringLiteral("60"));
     QCOMPARE(Picture(), sixty);
     clock->during = nullptr;
 
     QCoreApplication::processEvents(); // the event loop's next turn
     QCOMPARE(Control_Panel->Edit1->text(), QStringLiteral("605"));
-    QCOMPARE(Repaints() - before, 1000);
+    QCOMPARE(repaints.count(), 1000);
     QCOMPARE(Picture(), typed);
 }
 
@@ -215,10 +211,10 @@ void PaceTest::closingTheDrawingWindowEndsTheWaits()
         if (wait == 5)
             Draw2D->windowHandle()->close();
     };
-    const int before = Repaints();
+    QSignalSpy repaints(Draw2D->Image1, &TImage::Repainted);
     ClickDraw(QStringLiteral("60"));
     QCOMPARE(clock->deadlines.size(), 5u);
-    QCOMPARE(Repaints() - before, 500);
+    QCOMPARE(repaints.count(), 500);
     QVERIFY(Application->Terminated());
     QVERIFY(!Draw2D->isVisible());
 }
