@@ -15,12 +15,9 @@ ROTATION = ["Using of the Rotation", "Control Panel"]  # the titles xprobe waits
 MINIMAL = ["Minimal Qt"]
 CONVERT = "/usr/bin/convert"  # ImageMagick's, not another convert earlier on PATH
 PARTS = ["startup", "idle", "memory", "render", "growth", "pace", "gif"]
-LIBC = ctypes.CDLL(None, use_errno=True)
-
-
-def orphan_ends():
-    """In a child before exec: a TERM when this script dies, even by KILL (PR_SET_PDEATHSIG)."""
-    LIBC.prctl(1, signal.SIGTERM)
+LIBC = ctypes.CDLL(None)
+# Each child gets a TERM when this script dies, even by KILL (PR_SET_PDEATHSIG, set before its exec).
+ORPHANED = dict(preexec_fn=lambda: LIBC.prctl(1, signal.SIGTERM))
 
 
 class Failed(Exception):
@@ -74,15 +71,14 @@ class Bench:
 
     def run(self, *command):
         """Runs a command to its end: its output, or Failed with its messages."""
-        done = subprocess.run([str(c) for c in command], capture_output=True, text=True,
-                              preexec_fn=orphan_ends)
+        done = subprocess.run([str(c) for c in command], capture_output=True, text=True, **ORPHANED)
         if done.returncode != 0:
             raise Failed(f"{Path(str(command[0])).name} exited {done.returncode}: {done.stderr.strip()}")
         return done.stdout
 
     def spawn(self, *command, **options):
         """Starts a process that end(), or the clean-up on the way out, ends."""
-        child = subprocess.Popen([str(c) for c in command], preexec_fn=orphan_ends, **options)
+        child = subprocess.Popen([str(c) for c in command], **ORPHANED, **options)
         child.programs = []  # for `xprobe start`: the pids of what it started
         self.children.append(child)
         return child
