@@ -22,7 +22,8 @@ inline xcb_atom_t InternAtom(xcb_connection_t *c, const char *name)
     return atom;
 }
 
-// Sends the request and flushes it.
+// Sends the request and waits until the server has handled it: a connection
+// closed right after the flush lost up to half of its requests under Xvfb.
 inline void RequestClose(xcb_connection_t *c, xcb_window_t window)
 {
     xcb_client_message_event_t ev{};
@@ -33,7 +34,7 @@ inline void RequestClose(xcb_connection_t *c, xcb_window_t window)
     ev.data.data32[0] = InternAtom(c, "WM_DELETE_WINDOW");
     ev.data.data32[1] = XCB_CURRENT_TIME;
     xcb_send_event(c, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&ev));
-    xcb_flush(c);
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); // a round trip
 }
 
 } // namespace rotation::x11
