@@ -14,50 +14,6 @@ namespace {
 
 using rotation::testing::operator<<;
 
-struct RoundCase {
-    const char *name;
-    Extended in;
-    std::int32_t out;
-};
-
-class RoundToInt32Test : public ::testing::TestWithParam<RoundCase> {};
-
-TEST_P(RoundToInt32Test, TiesGoToEven)
-{
-    EXPECT_EQ(RoundToInt32(GetParam().in), GetParam().out);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, RoundToInt32Test,
-    ::testing::Values(RoundCase{"TwoAndAHalf", 2.5, 2}, RoundCase{"ThreeAndAHalf", 3.5, 4},
-                      RoundCase{"MinusHalf", -0.5, 0}, RoundCase{"MinusOneAndAHalf", -1.5, -2},
-                      RoundCase{"TieUpToEven", 187.5, 188}, RoundCase{"TieDownToEven", 312.5, 312},
-                      // 62.5 + 2^-58 is just above the tie: up, where 62.5 goes down
-                      RoundCase{"JustAboveTie", Add(62.5, 0x1p-58), 63}, RoundCase{"ExactTie", 62.5, 62},
-                      RoundCase{"JustBelowTie", Sub(63.5, 0x1p-57), 63},
-                      RoundCase{"LargestInt", 2147483647.4, 2147483647},
-                      RoundCase{"SmallestIntTie", -2147483648.5, -2147483647 - 1}),
-    [](const auto &row) { return std::string(row.param.name); });
-
-struct InvalidRoundCase {
-    const char *name;
-    Extended in;
-};
-
-class RoundToInt32InvalidTest : public ::testing::TestWithParam<InvalidRoundCase> {};
-
-TEST_P(RoundToInt32InvalidTest, RaisesInvalidOperation)
-{
-    EXPECT_MATH_ERROR(RoundToInt32(GetParam().in), MathFault::InvalidOperation);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, RoundToInt32InvalidTest,
-    ::testing::Values(InvalidRoundCase{"TieAboveRangeRoundsOut", 2147483647.5},
-                      InvalidRoundCase{"BelowRange", -2147483649.0}, InvalidRoundCase{"Infinity", kInfinity},
-                      InvalidRoundCase{"MinusInfinity", -kInfinity}, InvalidRoundCase{"NaN", kNaN}),
-    [](const auto &row) { return std::string(row.param.name); });
-
 TEST(StoreDouble, RoundsToNearestEven)
 {
     // 1 + 2^-53 is the tie between 1 and 1 + 2^-52: stays 1 (even);

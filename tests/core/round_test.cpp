@@ -1,5 +1,6 @@
-// RoundToInt32 against MPFR's rounding to an integer (nearest, ties to even)
-// and the int32 range: the same integer, or the same invalid operation, for
+// RoundToInt32: a table of its ties and edges with exact results, and
+// MPFR's rounding to an integer (nearest, ties to even) with the int32 range
+// as the reference: the same integer, or the same invalid operation, for
 // every extended value.
 #include "exact.h"
 #include "extended.h"
@@ -7,6 +8,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <random>
 #include <sstream>
 
@@ -58,36 +60,59 @@ std::string Disagreement(const Extended &v)
     return {};
 }
 
-struct EdgeCase {
+// Every tie of the program's own values and of the int32 range, with its
+// neighbours just below and above, and the values where the result or the
+// failure changes. `out` is the integer; an empty `out` is the invalid
+// operation. Each row is also checked against the reference.
+struct RoundCase {
     const char *name;
     Extended in;
+    std::optional<std::int32_t> out;
 };
 
-class RoundEdge : public ::testing::TestWithParam<EdgeCase> {};
+constexpr std::int32_t kInt32Min = std::numeric_limits<std::int32_t>::min();
+constexpr std::nullopt_t kInvalid = std::nullopt;
 
-TEST_P(RoundEdge, AgreesWithTheReference)
+class RoundToInt32Table : public ::testing::TestWithParam<RoundCase> {};
+
+TEST_P(RoundToInt32Table, TiesGoToEvenAndBeyondTheRangeIsInvalid)
 {
-    EXPECT_EQ(Disagreement(GetParam().in), "");
+    const RoundCase &c = GetParam();
+    if (c.out)
+        EXPECT_EQ(RoundToInt32(c.in), *c.out);
+    else
+        EXPECT_MATH_ERROR(RoundToInt32(c.in), MathFault::InvalidOperation);
+    EXPECT_EQ(Disagreement(c.in), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, RoundEdge,
+    Table, RoundToInt32Table,
     ::testing::Values(
-        EdgeCase{"Zero", 0.0}, EdgeCase{"MinusZero", -0.0}, EdgeCase{"Half", 0.5}, EdgeCase{"MinusHalf", -0.5},
-        EdgeCase{"JustBelowHalf", Nearer0(0.5)}, EdgeCase{"JustAboveHalf", Farther0(0.5)},
-        EdgeCase{"OneAndAHalf", 1.5}, EdgeCase{"MinusTwoAndAHalf", -2.5},
-        EdgeCase{"Smallest", kSmallestSubnormal}, EdgeCase{"MinusSmallest", -kSmallestSubnormal},
+        RoundCase{"Zero", 0.0, 0}, RoundCase{"MinusZero", -0.0, 0}, RoundCase{"Half", 0.5, 0},
+        RoundCase{"MinusHalf", -0.5, 0}, RoundCase{"JustBelowHalf", Nearer0(0.5), 0},
+        RoundCase{"JustAboveHalf", Farther0(0.5), 1}, RoundCase{"OneAndAHalf", 1.5, 2},
+        RoundCase{"MinusOneAndAHalf", -1.5, -2}, RoundCase{"TwoAndAHalf", 2.5, 2},
+        RoundCase{"MinusTwoAndAHalf", -2.5, -2}, RoundCase{"ThreeAndAHalf", 3.5, 4},
+        RoundCase{"TieUpToEven", 187.5, 188}, RoundCase{"TieDownToEven", 312.5, 312},
+        // 62.5 + 2^-58 is just above the tie: up, where 62.5 goes down
+        RoundCase{"JustAboveTie", Add(62.5, 0x1p-58), 63}, RoundCase{"ExactTie", 62.5, 62},
+        RoundCase{"JustBelowTie", Sub(63.5, 0x1p-57), 63}, RoundCase{"Smallest", kSmallestSubnormal, 0},
+        RoundCase{"MinusSmallest", -kSmallestSubnormal, 0},
         // a tie of a number whose 64 bits are all in use
-        EdgeCase{"TieNear2To61", Add(0x1p61, 0.5)}, EdgeCase{"LargestInt32", 2147483647.0},
-        EdgeCase{"JustBelowUpperTie", Nearer0(2147483647.5)}, EdgeCase{"UpperTieRoundsOut", 2147483647.5},
-        EdgeCase{"SmallestInt32", -2147483648.0}, EdgeCase{"LowerTieRoundsIn", -2147483648.5},
-        EdgeCase{"JustBelowLowerTie", Farther0(-2147483648.5)}, EdgeCase{"TwoTo31", 0x1p31},
-        EdgeCase{"TwoTo32", 0x1p32}, EdgeCase{"MinusTwoTo32", -0x1p32},
-        EdgeCase{"JustBelowTwoTo32", Nearer0(0x1p32)}, EdgeCase{"TwoTo62", 0x1p62},
-        EdgeCase{"JustBelow2To62", Nearer0(0x1p62)}, EdgeCase{"MinusTwoTo62", -0x1p62},
-        EdgeCase{"TwoTo63", 0x1p63}, EdgeCase{"TwoTo64", 0x1p64}, EdgeCase{"Largest", kLargest},
-        EdgeCase{"MinusLargest", -kLargest}, EdgeCase{"Infinity", kInfinity},
-        EdgeCase{"MinusInfinity", -kInfinity}, EdgeCase{"NaN", kNaN}),
+        RoundCase{"TieNear2To61", Add(0x1p61, 0.5), kInvalid}, RoundCase{"LargestInt", 2147483647.4, 2147483647},
+        RoundCase{"LargestInt32", 2147483647.0, 2147483647},
+        RoundCase{"JustBelowUpperTie", Nearer0(2147483647.5), 2147483647},
+        RoundCase{"UpperTieRoundsOut", 2147483647.5, kInvalid}, RoundCase{"SmallestInt32", -2147483648.0, kInt32Min},
+        RoundCase{"LowerTieRoundsIn", -2147483648.5, kInt32Min},
+        RoundCase{"JustBelowLowerTie", Farther0(-2147483648.5), kInvalid},
+        RoundCase{"BelowRange", -2147483649.0, kInvalid}, RoundCase{"TwoTo31", 0x1p31, kInvalid},
+        RoundCase{"TwoTo32", 0x1p32, kInvalid}, RoundCase{"MinusTwoTo32", -0x1p32, kInvalid},
+        RoundCase{"JustBelowTwoTo32", Nearer0(0x1p32), kInvalid}, RoundCase{"TwoTo62", 0x1p62, kInvalid},
+        RoundCase{"JustBelow2To62", Nearer0(0x1p62), kInvalid}, RoundCase{"MinusTwoTo62", -0x1p62, kInvalid},
+        RoundCase{"TwoTo63", 0x1p63, kInvalid}, RoundCase{"TwoTo64", 0x1p64, kInvalid},
+        RoundCase{"Largest", kLargest, kInvalid}, RoundCase{"MinusLargest", -kLargest, kInvalid},
+        RoundCase{"Infinity", kInfinity, kInvalid}, RoundCase{"MinusInfinity", -kInfinity, kInvalid},
+        RoundCase{"NaN", kNaN, kInvalid}),
     [](const auto &row) { return std::string(row.param.name); });
 
 // Values with all 64 significand bits random, from far below 1 to beyond the
