@@ -1,21 +1,15 @@
 // "Draw" with a pace: the same picture and repaints, the waits, held input,
 // "Exit" and closing during the waits. The waits run on a clock the test
 // moves; only the first test lets a short pace pass for real.
-#include "application.h"
+#include "apptest.h"
 #include "commandline.h"
-#include "controlpanel.h"
-#include "graph2d_2005.h"
-#include "rasterimage.h"
-
-#include <QLineEdit>
-#include <QProcess>
-#include <QPushButton>
-#include <QtTest>
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
+
+using namespace apptest;
 
 namespace
 {
@@ -49,17 +43,6 @@ FakeClock *UseFakeClock(double pace)
     return raw;
 }
 
-QImage Picture()
-{
-    return rotation::qt::RasterToImage(Draw2D->Bitmap);
-}
-
-void ClickDraw(const QString &entry)
-{
-    Control_Panel->Edit1->setText(entry);
-    QTest::mouseClick(Control_Panel->Button1, Qt::LeftButton);
-}
-
 // A click as the window system delivers it: to the control panel's window,
 // at the middle of the control.
 void ClickThroughTheWindow(QWidget *control)
@@ -71,14 +54,11 @@ void ClickThroughTheWindow(QWidget *control)
 
 } // namespace
 
-class PaceTest : public QObject
+class PaceTest : public TProgramTest
 {
     Q_OBJECT
 
 private slots:
-    void init();
-    void cleanup();
-
     void samePictureAndRepaintsWithAPace_data();
     void samePictureAndRepaintsWithAPace();
     void eachRowWaitsForItsShare();
@@ -90,23 +70,7 @@ private slots:
     void exitDuringAPacedScanEndsTheProgram();
     void paceFromTheCommandLine_data();
     void paceFromTheCommandLine();
-
-private:
-    std::unique_ptr<TApplication> app_;
 };
-
-void PaceTest::init()
-{
-    app_ = std::make_unique<TApplication>();
-    CreateProgramWindows();
-    QVERIFY(QTest::qWaitForWindowExposed(Control_Panel));
-}
-
-void PaceTest::cleanup()
-{
-    DestroyProgramWindows();
-    app_.reset();
-}
 
 void PaceTest::samePictureAndRepaintsWithAPace_data()
 {
@@ -227,20 +191,13 @@ void PaceTest::exitDuringAPacedScanEndsTheProgram_data()
 }
 
 // "Exit" ends the process, so it runs in a child: this same test program,
-// started with ROTATION_TEST_CHILD naming the scenario (see main below).
+// started with ROTATION_TEST_CHILD naming the scenario (RunChildScenario below).
 void PaceTest::exitDuringAPacedScanEndsTheProgram()
 {
     QFETCH(QString, scenario);
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("ROTATION_TEST_CHILD"), scenario);
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(), {});
-    QVERIFY(child.waitForFinished(60000));
-    const QString out = QString::fromUtf8(child.readAllStandardOutput());
-    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(child.exitCode(), 0);
+    const TChild child = RunChild(scenario);
+    const QString &out = child.out;
+    QVERIFY2(child.EndedWithZero(), qPrintable(out));
     // the third wait was the last: Exit ran inside it
     QVERIFY2(out.contains(QLatin1String("wait 3\ndrawing window hidden")), qPrintable(out));
     QVERIFY2(!out.contains(QLatin1String("wait 4")), qPrintable(out));

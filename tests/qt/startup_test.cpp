@@ -1,0 +1,339 @@
+// Start-up and the windows: where they stand and what they are called, their
+// controls, the order of showing, closing and minimizing, the show state asked
+// for, and the command line and window system read before Qt starts.
+#include "apptest.h"
+#include "commandline.h"
+#include "windowsystem.h"
+
+#include <QLabel>
+#include <QProcessEnvironment>
+
+using namespace apptest;
+
+class StartupTest : public TProgramTest {
+    Q_OBJECT
+
+private slots:
+    void startUpPlacesAndTitlesBothWindows();
+    void drawingWindowIsShownBeforeTheControlPanel();
+    void controlPanelLayout_data();
+    void controlPanelLayout();
+    void tabOrderFollowsTheLayout();
+    void closingTheControlPanelOnlyHidesIt();
+    void closingTheDrawingWindowEndsTheEventLoop();
+    void minimizingTheDrawingWindowTakesThePanelAlong();
+    void startUpShowStateAppliesToTheDrawingWindow_data();
+    void startUpShowStateAppliesToTheDrawingWindow();
+    void applicationTitle_data();
+    void applicationTitle();
+    void commandLine_data();
+    void commandLine();
+    void windowSystemChoice_data();
+    void windowSystemChoice();
+};
+
+void StartupTest::startUpPlacesAndTitlesBothWindows()
+{
+    QCOMPARE(Application->MainForm(), static_cast<QWidget *>(Draw2D));
+    QCOMPARE(Draw2D->frameGeometry().topLeft(), QPoint(202, 40));
+    QCOMPARE(Draw2D->size(), QSize(500, 500));
+    QCOMPARE(Draw2D->windowTitle(), QStringLiteral("Using of the Rotation"));
+    QVERIFY(Draw2D->isVisible());
+    QCOMPARE(Draw2D->Image1->size(), QSize(500, 500));
+    QCOMPARE(Draw2D->Panel1->size(), QSize(500, 500));
+    QCOMPARE(Draw2D->Bitmap.Width(), 500);
+    QCOMPARE(Draw2D->Bitmap.BytesPerLine(), 1500);
+    QCOMPARE(NonWhitePixels(Picture()).size(), 0u);
+
+    QCOMPARE(Control_Panel->frameGeometry().topLeft(), QPoint(16, 42));
+    QCOMPARE(Control_Panel->frameGeometry().size(), QSize(187, 173));
+    QCOMPARE(Control_Panel->windowTitle(), QStringLiteral("Control Panel"));
+    QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(Control_Panel));
+
+    const rotation::TFontDesc &font = Draw2D->Canvas.Font;
+    QCOMPARE(QString::fromStdString(font.Name), QStringLiteral("Times New Roman"));
+    QCOMPARE(font.Charset, rotation::kEastEuropeCharset);
+    QCOMPARE(font.Color, rotation::clBlack);
+    QCOMPARE(font.Height, 100);
+}
+
+void StartupTest::drawingWindowIsShownBeforeTheControlPanel()
+{
+    DestroyProgramWindows();
+    struct ShowRecorder : QObject {
+        QStringList order;
+        bool eventFilter(QObject *o, QEvent *e) override
+        {
+            if (e->type() == QEvent::Show && qobject_cast<TForm *>(o))
+                order << o->objectName();
+            return false;
+        }
+    } recorder;
+    qApp->installEventFilter(&recorder);
+    CreateProgramWindows();
+    qApp->removeEventFilter(&recorder);
+    QCOMPARE(recorder.order.value(0), QStringLiteral("Draw2D"));
+    QCOMPARE(recorder.order.value(1), QStringLiteral("Control_Panel"));
+}
+
+void StartupTest::controlPanelLayout_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("fontPixels");
+    QTest::newRow("Button1") << "Button1" << QRect(7, 7, 72, 33) << "Draw" << 10;
+    QTest::newRow("Button2") << "Button2" << QRect(7, 46, 72, 33) << "Exit" << 10;
+    QTest::newRow("Edit1") << "Edit1" << QRect(39, 85, 40, 21) << "60" << 10;
+    QTest::newRow("StaticText9") << "StaticText9" << QRect(7, 119, 11, 15) << "" << 9;
+    QTest::newRow("StaticText10") << "StaticText10" << QRect(20, 119, 74, 15) << "" << 9;
+    QTest::newRow("Button3") << "Button3" << QRect(88, 8, 65, 33) << "Font" << 10;
+    QTest::newRow("Label1") << "Label1" << QRect(7, 85, 23, 19) << QStringLiteral("\u03b1 =") << 16;
+}
+
+void StartupTest::controlPanelLayout()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, geometry);
+    QFETCH(QString, text);
+    QFETCH(int, fontPixels);
+    auto *w = Control_Panel->findChild<QWidget *>(name);
+    QVERIFY(w);
+    QCOMPARE(w->geometry(), geometry);
+    QCOMPARE(w->font().pixelSize(), fontPixels);
+    if (text.isEmpty())
+        return;
+    if (auto *b = qobject_cast<QPushButton *>(w))
+        QCOMPARE(b->text(), text);
+    else if (auto *e = qobject_cast<QLineEdit *>(w))
+        QCOMPARE(e->text(), text);
+    else if (auto *l = qobject_cast<QLabel *>(w))
+        QCOMPARE(l->text(), text);
+}
+
+void StartupTest::tabOrderFollowsTheLayout()
+{
+    QStringList order;
+    QWidget *w = Control_Panel->Button1;
+    do {
+        if (w->focusPolicy() & Qt::TabFocus)
+            order << w->objectName();
+        w = w->nextInFocusChain();
+    } while (w != Control_Panel->Button1 && order.size() < 20);
+    QCOMPARE(order, (QStringList{"Button1", "Button2", "Edit1", "Button3"}));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(Control_Panel->Button1));
+}
+
+void StartupTest::closingTheControlPanelOnlyHidesIt()
+{
+    Control_Panel->close();
+    QVERIFY(!Control_Panel->isVisible());
+    QVERIFY(!Application->Terminated());
+    QVERIFY(Draw2D->isVisible());
+    QSignalSpy repaints(Draw2D->Image1, &TImage::Repainted);
+    ClickDraw(QStringLiteral("60")); // the program goes on (here, driven from outside)
+    QCOMPARE(repaints.count(), 500);
+
+    // then closing the drawing window ends the event loop
+    QTimer::singleShot(0, Draw2D, [] { Draw2D->close(); });
+    const auto safety = SafetyNet();
+    Application->Run();
+    QVERIFY(Application->Terminated());
+    QVERIFY(!Control_Panel->isVisible());
+}
+
+void StartupTest::closingTheDrawingWindowEndsTheEventLoop()
+{
+    QTimer::singleShot(0, Draw2D, [] { Draw2D->close(); });
+    const auto safety = SafetyNet();
+    Application->Run();
+    QVERIFY(Application->Terminated());
+    QVERIFY(!Draw2D->isVisible());
+}
+
+void StartupTest::minimizingTheDrawingWindowTakesThePanelAlong()
+{
+    Draw2D->setWindowState(Qt::WindowMinimized);
+    QVERIFY(!Control_Panel->isVisible());
+    Draw2D->setWindowState(Qt::WindowNoState);
+    QVERIFY(Control_Panel->isVisible());
+
+    // the panel minimizes alone
+    Control_Panel->setWindowState(Qt::WindowMinimized);
+    QVERIFY(Draw2D->isVisible());
+    QVERIFY(!(Draw2D->windowState() & Qt::WindowMinimized));
+    Control_Panel->setWindowState(Qt::WindowNoState);
+
+    // a closed panel stays closed through minimize and restore
+    Control_Panel->close();
+    Draw2D->setWindowState(Qt::WindowMinimized);
+    Draw2D->setWindowState(Qt::WindowNoState);
+    QVERIFY(!Control_Panel->isVisible());
+}
+
+void StartupTest::startUpShowStateAppliesToTheDrawingWindow_data()
+{
+    QTest::addColumn<int>("state");
+    QTest::addColumn<bool>("panelShown");
+    QTest::newRow("maximized") << int(Qt::WindowMaximized) << true;
+    QTest::newRow("minimized takes the whole program") << int(Qt::WindowMinimized) << false;
+}
+
+void StartupTest::startUpShowStateAppliesToTheDrawingWindow()
+{
+    QFETCH(int, state);
+    QFETCH(bool, panelShown);
+    Application->StartupShowState = Qt::WindowState(state);
+    Qt::WindowStates seen;
+    bool panel = !panelShown;
+    QTimer::singleShot(0, Draw2D, [&] {
+        seen = Draw2D->windowState();
+        panel = Control_Panel->isVisible();
+        Draw2D->close();
+    });
+    const auto safety = SafetyNet();
+    Application->Run();
+    QVERIFY(seen & Qt::WindowState(state));
+    QCOMPARE(panel, panelShown);
+    QVERIFY(!(Control_Panel->windowState() & Qt::WindowState(state)));
+}
+
+void StartupTest::applicationTitle_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("plain") << "/usr/bin/rotation" << "rotation";
+    QTest::newRow("capitals, extension") << "/opt/ROTATION.EXE" << "Rotation";
+    QTest::newRow("first dot cuts") << "/x/Rot.Ation.bin" << "Rot";
+    QTest::newRow("first letter kept") << "/x/rOTATION" << "rotation";
+    QTest::newRow("dot first") << "/x/.hidden" << "";
+    QTest::newRow("one letter") << "/x/R.exe" << "R";
+}
+
+void StartupTest::applicationTitle()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, title);
+    QCOMPARE(ApplicationTitleFor(path), title);
+}
+
+void StartupTest::commandLine_data()
+{
+    using A = TCommandLine::TAction;
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("action");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<int>("showState");
+    QTest::addColumn<QString>("display");
+    QTest::addColumn<QString>("platform");
+    const int none = Qt::WindowNoState, min = Qt::WindowMinimized, max = Qt::WindowMaximized;
+    auto row = [](const char *name, const QStringList &args) -> QTestData & {
+        return QTest::newRow(name) << args;
+    };
+    row("no arguments", {}) << int(A::Run) << "" << none << "" << "";
+    row("-iconic", {"-iconic"}) << int(A::Run) << "" << min << "" << "";
+    row("-maximized", {"-maximized"}) << int(A::Run) << "" << max << "" << "";
+    row("--iconic, two dashes", {"--iconic"}) << int(A::Run) << "" << min << "" << "";
+    row("-iconic -maximized: the last counts", {"-iconic", "-maximized"}) << int(A::Run) << "" << max << "" << "";
+    row("-maximized -iconic: the last counts", {"-maximized", "-iconic"}) << int(A::Run) << "" << min << "" << "";
+    row("-display NAME", {"-display", ":3"}) << int(A::Run) << "" << none << ":3" << "";
+    row("--display=NAME", {"--display=:3.1"}) << int(A::Run) << "" << none << ":3.1" << "";
+    row("Qt's options pass", {"-platform", "offscreen", "-style", "fusion", "-reverse", "-iconic"})
+        << int(A::Run) << "" << min << "" << "offscreen";
+    row("-h", {"-h"}) << int(A::Help) << "" << none << "" << "";
+    row("--help among others", {"-iconic", "--help"}) << int(A::Help) << "" << none << "" << "";
+    row("--version", {"--version"}) << int(A::Version) << "" << none << "" << "";
+    row("unknown long option", {"--bogus"}) << int(A::UsageError) << "unknown option '--bogus'" << none << ""
+                                            << "";
+    row("unknown option, one dash", {"-x"}) << int(A::UsageError) << "unknown option '-x'" << none << "" << "";
+    row("no abbreviations", {"-ico"}) << int(A::UsageError) << "unknown option '-ico'" << none << "" << "";
+    row("-iconic is not -i -c -o ...", {"-ic"}) << int(A::UsageError) << "unknown option '-ic'" << none << ""
+                                                << "";
+    row("unknown option before --help", {"--bogus", "--help"})
+        << int(A::UsageError) << "unknown option '--bogus'" << none << "" << "";
+    row("missing value", {"-display"}) << int(A::UsageError) << "missing value after '-display'" << none << ""
+                                       << "";
+    row("value on a flag", {"-iconic=yes"}) << int(A::UsageError) << "unexpected value after '-iconic'" << none
+                                            << "" << "";
+    row("stray argument", {"picture.png"}) << int(A::UsageError) << "unexpected argument 'picture.png'" << none
+                                           << "" << "";
+    row("-- ends the options", {"--", "-iconic"})
+        << int(A::UsageError) << "unexpected argument '-iconic'" << none << "" << "";
+}
+
+void StartupTest::commandLine()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, action);
+    QFETCH(QString, error);
+    QFETCH(int, showState);
+    QFETCH(QString, display);
+    QFETCH(QString, platform);
+    const TCommandLine line = ParseCommandLine(QStringList{QStringLiteral("/usr/bin/rotation")} + arguments);
+    QCOMPARE(int(line.Action), action);
+    QCOMPARE(line.Error, error);
+    QCOMPARE(int(line.ShowState), showState);
+    QCOMPARE(line.Display, display);
+    QCOMPARE(line.Platform, platform);
+}
+
+void StartupTest::windowSystemChoice_data()
+{
+    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("askFor");
+    QTest::addColumn<bool>("usesX");
+    QTest::addColumn<QString>("display");
+    QTest::addColumn<bool>("wayland");
+    QTest::newRow("X session") << QStringList{"DISPLAY=:1", "XDG_SESSION_TYPE=x11"} << QStringList{} << ""
+                               << true << ":1" << false;
+    QTest::newRow("no display at all") << QStringList{} << QStringList{} << "" << true << "" << false;
+    QTest::newRow("-display wins over DISPLAY") << QStringList{"DISPLAY=:1"} << QStringList{"-display", ":2"}
+                                                << "" << true << ":2" << false;
+    QTest::newRow("Wayland session: X asked for")
+        << QStringList{"WAYLAND_DISPLAY=wayland-0", "DISPLAY=:0"} << QStringList{} << "xcb" << true << ":0" << true;
+    QTest::newRow("Wayland told by the session type")
+        << QStringList{"XDG_SESSION_TYPE=wayland", "DISPLAY=:0"} << QStringList{} << "xcb" << true << ":0" << true;
+    QTest::newRow("Wayland without XWayland")
+        << QStringList{"WAYLAND_DISPLAY=wayland-0"} << QStringList{} << "xcb" << true << "" << true;
+    QTest::newRow("QT_QPA_PLATFORM=wayland is kept")
+        << QStringList{"WAYLAND_DISPLAY=wayland-0", "QT_QPA_PLATFORM=wayland"} << QStringList{} << "" << false << ""
+        << true;
+    QTest::newRow("QT_QPA_PLATFORM=offscreen needs no display")
+        << QStringList{"QT_QPA_PLATFORM=offscreen"} << QStringList{} << "" << false << "" << false;
+    QTest::newRow("QT_QPA_PLATFORM=xcb in a Wayland session")
+        << QStringList{"WAYLAND_DISPLAY=wayland-0", "QT_QPA_PLATFORM=xcb", "DISPLAY=:0"} << QStringList{} << ""
+        << true << ":0" << true;
+    QTest::newRow("-platform wins over QT_QPA_PLATFORM")
+        << QStringList{"QT_QPA_PLATFORM=xcb"} << QStringList{"-platform", "offscreen"} << "" << false << ""
+        << false;
+    QTest::newRow("-platform xcb in a Wayland session")
+        << QStringList{"WAYLAND_DISPLAY=wayland-0"} << QStringList{"-platform", "xcb"} << "" << true << "" << true;
+    QTest::newRow("a list lets Qt fall back by itself")
+        << QStringList{"QT_QPA_PLATFORM=xcb;offscreen"} << QStringList{} << "" << false << "" << false;
+    QTest::newRow("xcb with plugin arguments")
+        << QStringList{"QT_QPA_PLATFORM=xcb:nomitshm", "DISPLAY=:5"} << QStringList{} << "" << true << ":5" << false;
+}
+
+void StartupTest::windowSystemChoice()
+{
+    QFETCH(QStringList, environment);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, askFor);
+    QFETCH(bool, usesX);
+    QFETCH(QString, display);
+    QFETCH(bool, wayland);
+    QProcessEnvironment env;
+    for (const QString &e : environment)
+        env.insert(e.section(QLatin1Char('='), 0, 0), e.section(QLatin1Char('='), 1));
+    const TCommandLine line = ParseCommandLine(QStringList{QStringLiteral("rotation")} + arguments);
+    const TWindowSystem s = ChooseWindowSystem(line, env);
+    QCOMPARE(QString::fromLatin1(s.AskFor), askFor);
+    QCOMPARE(s.UsesX, usesX);
+    QCOMPARE(s.Display, display);
+    QCOMPARE(s.WaylandSession, wayland);
+}
+
+ROTATION_APP_TEST(StartupTest);
+
+#include "startup_test.moc"
