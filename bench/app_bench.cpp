@@ -4,10 +4,11 @@
 // the platform QT_QPA_PLATFORM names, so their ratio is read off one run:
 //   QT_QPA_PLATFORM=offscreen build-perf/bench/app_bench
 //   bench/app_bench.sh build-perf        (offscreen, then xcb on an Xvfb of its own)
-#include "application.h"
-#include "command.h"
-#include "controlpanel.h"
-#include "graph2d_2005.h"
+#include "app/application.h"
+#include "core/command.h"
+#include "app/controlpanel.h"
+#include "app/graph2d_2005.h"
+#include "app/imagecontrol.h"
 
 #include <QCoreApplication>
 #include <QLineEdit>

@@ -2,7 +2,7 @@
 // reads every pixel of the same raster. Both run in this binary, so the ratio
 // is read off one run (bench/README.md says how to build and read it):
 //   build-perf/bench/core_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
-#include "command.h"
+#include "core/command.h"
 #include "fakehost.h"
 
 #include <benchmark/benchmark.h>

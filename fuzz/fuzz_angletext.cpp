@@ -14,9 +14,9 @@
 // - a plain number of at most 19 significant digits and a decimal exponent
 //   within +-27 (one exact scaling step) is the correctly rounded extended
 //   value, as MPFR reads the text.
-#include "angletext.h"
+#include "core/angletext.h"
 #include "check.h"
-#include "fpu_mpfr_interop.h"
+#include "core/fpu_mpfr_interop.h"
 
 #include <cmath>
 #include <cstdint>

@@ -8,9 +8,9 @@
 //   called or the picture is touched;
 // - a run that ends normally wrote the two lines, let messages through once,
 //   started the scan and finished every row once, in order.
-#include "angletext.h"
+#include "core/angletext.h"
 #include "check.h"
-#include "command.h"
+#include "core/command.h"
 #include "fakehost.h"
 
 #include <cfenv>

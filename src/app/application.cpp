@@ -1,6 +1,6 @@
-#include "application.h"
+#include "app/application.h"
 
-#include "windowsystem.h"
+#include "app/windowsystem.h"
 
 #include <QCloseEvent>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
-#include "commandline.h"
+#include "app/commandline.h"
 
-#include "pacer.h"
+#include "app/pacer.h"
 
 #include <QCommandLineParser>
 #include <QLocale>

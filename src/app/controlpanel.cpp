@@ -1,7 +1,8 @@
-#include "controlpanel.h"
+#include "app/controlpanel.h"
 
-#include "fontdialog.h"
-#include "graph2d_2005.h"
+#include "app/fontdialog.h"
+#include "app/graph2d_2005.h"
+#include "core/command.h"
 
 #include <QLabel>
 #include <QLineEdit>

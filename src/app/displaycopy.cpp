@@ -1,4 +1,4 @@
-#include "displaycopy.h"
+#include "app/displaycopy.h"
 
 #include <algorithm>
 #include <utility>

@@ -4,7 +4,7 @@
 // changed, not the whole picture.
 #pragma once
 
-#include "surface.h"
+#include "core/surface.h"
 
 #include <QImage>
 #include <QList>

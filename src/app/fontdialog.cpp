@@ -1,8 +1,8 @@
-#include "fontdialog.h"
+#include "app/fontdialog.h"
 
-#include "fontmapping.h"
-#include "fontsample.h"
-#include "windowsystem.h"
+#include "qtsurface/fontmapping.h"
+#include "app/fontsample.h"
+#include "app/windowsystem.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -2,7 +2,7 @@
 // colour and script, started from its own font and returning the choice.
 #pragma once
 
-#include "types.h"
+#include "core/types.h"
 
 #include <QDialog>
 #include <QMargins>

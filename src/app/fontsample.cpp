@@ -1,4 +1,4 @@
-#include "fontsample.h"
+#include "app/fontsample.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

@@ -1,6 +1,8 @@
-#include "graph2d_2005.h"
+#include "app/graph2d_2005.h"
 
-#include "canvastext.h"
+#include "app/imagecontrol.h"
+#include "core/command.h"
+#include "qtsurface/canvastext.h"
 
 #include <QEvent>
 #include <QFrame>

@@ -2,17 +2,20 @@
 // operations of the drawing surface.
 #pragma once
 
-#include "application.h"
-#include "command.h"
-#include "imagecontrol.h"
-#include "pacer.h"
-#include "surface.h"
+#include "app/application.h"
+#include "app/pacer.h"
+#include "core/surface.h"
 
 #include <QPointer>
 
 #include <memory>
 
 class QFrame;
+class TImage;
+
+namespace rotation {
+class TCommandHost;
+}
 
 class TDraw2D : public TForm, public rotation::TDrawingSurface, private rotation::TPictureListener {
     Q_OBJECT

@@ -1,4 +1,4 @@
-#include "imagecontrol.h"
+#include "app/imagecontrol.h"
 
 #include <QPaintEvent>
 #include <QPainter>

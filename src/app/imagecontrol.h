@@ -1,7 +1,7 @@
 // The image control of the drawing window: shows the picture 1:1.
 #pragma once
 
-#include "displaycopy.h"
+#include "app/displaycopy.h"
 
 #include <QWidget>
 

@@ -1,10 +1,10 @@
 // rotation: watch a raster picture being rotated pixel by pixel.
-#include "application.h"
-#include "commandline.h"
-#include "controlpanel.h"
-#include "fpu.h"
-#include "graph2d_2005.h"
-#include "windowsystem.h"
+#include "app/application.h"
+#include "app/commandline.h"
+#include "app/controlpanel.h"
+#include "core/fpu.h"
+#include "app/graph2d_2005.h"
+#include "app/windowsystem.h"
 
 #include <cstdio>
 #include <optional>

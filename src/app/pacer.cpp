@@ -1,4 +1,4 @@
-#include "pacer.h"
+#include "app/pacer.h"
 
 #include <QApplication>
 #include <QEventLoop>

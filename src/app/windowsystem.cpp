@@ -1,6 +1,6 @@
-#include "windowsystem.h"
+#include "app/windowsystem.h"
 
-#include "commandline.h"
+#include "app/commandline.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QElapsedTimer>

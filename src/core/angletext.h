@@ -27,7 +27,7 @@
 // of any length has a defined result. Time is linear in the text's length.
 #pragma once
 
-#include "fpu.h"
+#include "core/fpu.h"
 
 #include <cstddef>
 #include <string_view>

@@ -1,7 +1,7 @@
-#include "command.h"
+#include "core/command.h"
 
-#include "angletext.h"
-#include "inversescan.h"
+#include "core/angletext.h"
+#include "core/inversescan.h"
 
 #include <cmath>
 #include <cstring>

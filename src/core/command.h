@@ -8,7 +8,7 @@
 // picture. The three things it needs from outside come through TCommandHost.
 #pragma once
 
-#include "surface.h"
+#include "core/surface.h"
 
 #include <string>
 #include <string_view>

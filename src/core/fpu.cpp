@@ -1,6 +1,6 @@
-#include "fpu.h"
+#include "core/fpu.h"
 
-#include "fpu_mpfr_interop.h"
+#include "core/fpu_mpfr_interop.h"
 
 #include <cfenv>
 #include <cmath>

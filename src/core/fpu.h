@@ -27,13 +27,13 @@
 // Sine and cosine come from MPFR on both, correctly rounded.
 #pragma once
 
-#include "fpu_fault.h"
+#include "core/fpu_fault.h"
 
 #include <cstdint>
 #include <stdexcept>
 
 #if defined(ROTATION_ARITHMETIC_X87)
-#include "fpu_x87.h"
+#include "core/fpu_x87.h"
 #if !ROTATION_HAVE_X87
 #error "the x87 arithmetic needs x86 with GCC or Clang, where long double is the x87 extended format"
 #endif
@@ -41,7 +41,7 @@ namespace rotation {
 namespace backend = x87;
 }
 #elif defined(ROTATION_ARITHMETIC_MPFR)
-#include "fpu_mpfr.h"
+#include "core/fpu_mpfr.h"
 namespace rotation {
 namespace backend = mpfr;
 }

@@ -1,4 +1,4 @@
-#include "fpu_mpfr_interop.h"
+#include "core/fpu_mpfr_interop.h"
 
 #include <cmath>
 #include <cstring>

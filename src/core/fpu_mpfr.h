@@ -13,7 +13,7 @@
 // it against the x87 back end in one program.
 #pragma once
 
-#include "fpu_fault.h"
+#include "core/fpu_fault.h"
 
 #include <cstdint>
 #include <cstring>

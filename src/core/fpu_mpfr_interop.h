@@ -3,7 +3,7 @@
 // reference values.
 #pragma once
 
-#include "fpu_mpfr.h"
+#include "core/fpu_mpfr.h"
 
 #include <cstdint>
 // mpfr_get_sj

@@ -8,7 +8,7 @@
 // it against the mpfr back end in one program.
 #pragma once
 
-#include "fpu_fault.h"
+#include "core/fpu_fault.h"
 
 #include <cmath>
 #include <cstdint>

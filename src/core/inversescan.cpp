@@ -1,4 +1,6 @@
-#include "inversescan.h"
+#include "core/inversescan.h"
+
+#include "core/command.h"
 
 namespace rotation
 {

@@ -12,10 +12,13 @@
 // rotated twice.
 #pragma once
 
-#include "command.h"
-
 namespace rotation
 {
+
+class TCommandHost;
+class TDrawingSurface;
+class TScanObserver;
+struct TMatrix3;
 
 // Step 12 turned around. M is the matrix of RotationMatrix for the negated
 // angle in radians. The host is told after every row, as by the program's

@@ -7,9 +7,9 @@
 // that fails stores nothing of its failing step.
 #pragma once
 
-#include "fpu.h"
-#include "raster.h"
-#include "types.h"
+#include "core/fpu.h"
+#include "core/raster.h"
+#include "core/types.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,8 @@
-#include "canvastext.h"
-#include "fontmapping.h"
-#include "rasterimage.h"
+#include "qtsurface/canvastext.h"
+#include "qtsurface/fontmapping.h"
+#include "qtsurface/rasterimage.h"
+
+#include "core/surface.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

@@ -1,10 +1,12 @@
 // Text output on the picture, as the canvas of the drawing window does it.
 #pragma once
 
-#include "surface.h"
-
 #include <QRect>
 #include <QString>
+
+namespace rotation {
+class TDrawingSurface;
+}
 
 namespace rotation::qt {
 

@@ -1,5 +1,5 @@
-#include "fontmapping.h"
-#include "rasterimage.h"
+#include "qtsurface/fontmapping.h"
+#include "qtsurface/rasterimage.h"
 
 #include <QFontDatabase>
 #include <QGuiApplication>

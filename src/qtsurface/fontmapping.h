@@ -9,7 +9,7 @@
 // then the Windows ascent plus descent at that em, each rounded.
 #pragma once
 
-#include "types.h"
+#include "core/types.h"
 
 #include <QColor>
 #include <QFont>

@@ -1,4 +1,6 @@
-#include "rasterimage.h"
+#include "qtsurface/rasterimage.h"
+
+#include "core/raster.h"
 
 namespace rotation::qt {
 

@@ -1,9 +1,11 @@
 // The core's raster seen by Qt: a QImage over the very same bytes.
 #pragma once
 
-#include "raster.h"
-
 #include <QImage>
+
+namespace rotation {
+class TRaster;
+}
 
 namespace rotation::qt {
 

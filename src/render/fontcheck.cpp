@@ -1,6 +1,6 @@
-#include "fontcheck.h"
+#include "render/fontcheck.h"
 
-#include "fontmapping.h"
+#include "qtsurface/fontmapping.h"
 
 #include <QRawFont>
 

@@ -1,9 +1,11 @@
 // Which face the text is drawn in, when it is not the one asked for.
 #pragma once
 
-#include "types.h"
-
 #include <QString>
+
+namespace rotation {
+struct TFontDesc;
+}
 
 namespace rotation::render {
 

@@ -1,8 +1,8 @@
-#include "framefolder.h"
+#include "render/framefolder.h"
 
-#include "imagefile.h"
-#include "outputfile.h"
-#include "rendercommandline.h"
+#include "render/imagefile.h"
+#include "render/outputfile.h"
+#include "render/rendercommandline.h"
 
 #include <QRegularExpression>
 

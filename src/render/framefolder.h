@@ -1,12 +1,14 @@
 // The folder of --frames: a picture after every row, frame-0001.png, ...
 #pragma once
 
-#include "raster.h"
-
 #include <QByteArray>
 
 #include <string>
 #include <vector>
+
+namespace rotation {
+class TRaster;
+}
 
 namespace rotation::render {
 

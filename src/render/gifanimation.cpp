@@ -1,4 +1,6 @@
-#include "gifanimation.h"
+#include "render/gifanimation.h"
+
+#include "core/raster.h"
 
 #include <gif_lib.h>
 

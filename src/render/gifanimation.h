@@ -13,8 +13,6 @@
 // colour takes the nearest of them.
 #pragma once
 
-#include "raster.h"
-
 #include <QByteArray>
 #include <QImage>
 #include <QString>
@@ -23,6 +21,10 @@
 #include <vector>
 
 struct GifFileType;
+
+namespace rotation {
+class TRaster;
+}
 
 namespace rotation::render
 {

@@ -1,7 +1,9 @@
-#include "imagefile.h"
+#include "render/imagefile.h"
 
-#include "outputfile.h"
-#include "rasterimage.h"
+#include "render/outputfile.h"
+#include "qtsurface/rasterimage.h"
+
+#include "core/raster.h"
 
 #include <QIODevice>
 #include <QImageWriter>

@@ -2,14 +2,16 @@
 // picture's own bytes: no second copy of the picture is made.
 #pragma once
 
-#include "raster.h"
-
 #include <QByteArray>
 
 #include <optional>
 #include <string>
 
 class QIODevice;
+
+namespace rotation {
+class TRaster;
+}
 
 namespace rotation::render {
 

@@ -1,13 +1,13 @@
 // rotation-render: the program's "Draw" without windows, written to image
 // files. See --help, or the manual page.
-#include "fontcheck.h"
-#include "fpu.h"
-#include "framefolder.h"
-#include "imagefile.h"
-#include "outputfile.h"
-#include "rendercommandline.h"
-#include "renderer.h"
-#include "scananimation.h"
+#include "render/fontcheck.h"
+#include "core/fpu.h"
+#include "render/framefolder.h"
+#include "render/imagefile.h"
+#include "render/outputfile.h"
+#include "render/rendercommandline.h"
+#include "render/renderer.h"
+#include "render/scananimation.h"
 
 #include <QGuiApplication>
 #include <QSemaphore>

@@ -1,6 +1,6 @@
-#include "outputfile.h"
+#include "render/outputfile.h"
 
-#include "rendercommandline.h"
+#include "render/rendercommandline.h"
 
 #include <array>
 #include <atomic>

@@ -1,6 +1,6 @@
-#include "rendercommandline.h"
+#include "render/rendercommandline.h"
 
-#include "imagefile.h"
+#include "render/imagefile.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>

@@ -5,7 +5,7 @@
 // the font name go to the command as bytes, as the program's entry would.
 #pragma once
 
-#include "renderer.h"
+#include "render/renderer.h"
 
 #include <QByteArray>
 

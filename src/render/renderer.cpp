@@ -1,7 +1,7 @@
-#include "renderer.h"
+#include "render/renderer.h"
 
-#include "canvastext.h"
-#include "rasterimage.h"
+#include "qtsurface/canvastext.h"
+#include "qtsurface/rasterimage.h"
 
 #include <cmath>
 #include <memory>

@@ -2,7 +2,7 @@
 // no window, and what it can tell about the scan.
 #pragma once
 
-#include "command.h"
+#include "core/command.h"
 
 #include <QImage>
 #include <QString>

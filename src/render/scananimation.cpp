@@ -1,4 +1,4 @@
-#include "scananimation.h"
+#include "render/scananimation.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,8 +4,8 @@
 // time of the scan between them.
 #pragma once
 
-#include "gifanimation.h"
-#include "raster.h"
+#include "render/gifanimation.h"
+#include "core/raster.h"
 
 #include <QByteArray>
 

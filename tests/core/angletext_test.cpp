@@ -1,4 +1,4 @@
-#include "angletext.h"
+#include "core/angletext.h"
 #include "exact.h"
 #include "extended.h"
 

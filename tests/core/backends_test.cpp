@@ -1,8 +1,8 @@
 // The two back ends against each other, on x86 where both run: for every
 // operation, over random operands across the whole range and the cases that
 // decide the rounding and the faults, the same bits and the same error.
-#include "fpu_mpfr.h"
-#include "fpu_x87.h"
+#include "core/fpu_mpfr.h"
+#include "core/fpu_x87.h"
 
 #include <gtest/gtest.h>
 

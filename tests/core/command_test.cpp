@@ -1,8 +1,8 @@
-#include "command.h"
+#include "core/command.h"
 #include "exact.h"
 #include "extended.h"
 #include "fakehost.h"
-#include "fpu_x87.h"
+#include "core/fpu_x87.h"
 
 #include <cmath>
 #include <set>

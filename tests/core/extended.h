@@ -3,8 +3,8 @@
 // rounding. The same on every back end and processor.
 #pragma once
 
-#include "fpu.h"
-#include "fpu_mpfr_interop.h"
+#include "core/fpu.h"
+#include "core/fpu_mpfr_interop.h"
 
 #include <gtest/gtest.h>
 

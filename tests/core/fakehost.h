@@ -3,7 +3,7 @@
 // on a cell of the brush colour and records every call.
 #pragma once
 
-#include "command.h"
+#include "core/command.h"
 
 #include <functional>
 #include <string>

@@ -1,6 +1,6 @@
 #include "exact.h"
 #include "extended.h"
-#include "fpu.h"
+#include "core/fpu.h"
 
 #include <cfenv>
 #include <cfloat>

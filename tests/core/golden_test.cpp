@@ -2,7 +2,7 @@
 // of the finished picture recorded on the x87 back end. Every back end on
 // every processor must give these very bytes: the angle text, the conversion
 // to radians, the sine and cosine, the mapping and the scan all take part.
-#include "command.h"
+#include "core/command.h"
 #include "exact.h"
 #include "fakehost.h"
 

@@ -1,9 +1,9 @@
 // The inverse scan, against a model worked out from the picture before the
 // scan with the surface's own operations.
-#include "command.h"
+#include "core/command.h"
 #include "exact.h"
 #include "fakehost.h"
-#include "inversescan.h"
+#include "core/inversescan.h"
 
 #include <set>
 #include <utility>

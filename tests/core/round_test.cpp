@@ -4,7 +4,7 @@
 // every extended value.
 #include "exact.h"
 #include "extended.h"
-#include "fpu.h"
+#include "core/fpu.h"
 
 #include <cmath>
 #include <limits>

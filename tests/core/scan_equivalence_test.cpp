@@ -5,7 +5,7 @@
 // (padding included), the same fields after every row and at the end, the
 // same dirty spans, the same error at the same pixel, and tell an observer
 // the same things in the same order.
-#include "command.h"
+#include "core/command.h"
 #include "exact.h"
 #include "fakehost.h"
 

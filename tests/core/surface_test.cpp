@@ -1,5 +1,5 @@
 #include "exact.h"
-#include "surface.h"
+#include "core/surface.h"
 
 #include <array>
 #include <cfloat>

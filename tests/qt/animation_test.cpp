@@ -2,11 +2,11 @@
 // pictures of the scan, its timing is the one asked for; and the options
 // that shape it.
 #include "gifdecode.h"
-#include "imagefile.h"
-#include "rasterimage.h"
-#include "rendercommandline.h"
-#include "renderer.h"
-#include "scananimation.h"
+#include "render/imagefile.h"
+#include "qtsurface/rasterimage.h"
+#include "render/rendercommandline.h"
+#include "render/renderer.h"
+#include "render/scananimation.h"
 
 #include <QtTest>
 

@@ -5,11 +5,12 @@
 // behaviour, each in a file of its own; apptest_main.cpp runs them all.
 #pragma once
 
-#include "application.h"
-#include "controlpanel.h"
-#include "fontdialog.h"
-#include "graph2d_2005.h"
-#include "rasterimage.h"
+#include "app/application.h"
+#include "app/controlpanel.h"
+#include "app/fontdialog.h"
+#include "app/graph2d_2005.h"
+#include "app/imagecontrol.h"
+#include "qtsurface/rasterimage.h"
 
 #include <QComboBox>
 #include <QLineEdit>

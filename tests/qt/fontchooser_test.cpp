@@ -1,7 +1,7 @@
 // The font chooser: what it starts from, what a confirmed or cancelled choice
 // does, its scripts, its sample and where it opens.
 #include "apptest.h"
-#include "fontsample.h"
+#include "app/fontsample.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>

@@ -1,6 +1,6 @@
 // The animated GIF writer: every file is read back with giflib's decoder
 // (and with Qt's, a second, independent one) and compared pixel by pixel.
-#include "gifanimation.h"
+#include "render/gifanimation.h"
 #include "gifdecode.h"
 
 #include <QBuffer>

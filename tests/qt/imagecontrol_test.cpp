@@ -1,7 +1,7 @@
 // The image control: a repaint after every row with the screen showing the
 // picture, the display copy following the raster, the picture cleared.
 #include "apptest.h"
-#include "displaycopy.h"
+#include "app/displaycopy.h"
 
 #include <QScreen>
 

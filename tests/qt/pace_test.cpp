@@ -2,7 +2,7 @@
 // "Exit" and closing during the waits. The waits run on a clock the test
 // moves; only the first test lets a short pace pass for real.
 #include "apptest.h"
-#include "commandline.h"
+#include "app/commandline.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,7 +1,8 @@
 // The picture as Qt sees it: shared bytes, text cells, fonts.
-#include "canvastext.h"
-#include "fontmapping.h"
-#include "rasterimage.h"
+#include "qtsurface/canvastext.h"
+#include "qtsurface/fontmapping.h"
+#include "qtsurface/rasterimage.h"
+#include "core/surface.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>

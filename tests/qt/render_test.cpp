@@ -1,12 +1,12 @@
 // The renderer against the program: the same picture, byte for byte.
-#include "application.h"
-#include "controlpanel.h"
-#include "graph2d_2005.h"
-#include "imagefile.h"
-#include "outputfile.h"
-#include "rasterimage.h"
-#include "rendercommandline.h"
-#include "renderer.h"
+#include "app/application.h"
+#include "app/controlpanel.h"
+#include "app/graph2d_2005.h"
+#include "render/imagefile.h"
+#include "render/outputfile.h"
+#include "qtsurface/rasterimage.h"
+#include "render/rendercommandline.h"
+#include "render/renderer.h"
 
 #include <QBuffer>
 #include <QLineEdit>

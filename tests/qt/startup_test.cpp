@@ -2,8 +2,8 @@
 // controls, the order of showing, closing and minimizing, the show state asked
 // for, and the command line and window system read before Qt starts.
 #include "apptest.h"
-#include "commandline.h"
-#include "windowsystem.h"
+#include "app/commandline.h"
+#include "app/windowsystem.h"
 
 #include <QLabel>
 #include <QProcessEnvironment>
