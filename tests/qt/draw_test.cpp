@@ -160,6 +160,7 @@ void DrawTest::entriesAtTheEdges_data()
     QTest::addColumn<QString>("entry");
     QTest::addColumn<QString>("sameAs"); // the entry giving the same picture, or
     QTest::addColumn<QString>("error");  // the error box's text
+    // clang-format off
     QTest::newRow("a megabyte of digits") << QString(1 << 20, QLatin1Char('7')) << "" << "Floating point overflow.";
     QTest::newRow("a megabyte of zeros, then 5") << QString(1 << 20, QLatin1Char('0')) + "5" << "5" << "";
     QTest::newRow("NUL stops the number") << QString::fromLatin1("6\0" "0", 3) << "6" << "";
@@ -169,6 +170,7 @@ void DrawTest::entriesAtTheEdges_data()
     QTest::newRow("exponent of 50 digits") << "1e" + QString(50, QLatin1Char('9')) << ""
                                            << "Invalid floating point operation.";
     QTest::newRow("negative exponent of 50 digits") << "1e-" + QString(50, QLatin1Char('9')) << "0" << "";
+    // clang-format on
 }
 
 void DrawTest::entriesAtTheEdges()

@@ -40,6 +40,7 @@ void ErrorReportTest::errorBoxText_data()
 {
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("text");
+    // clang-format off
     QTest::newRow("overflow") << "Floating point overflow" << "Floating point overflow.";
     QTest::newRow("empty") << "" << "";
     QTest::newRow("ends with a point") << "Done." << "Done.";
@@ -49,6 +50,7 @@ void ErrorReportTest::errorBoxText_data()
     QTest::newRow("ends with a hyphen, just before the point") << "a-" << "a-";
     QTest::newRow("ends with a digit") << "line 5" << "line 5.";
     QTest::newRow("ends with a blank") << "x " << "x ";
+    // clang-format on
 }
 
 void ErrorReportTest::errorBoxText()
@@ -115,10 +117,12 @@ void ErrorReportTest::errorsLeaveTheProgramReady_data()
 {
     QTest::addColumn<QString>("cause");
     QTest::addColumn<QString>("text");
+    // clang-format off
     QTest::newRow("overflow") << "1e400" << "Floating point overflow.";
     QTest::newRow("invalid operation") << "1e6000" << "Invalid floating point operation.";
     QTest::newRow("division by zero") << "window" << "Floating point division by zero.";
     QTest::newRow("scan line") << "row" << "Scan line index out of range.";
+    // clang-format on
 }
 
 // After any error the floating-point state is clean, the next "Draw" gives

@@ -79,6 +79,7 @@ void FontChooserTest::confirmedChoice_data()
     QTest::addColumn<int>("wantCharset");
     QTest::addColumn<uint>("wantColour");
     const uint windowText = rotation::clWindowText;
+    // clang-format off
     QTest::newRow("nothing changed") << "" << 0 << 0 << false << "" << "" << "MS Sans Serif" << false << false
                                      << 1 << windowText;
     QTest::newRow("72 points") << "" << 72 << 0 << false << "" << "" << "MS Sans Serif" << false << false << 1
@@ -95,6 +96,7 @@ void FontChooserTest::confirmedChoice_data()
                                                << "MS Sans Serif" << false << false << 238 << windowText;
     QTest::newRow("face and script") << "Liberation Serif" << 0 << 0 << false << "" << "Cyrillic"
                                      << "Liberation Serif" << false << false << 204 << windowText;
+    // clang-format on
 }
 
 void FontChooserTest::confirmedChoice()
@@ -190,6 +192,7 @@ void FontChooserTest::scriptStaysWhenTheFaceChanges_data()
     QTest::addColumn<QString>("secondFace"); // empty: one that lacks the script
     QTest::addColumn<QString>("wantScript");
     QTest::addColumn<int>("wantCharset");
+    // clang-format off
     QTest::newRow("Central European, then another face")
         << "Liberation Sans" << "Central European" << "Liberation Serif" << "Central European" << 238;
     QTest::newRow("Cyrillic, then another face with it")
@@ -200,6 +203,7 @@ void FontChooserTest::scriptStaysWhenTheFaceChanges_data()
         << "Liberation Sans" << "Cyrillic" << "" << "Western" << 0;
     QTest::newRow("no script chosen: the default stays")
         << "Liberation Sans" << "" << "Liberation Serif" << "Default" << 1;
+    // clang-format on
 }
 
 void FontChooserTest::scriptStaysWhenTheFaceChanges()

@@ -202,12 +202,14 @@ void StartupTest::applicationTitle_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("title");
+    // clang-format off
     QTest::newRow("plain") << "/usr/bin/rotation" << "rotation";
     QTest::newRow("capitals, extension") << "/opt/ROTATION.EXE" << "Rotation";
     QTest::newRow("first dot cuts") << "/x/Rot.Ation.bin" << "Rot";
     QTest::newRow("first letter kept") << "/x/rOTATION" << "rotation";
     QTest::newRow("dot first") << "/x/.hidden" << "";
     QTest::newRow("one letter") << "/x/R.exe" << "R";
+    // clang-format on
 }
 
 void StartupTest::applicationTitle()
@@ -230,6 +232,7 @@ void StartupTest::commandLine_data()
     auto row = [](const char *name, const QStringList &args) -> QTestData & {
         return QTest::newRow(name) << args;
     };
+    // clang-format off
     row("no arguments", {}) << int(A::Run) << "" << none << "" << "";
     row("-iconic", {"-iconic"}) << int(A::Run) << "" << min << "" << "";
     row("-maximized", {"-maximized"}) << int(A::Run) << "" << max << "" << "";
@@ -259,6 +262,7 @@ void StartupTest::commandLine_data()
                                            << "" << "";
     row("-- ends the options", {"--", "-iconic"})
         << int(A::UsageError) << "unexpected argument '-iconic'" << none << "" << "";
+    // clang-format on
 }
 
 void StartupTest::commandLine()
