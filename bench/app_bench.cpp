@@ -5,10 +5,10 @@
 //   QT_QPA_PLATFORM=offscreen build-perf/bench/app_bench
 //   bench/app_bench.sh build-perf        (offscreen, then xcb on an Xvfb of its own)
 #include "app/application.h"
-#include "core/command.h"
 #include "app/controlpanel.h"
 #include "app/graph2d_2005.h"
 #include "app/imagecontrol.h"
+#include "core/command.h"
 
 #include <QCoreApplication>
 #include <QLineEdit>
@@ -38,8 +38,7 @@ class TRepaintCounter {
 public:
     explicit TRepaintCounter(TImage *image)
         : connection_(QObject::connect(image, &TImage::Repainted, [this] { ++Repaints; }))
-    {
-    }
+    {}
     ~TRepaintCounter() { QObject::disconnect(connection_); }
     long Repaints = 0;
 
@@ -58,8 +57,8 @@ void Settle(benchmark::State &state)
 
 void SetPerPixel(benchmark::State &state)
 {
-    state.counters["ns/pixel"] = benchmark::Counter(
-        500.0 * 500.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["ns/pixel"] = benchmark::Counter(500.0 * 500.0, benchmark::Counter::kIsIterationInvariantRate |
+                                                                       benchmark::Counter::kInvert);
 }
 
 // Counts the paint events of the image control: one a row that changed

@@ -44,8 +44,8 @@ void PrepareProgramPicture(TDrawingSurface &s)
 void PerPixel(benchmark::State &state)
 {
     state.SetLabel(ArithmeticName());
-    state.counters["ns/pixel"] = benchmark::Counter(
-        500.0 * 500.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["ns/pixel"] = benchmark::Counter(500.0 * 500.0, benchmark::Counter::kIsIterationInvariantRate |
+                                                                       benchmark::Counter::kInvert);
 }
 
 // The scan at 60 degrees over the picture `s` holds, which is restored

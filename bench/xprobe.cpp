@@ -3,10 +3,9 @@
 //
 //   xprobe start [--quiet MS] [--timeout S] [--log FILE] TITLE... -- PROGRAM [ARGS...]
 //       starts PROGRAM (its input from /dev/null, its output to FILE,
-//       default /dev/null, so that it holds no pipe of the caller open) and waits until a mapped top-level window carries
-//       every TITLE, then until the process that owns them (its _NET_WM_PID)
-//       has used no CPU for MS milliseconds (default 300). Prints
-//       "pid=P wmpid=W mapped_ms=M idle_ms=I": milliseconds from just before
+//       default /dev/null, so that it holds no pipe of the caller open) and waits until a mapped top-level window
+//       carries every TITLE, then until the process that owns them (its _NET_WM_PID) has used no CPU for MS
+//       milliseconds (default 300). Prints "pid=P wmpid=W mapped_ms=M idle_ms=I": milliseconds from just before
 //       the start to the last window mapped and to the last CPU it used
 //       before the quiet spell. The probe then stays, as PROGRAM's parent,
 //       until PROGRAM ends (whoever ends it), so that nothing is left
@@ -109,7 +108,8 @@ bool Switches(pid_t pid, std::map<std::string, TThreadCounts> &byThread)
         std::string line;
         long long n = 0;
         while (std::getline(f, line))
-            if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0 ||
+                line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
                 n += std::atoll(line.substr(line.find(':') + 1).c_str());
         std::ifstream sched(tasks + "/" + e->d_name + "/schedstat");
         long long onCpu = 0;

@@ -34,8 +34,8 @@ inline void PrintInput(const std::uint8_t *data, std::size_t size)
 
 // Both need `data` and `size` of the fuzzer's input in scope.
 #define FUZZ_FAIL(what) ::rotation::fuzz::Fail(__FILE__, __LINE__, what, data, size)
-#define FUZZ_CHECK(cond)                                                                           \
-    do {                                                                                           \
-        if (!(cond))                                                                               \
-            ::rotation::fuzz::Fail(__FILE__, __LINE__, #cond, data, size);                         \
+#define FUZZ_CHECK(cond)                                                   \
+    do {                                                                   \
+        if (!(cond))                                                       \
+            ::rotation::fuzz::Fail(__FILE__, __LINE__, #cond, data, size); \
     } while (0)

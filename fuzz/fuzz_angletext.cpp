@@ -14,8 +14,8 @@
 // - a plain number of at most 19 significant digits and a decimal exponent
 //   within +-27 (one exact scaling step) is the correctly rounded extended
 //   value, as MPFR reads the text.
-#include "core/angletext.h"
 #include "check.h"
+#include "core/angletext.h"
 #include "core/fpu_mpfr_interop.h"
 
 #include <cmath>
@@ -137,8 +137,8 @@ Reading Read(std::string_view t)
     }
 stop:
     r.viable = i;
-    r.valid = i == t.size() && (state == State::Integer || state == State::Fraction ||
-                                state == State::ExponentDigits);
+    r.valid =
+        i == t.size() && (state == State::Integer || state == State::Fraction || state == State::ExponentDigits);
     if (exponentNegative)
         r.exponent = -r.exponent;
     r.plain = r.valid && integerDigits > 0 && (!point || r.fractionDigits > 0);
@@ -197,8 +197,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     } catch (const rotation::EMathError &e) {
         FUZZ_CHECK(e.Fault() == rotation::MathFault::Overflow);
         FUZZ_CHECK(mantissaOverflows ||
-                   (expected.valid && decimalExponent > 0 &&
-                    decimalExponent < rotation::kDecimalExponentLimit));
+                   (expected.valid && decimalExponent > 0 && decimalExponent < rotation::kDecimalExponentLimit));
         return 0;
     } catch (const std::exception &e) {
         std::fprintf(stderr, "escaped: %s\n", e.what());
@@ -228,8 +227,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     // Here the mantissa and the power of ten are exact, so the conversion is
     // one correctly rounded step.
-    if (expected.plain && expected.significantDigits <= 19 && decimalExponent >= -27 &&
-        decimalExponent <= 27) {
+    if (expected.plain && expected.significantDigits <= 19 && decimalExponent >= -27 && decimalExponent <= 27) {
         // MPFR wants a digit before the point; the grammar's leading blanks
         // and sign are its own too.
         std::string copy(text);

@@ -8,8 +8,8 @@
 //   called or the picture is touched;
 // - a run that ends normally wrote the two lines, let messages through once,
 //   started the scan and finished every row once, in order.
-#include "core/angletext.h"
 #include "check.h"
+#include "core/angletext.h"
 #include "core/command.h"
 #include "fakehost.h"
 

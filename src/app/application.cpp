@@ -180,8 +180,8 @@ void TApplication::HandleException(const std::exception &error)
     QPointer<QWidget> before = QApplication::activeWindow();
     if (!before || !before->isVisible())
         before = mainForm_;
-    QMessageBox box(QMessageBox::Critical, title_, ErrorBoxText(QString::fromUtf8(error.what())),
-                    QMessageBox::Ok, before);
+    QMessageBox box(QMessageBox::Critical, title_, ErrorBoxText(QString::fromUtf8(error.what())), QMessageBox::Ok,
+                    before);
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
     if (before && before->isVisible())

@@ -63,10 +63,7 @@ bool ParsePace(const QString &text, double &seconds)
 
 QString PaceError(const QString &what, const QString &text)
 {
-    return QStringLiteral("%1 wants seconds from 0 to %2, not '%3'")
-        .arg(what)
-        .arg(TPacer::kLongestPace)
-        .arg(text);
+    return QStringLiteral("%1 wants seconds from 0 to %2, not '%3'").arg(what).arg(TPacer::kLongestPace).arg(text);
 }
 
 } // namespace
@@ -87,8 +84,8 @@ TCommandLine ParseCommandLine(const QStringList &arguments, const QProcessEnviro
         parser.addOption(o);
     for (const TQtOption &q : kQtOptions)
         parser.addOption(q.hasValue
-                ? QCommandLineOption(QString::fromLatin1(q.name), QString(), QStringLiteral("V"))
-                : QCommandLineOption(QString::fromLatin1(q.name)));
+                             ? QCommandLineOption(QString::fromLatin1(q.name), QString(), QStringLiteral("V"))
+                             : QCommandLineOption(QString::fromLatin1(q.name)));
 
     TCommandLine line;
     if (!parser.parse(arguments)) {

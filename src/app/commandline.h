@@ -29,7 +29,7 @@ struct TCommandLine {
 // Reads the arguments, the program's name first (as argv holds them), and
 // the environment variables the program takes (ROTATION_PACE).
 TCommandLine ParseCommandLine(const QStringList &arguments,
-    const QProcessEnvironment &environment = QProcessEnvironment());
+                              const QProcessEnvironment &environment = QProcessEnvironment());
 
 // The text of --help, and the hint printed after a usage error.
 QString CommandLineHelp();

@@ -10,8 +10,8 @@
 #include <QScopeGuard>
 
 #include <cstdio>
-#include <limits>
 #include <cstdlib>
+#include <limits>
 
 TControl_Panel *Control_Panel = nullptr;
 

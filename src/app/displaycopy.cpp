@@ -201,7 +201,8 @@ QRegion TDisplayCopy::Sync()
 // Pixels [left, right) of row y are converted into the display copy.
 void TDisplayCopy::TakeOver(int y, int left, int right)
 {
-    const std::uint8_t *src = surface_.Bitmap.Bits() + static_cast<std::ptrdiff_t>(y) * surface_.Bitmap.BytesPerLine();
+    const std::uint8_t *src =
+        surface_.Bitmap.Bits() + static_cast<std::ptrdiff_t>(y) * surface_.Bitmap.BytesPerLine();
     QRgb *dst = reinterpret_cast<QRgb *>(image_.bits() + static_cast<std::ptrdiff_t>(y) * image_.bytesPerLine());
     int x = left;
 #ifdef ROTATION_FOUR_AT_A_TIME

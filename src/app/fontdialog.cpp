@@ -1,16 +1,16 @@
 #include "app/fontdialog.h"
 
-#include "qtsurface/fontmapping.h"
 #include "app/fontsample.h"
 #include "app/windowsystem.h"
+#include "qtsurface/fontmapping.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFontDatabase>
 #include <QFormLayout>
-#include <QGuiApplication>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QIntValidator>
 #include <QLabel>
@@ -196,7 +196,7 @@ void TFontDialog::LoadFrom(const rotation::TFontDesc &font)
     StyleBox->setCurrentIndex(font.Bold ? (font.Italic ? BoldItalic : Bold) : (font.Italic ? Italic : Regular));
     const int dpi = ScreenDpi();
     const int points = font.Height < 0 ? HeightToPoints(font.Height, dpi)
-                                        : qRound(rotation::qt::ResolveFont(font).Em * 72.0 / dpi);
+                                       : qRound(rotation::qt::ResolveFont(font).Em * 72.0 / dpi);
     SizeBox->setEditText(QString::number(points));
     StrikeOutBox->setChecked(font.StrikeOut);
     UnderlineBox->setChecked(font.Underline);

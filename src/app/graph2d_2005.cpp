@@ -32,8 +32,7 @@ private:
     TDraw2D &w_;
 };
 
-TDraw2D::TDraw2D()
-    : pacer_([] { return Application && Application->Terminated(); })
+TDraw2D::TDraw2D() : pacer_([] { return Application && Application->Terminated(); })
 {
     // The stored layout.
     setObjectName(QStringLiteral("Draw2D"));

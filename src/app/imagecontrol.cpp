@@ -39,4 +39,3 @@ void TImage::paintEvent(QPaintEvent *event)
     for (const QRect &o : outside)
         p.fillRect(o, Qt::white);
 }
-

@@ -2,9 +2,9 @@
 #include "app/application.h"
 #include "app/commandline.h"
 #include "app/controlpanel.h"
-#include "core/fpu.h"
 #include "app/graph2d_2005.h"
 #include "app/windowsystem.h"
+#include "core/fpu.h"
 
 #include <cstdio>
 #include <optional>
@@ -27,8 +27,7 @@ int main(int argc, char **argv)
         std::printf("rotation %s\n", ROTATION_VERSION);
         return 0;
     case TCommandLine::TAction::UsageError:
-        std::fprintf(
-            stderr, "rotation: %s\n%s\n", qPrintable(line.Error), qPrintable(CommandLineUsageHint()));
+        std::fprintf(stderr, "rotation: %s\n%s\n", qPrintable(line.Error), qPrintable(CommandLineUsageHint()));
         return kExitUsage;
     case TCommandLine::TAction::Run:
         break;

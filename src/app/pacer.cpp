@@ -35,8 +35,7 @@ void TSteadyClock::ServeUntil(qint64 deadline)
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
-namespace
-{
+namespace {
 
 bool IsInput(QEvent::Type type)
 {
@@ -76,8 +75,9 @@ std::unique_ptr<QEvent> Keep(const QEvent *event)
     case QEvent::MouseButtonDblClick:
     case QEvent::MouseMove: {
         const auto *m = static_cast<const QMouseEvent *>(event);
-        auto copy = std::make_unique<QMouseEvent>(m->type(), m->position(), m->scenePosition(),
-            m->globalPosition(), m->button(), m->buttons(), m->modifiers(), m->pointingDevice());
+        auto copy =
+            std::make_unique<QMouseEvent>(m->type(), m->position(), m->scenePosition(), m->globalPosition(),
+                                          m->button(), m->buttons(), m->modifiers(), m->pointingDevice());
         copy->setTimestamp(m->timestamp());
         return copy;
     }
@@ -85,8 +85,8 @@ std::unique_ptr<QEvent> Keep(const QEvent *event)
     case QEvent::KeyRelease: {
         const auto *k = static_cast<const QKeyEvent *>(event);
         auto copy = std::make_unique<QKeyEvent>(k->type(), k->key(), k->modifiers(), k->nativeScanCode(),
-            k->nativeVirtualKey(), k->nativeModifiers(), k->text(), k->isAutoRepeat(),
-            static_cast<quint16>(k->count()), k->device());
+                                                k->nativeVirtualKey(), k->nativeModifiers(), k->text(),
+                                                k->isAutoRepeat(), static_cast<quint16>(k->count()), k->device());
         copy->setTimestamp(k->timestamp());
         return copy;
     }
@@ -100,14 +100,9 @@ std::unique_ptr<QEvent> Keep(const QEvent *event)
 // While a row waits: input on its way to a window is kept back (the window
 // system has already handed it over, so it is held here, not left queued
 // there), except input aimed at the control let through.
-class TPacer::THold final : public QObject
-{
+class TPacer::THold final : public QObject {
 public:
-    explicit THold(TPacer &pacer)
-        : pacer_(pacer)
-    {
-        qApp->installEventFilter(this);
-    }
+    explicit THold(TPacer &pacer) : pacer_(pacer) { qApp->installEventFilter(this); }
     ~THold() override { qApp->removeEventFilter(this); }
 
 protected:
@@ -125,11 +120,8 @@ private:
     TPacer &pacer_;
 };
 
-TPacer::TPacer(std::function<bool()> ending)
-    : ending_(std::move(ending))
-    , clock_(std::make_unique<TSteadyClock>())
-{
-}
+TPacer::TPacer(std::function<bool()> ending) : ending_(std::move(ending)), clock_(std::make_unique<TSteadyClock>())
+{}
 
 TPacer::~TPacer() = default;
 
@@ -190,8 +182,7 @@ bool TPacer::AimsAtControl(QWindow *window, QEvent *event)
     switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick: {
-        const QWidget *at
-            = control->window()->childAt(static_cast<QMouseEvent *>(event)->position().toPoint());
+        const QWidget *at = control->window()->childAt(static_cast<QMouseEvent *>(event)->position().toPoint());
         if (at && (at == control || control->isAncestorOf(at)))
             pressedOnControl_ = true;
         return pressedOnControl_;

@@ -29,8 +29,7 @@ class QWidget;
 class QWindow;
 
 // The time a paced scan keeps to, and the way it lets time pass.
-class TPaceClock
-{
+class TPaceClock {
 public:
     virtual ~TPaceClock() = default;
     // Nanoseconds on a clock that never goes back.
@@ -43,8 +42,7 @@ public:
 // The clock of the program: a monotonic timer; it serves the window system
 // one pass of the event loop at a time, a precise single-shot timer waking
 // the loop at the deadline.
-class TSteadyClock final : public TPaceClock
-{
+class TSteadyClock final : public TPaceClock {
 public:
     TSteadyClock();
     qint64 Now() override;
@@ -55,8 +53,7 @@ private:
     QTimer wake_;
 };
 
-class TPacer
-{
+class TPacer {
 public:
     // The longest pace taken, in seconds: an hour.
     static constexpr double kLongestPace = 3600;

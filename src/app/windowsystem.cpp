@@ -29,18 +29,19 @@ QString PlatformName(const QString &spec)
 struct TFree {
     void operator()(void *p) const { std::free(p); }
 };
-template <class T> using TReply = std::unique_ptr<T, TFree>;
+template <class T>
+using TReply = std::unique_ptr<T, TFree>;
 
 xcb_atom_t Atom(xcb_connection_t *c, const char *name)
 {
-    const TReply<xcb_intern_atom_reply_t> r(xcb_intern_atom_reply(
-        c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr));
+    const TReply<xcb_intern_atom_reply_t> r(
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr));
     return r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
 // Up to `count` 32-bit values of a property of the given type.
-std::vector<uint32_t> Property(
-    xcb_connection_t *c, xcb_window_t w, xcb_atom_t name, xcb_atom_t type, uint32_t count)
+std::vector<uint32_t> Property(xcb_connection_t *c, xcb_window_t w, xcb_atom_t name, xcb_atom_t type,
+                               uint32_t count)
 {
     const TReply<xcb_get_property_reply_t> r(
         xcb_get_property_reply(c, xcb_get_property(c, 0, w, name, type, 0, count), nullptr));
@@ -92,8 +93,8 @@ private:
 TWindowSystem ChooseWindowSystem(const TCommandLine &line, const QProcessEnvironment &environment)
 {
     TWindowSystem s;
-    s.WaylandSession = !environment.value(QStringLiteral("WAYLAND_DISPLAY")).isEmpty()
-        || environment.value(QStringLiteral("XDG_SESSION_TYPE")) == QLatin1String("wayland");
+    s.WaylandSession = !environment.value(QStringLiteral("WAYLAND_DISPLAY")).isEmpty() ||
+                       environment.value(QStringLiteral("XDG_SESSION_TYPE")) == QLatin1String("wayland");
     // -platform wins over QT_QPA_PLATFORM, as in Qt.
     QString platform = line.Platform;
     if (platform.isEmpty())
@@ -146,8 +147,7 @@ QMargins AskFrameExtents(QWidget *window)
     if (!c)
         return QMargins();
     const auto w = static_cast<xcb_window_t>(window->winId());
-    const TReply<xcb_get_geometry_reply_t> geometry(
-        xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr));
+    const TReply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr));
     if (!geometry)
         return QMargins();
     const xcb_window_t root = geometry->root;
@@ -169,7 +169,7 @@ QMargins AskFrameExtents(QWidget *window)
     ev.window = w;
     ev.type = request;
     xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-        reinterpret_cast<const char *>(&ev));
+                   reinterpret_cast<const char *>(&ev));
     xcb_flush(c);
     // The answer is a property on the window. Qt's own thread reads this
     // connection's events, so the property is read until it is there.

@@ -32,11 +32,11 @@ constexpr TExtendedBits kPow10Medium[16] = {
     {0x4639, 0xB83ED8DC0795A262}};
 
 // 10^(512 i): e < 5120 needs i <= 9; 10^4608 is well inside the extended range.
-constexpr TExtendedBits kPow10Large[10] = {
-    {0x3FFF, 0x8000000000000000}, {0x46A3, 0xE319A0AEA60E91C7}, {0x4D48, 0xC976758681750C17},
-    {0x53ED, 0xB2B8353B3993A7E4}, {0x5A92, 0x9E8B3B5DC53D5DE5}, {0x6137, 0x8CA554C020A1F0A6},
-    {0x67DB, 0xF9895D25D88B5A8B}, {0x6E80, 0xDD5DC8A2BF27F3F8}, {0x7525, 0xC46052028A20979B},
-    {0x7BCA, 0xAE3511626ED559F0}};
+constexpr TExtendedBits kPow10Large[10] = {{0x3FFF, 0x8000000000000000}, {0x46A3, 0xE319A0AEA60E91C7},
+                                           {0x4D48, 0xC976758681750C17}, {0x53ED, 0xB2B8353B3993A7E4},
+                                           {0x5A92, 0x9E8B3B5DC53D5DE5}, {0x6137, 0x8CA554C020A1F0A6},
+                                           {0x67DB, 0xF9895D25D88B5A8B}, {0x6E80, 0xDD5DC8A2BF27F3F8},
+                                           {0x7525, 0xC46052028A20979B}, {0x7BCA, 0xAE3511626ED559F0}};
 
 inline bool IsDigit(char c)
 {
@@ -49,9 +49,18 @@ constexpr long long kExponentSaturation = 2147483647LL;
 
 } // namespace
 
-Extended PowerOfTenSmall(int i) { return Extended::FromBits(kPow10Small[i]); }
-Extended PowerOfTenMedium(int i) { return Extended::FromBits(kPow10Medium[i]); }
-Extended PowerOfTenLarge(int i) { return Extended::FromBits(kPow10Large[i]); }
+Extended PowerOfTenSmall(int i)
+{
+    return Extended::FromBits(kPow10Small[i]);
+}
+Extended PowerOfTenMedium(int i)
+{
+    return Extended::FromBits(kPow10Medium[i]);
+}
+Extended PowerOfTenLarge(int i)
+{
+    return Extended::FromBits(kPow10Large[i]);
+}
 
 TAngleText ConvertAngleText(std::string_view text)
 {

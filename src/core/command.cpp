@@ -16,8 +16,8 @@ double DegreesToRadians(double degrees)
     return StoreDouble(Mul(Mul(pi, degrees), oneOver180));
 }
 
-void RunRotation(TDrawingSurface &s, std::string_view entryText, TCommandHost &host,
-                 TScanObserver *observer, TScanMethod method)
+void RunRotation(TDrawingSurface &s, std::string_view entryText, TCommandHost &host, TScanObserver *observer,
+                 TScanMethod method)
 {
     // Before anything is touched: the arithmetic must be set up as the
     // program set it at its start.
@@ -34,8 +34,7 @@ void RunRotation(TDrawingSurface &s, std::string_view entryText, TCommandHost &h
     s.ClearImage(255, 255, 255);
     // YMin keeps the picture's aspect: the difference, times the height,
     // divided by the width, subtracted from YMax, each step extended.
-    s.YMin = StoreDouble(
-        Sub(s.YMax, Div(Mul(Sub(s.XMax, s.XMin), s.ImageHeight()), s.ImageWidth())));
+    s.YMin = StoreDouble(Sub(s.YMax, Div(Mul(Sub(s.XMax, s.XMin), s.ImageHeight()), s.ImageWidth())));
     s.SetWorldWindow(s.XMin, s.XMax, s.YMin, s.YMax);
     s.Canvas.PenWidth = 1;
 
@@ -80,8 +79,7 @@ struct TForwardObserver {
 template <class Observer>
 void Watch(TDrawingSurface &s, Observer &obs, TPoint target)
 {
-    const bool inside =
-        target.X >= 0 && target.X < s.ImageWidth() && target.Y >= 0 && target.Y < s.ImageHeight();
+    const bool inside = target.X >= 0 && target.X < s.ImageWidth() && target.Y >= 0 && target.Y < s.ImageHeight();
     const bool wasNonWhite =
         inside && !IsWhitePixel(s.Bitmap.ScanLine(target.Y) + 3 * static_cast<std::ptrdiff_t>(target.X));
     obs.Plotted(target, inside, wasNonWhite);
@@ -186,18 +184,17 @@ public:
 
 private:
     struct TColumn {
-        bool known = false;  // x (and a, where fast) worked out
-        bool fast = false;   // x finite and the matrix finite
+        bool known = false; // x (and a, where fast) worked out
+        bool fast = false;  // x finite and the matrix finite
         double x = 0;
-        double a[3] = {};    // x * M[0][k], stored to double as the first step of the sum
+        double a[3] = {}; // x * M[0][k], stored to double as the first step of the sum
     };
 
     // Drops every cached column when the world x mapping or the matrix
     // changed since they were worked out, and makes room for `width`.
     void Revalidate(int width)
     {
-        const bool same = SameBits(scaleX_, s_.ScaleX) && SameBits(shiftX_, s_.ShiftX) &&
-                          SameMatrix(matrix_, M_);
+        const bool same = SameBits(scaleX_, s_.ScaleX) && SameBits(shiftX_, s_.ShiftX) && SameMatrix(matrix_, M_);
         if (!same) {
             scaleX_ = s_.ScaleX;
             shiftX_ = s_.ShiftX;
@@ -280,9 +277,8 @@ private:
                 y = s_.PixelToWorldY(row);
                 haveY = true;
                 const double z = s_.SourcePoint.z;
-                fastRow = matrixFinite_ && std::isfinite(y) && std::isfinite(z) &&
-                          std::isfinite(s_.ScaleX) && std::isfinite(s_.ShiftX) &&
-                          std::isfinite(s_.ScaleY) && std::isfinite(s_.ShiftY);
+                fastRow = matrixFinite_ && std::isfinite(y) && std::isfinite(z) && std::isfinite(s_.ScaleX) &&
+                          std::isfinite(s_.ShiftX) && std::isfinite(s_.ScaleY) && std::isfinite(s_.ShiftY);
                 if (fastRow) {
                     plusZeroTail = true;
                     for (int k = 0; k < 3; ++k) {
@@ -343,9 +339,9 @@ private:
     TDrawingSurface &s_;
     const TMatrix3 &M_;
     Observer obs_;
-    TMatrix3 matrix_;       // the matrix the cached columns were worked out with
+    TMatrix3 matrix_; // the matrix the cached columns were worked out with
     bool matrixFinite_ = false;
-    double scaleX_ = 0;     // the mapping they were worked out with
+    double scaleX_ = 0; // the mapping they were worked out with
     double shiftX_ = 0;
     std::vector<TColumn> columns_;
 };

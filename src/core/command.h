@@ -61,8 +61,9 @@ inline constexpr double kFirstLineX = 0.8;
 inline constexpr double kFirstLineY = 0.72;
 inline constexpr double kSecondLineX = 0.8;
 inline constexpr double kSecondLineY = 0.15;
-inline constexpr const char *kFirstLine = "Ot\xC3\xA1\xC4\x8D" "en\xC3\xAD";  // Otáčení
-inline constexpr const char *kSecondLine = " p\xC3\xADsma";                    //  písma
+inline constexpr const char *kFirstLine = "Ot\xC3\xA1\xC4\x8D"
+                                          "en\xC3\xAD";     // Otáčení
+inline constexpr const char *kSecondLine = " p\xC3\xADsma"; //  písma
 inline constexpr std::uint8_t kPlotRed = 200;
 inline constexpr std::uint8_t kPlotGreen = 0;
 inline constexpr std::uint8_t kPlotBlue = 0;

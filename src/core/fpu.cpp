@@ -20,9 +20,7 @@ const char *MathFaultMessage(MathFault fault)
     return kInvalidOpMessage;
 }
 
-EMathError::EMathError(MathFault fault) : std::runtime_error(MathFaultMessage(fault)), fault_(fault)
-{
-}
+EMathError::EMathError(MathFault fault) : std::runtime_error(MathFaultMessage(fault)), fault_(fault) {}
 
 void ResetFloatingPointState() noexcept
 {

@@ -1,8 +1,8 @@
 #include "core/fpu_mpfr_interop.h"
 
 #include <cmath>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace rotation::mpfr {

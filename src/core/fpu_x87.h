@@ -143,7 +143,7 @@ std::int32_t RoundToInt32(Extended v);
 // The control word the arithmetic needs: 64-bit precision (PC = 11), round
 // to nearest (RC = 00), every exception masked (the results of a masked
 // fault, an infinity or a NaN, are what the checks look at).
-inline constexpr std::uint16_t kControlWordMask = 0x0F3F;  // RC, PC and the six masks
+inline constexpr std::uint16_t kControlWordMask = 0x0F3F; // RC, PC and the six masks
 inline constexpr std::uint16_t kControlWordWanted = 0x033F;
 
 inline std::uint16_t ControlWord()

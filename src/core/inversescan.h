@@ -12,8 +12,7 @@
 // rotated twice.
 #pragma once
 
-namespace rotation
-{
+namespace rotation {
 
 class TCommandHost;
 class TDrawingSurface;
@@ -25,7 +24,7 @@ struct TMatrix3;
 // scan. The observer hears Plotted(pixel, true, wasNonWhite) for every
 // pixel painted and nothing else. Errors of the mapping pass to the caller
 // at the pixel where they arise, the rows before painted.
-void InverseScan(
-    TDrawingSurface &surface, const TMatrix3 &M, TCommandHost &host, TScanObserver *observer = nullptr);
+void InverseScan(TDrawingSurface &surface, const TMatrix3 &M, TCommandHost &host,
+                 TScanObserver *observer = nullptr);
 
 } // namespace rotation

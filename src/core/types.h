@@ -43,10 +43,22 @@ constexpr TColor RGBToColor(std::uint8_t r, std::uint8_t g, std::uint8_t b)
 {
     return TColor(r) | (TColor(g) << 8) | (TColor(b) << 16);
 }
-constexpr std::uint8_t ColorRed(TColor c) { return std::uint8_t(c & 0xFF); }
-constexpr std::uint8_t ColorGreen(TColor c) { return std::uint8_t((c >> 8) & 0xFF); }
-constexpr std::uint8_t ColorBlue(TColor c) { return std::uint8_t((c >> 16) & 0xFF); }
-constexpr bool IsSystemColor(TColor c) { return (c & 0xFF000000u) != 0; }
+constexpr std::uint8_t ColorRed(TColor c)
+{
+    return std::uint8_t(c & 0xFF);
+}
+constexpr std::uint8_t ColorGreen(TColor c)
+{
+    return std::uint8_t((c >> 8) & 0xFF);
+}
+constexpr std::uint8_t ColorBlue(TColor c)
+{
+    return std::uint8_t((c >> 16) & 0xFF);
+}
+constexpr bool IsSystemColor(TColor c)
+{
+    return (c & 0xFF000000u) != 0;
+}
 
 // A character set as the fonts of the program name it, by the numbers that
 // Windows gives them (238 is Central European). A type of its own, so that
@@ -76,8 +88,8 @@ struct TFontDesc {
     bool operator==(const TFontDesc &o) const
     {
         return Name == o.Name && Height == o.Height && Bold == o.Bold && Italic == o.Italic &&
-               Underline == o.Underline && StrikeOut == o.StrikeOut && Pitch == o.Pitch &&
-               Charset == o.Charset && Color == o.Color;
+               Underline == o.Underline && StrikeOut == o.StrikeOut && Pitch == o.Pitch && Charset == o.Charset &&
+               Color == o.Color;
     }
     bool operator!=(const TFontDesc &o) const { return !(*this == o); }
 };

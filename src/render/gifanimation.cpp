@@ -9,11 +9,9 @@
 #include <limits>
 #include <unordered_map>
 
-namespace rotation::render
-{
+namespace rotation::render {
 
-namespace
-{
+namespace {
 
 // A GIF colour table holds at most this many colours.
 constexpr int kTableSize = 256;
@@ -40,8 +38,7 @@ inline bool SamePixel(const std::uint8_t *a, const std::uint8_t *b)
 // The colour table of one frame: every colour the frame needs, its index,
 // and where there are too many, the nearest colour kept for each of the
 // others.
-class TPalette
-{
+class TPalette {
 public:
     void Count(std::uint32_t colour)
     {
@@ -77,7 +74,7 @@ public:
         }
         for (std::size_t i = kept; i < byCount.size(); ++i)
             index_[byCount[i].first] = Nearest(byCount[i].first);
-        lastColour_ = ~std::uint32_t { 0 };
+        lastColour_ = ~std::uint32_t{0};
         return kept == byCount.size();
     }
 
@@ -100,10 +97,11 @@ public:
         int size = 2;
         while (size < needed)
             size *= 2;
-        std::vector<GifColorType> colours(static_cast<std::size_t>(size), GifColorType { 0, 0, 0 });
+        std::vector<GifColorType> colours(static_cast<std::size_t>(size), GifColorType{0, 0, 0});
         for (std::size_t i = 0; i < table_.size(); ++i)
-            colours[i] = GifColorType { static_cast<GifByteType>(table_[i] >> 16),
-                static_cast<GifByteType>(table_[i] >> 8), static_cast<GifByteType>(table_[i]) };
+            colours[i] =
+                GifColorType{static_cast<GifByteType>(table_[i] >> 16), static_cast<GifByteType>(table_[i] >> 8),
+                             static_cast<GifByteType>(table_[i])};
         return GifMakeMapObject(size, colours.data());
     }
 
@@ -115,7 +113,7 @@ private:
         std::size_t bestIndex = 0;
         for (std::size_t i = 0; i < table_.size(); ++i) {
             long d = 0;
-            for (int shift : { 16, 8, 0 }) {
+            for (int shift : {16, 8, 0}) {
                 const long c = channel(colour, shift) - channel(table_[i], shift);
                 d += c * c;
             }
@@ -130,16 +128,14 @@ private:
     std::unordered_map<std::uint32_t, std::uint32_t> counts_;
     std::unordered_map<std::uint32_t, std::uint8_t> index_;
     std::vector<std::uint32_t> table_;
-    std::uint32_t lastColour_ = ~std::uint32_t { 0 };
+    std::uint32_t lastColour_ = ~std::uint32_t{0};
     std::uint32_t *lastCount_ = nullptr;
     std::uint8_t lastIndex_ = 0;
 };
 
 } // namespace
 
-TGifAnimation::TGifAnimation(int width, int height)
-    : width_(width)
-    , height_(height)
+TGifAnimation::TGifAnimation(int width, int height) : width_(width), height_(height)
 {
     if (width < 1 || height < 1 || width > kLargestSide || height > kLargestSide) {
         Fail(QStringLiteral("a GIF picture is 1 to %1 pixels a side, not %2 x %3")
@@ -189,11 +185,10 @@ bool TGifAnimation::Fail(int gifError)
 bool TGifAnimation::WriteLoopExtension()
 {
     static const char kNetscape[] = "NETSCAPE2.0";
-    static const GifByteType kForever[] = { 1, 0, 0 }; // sub-block 1: loop count 0
-    if (EGifPutExtensionLeader(gif_, APPLICATION_EXT_FUNC_CODE) == GIF_ERROR
-        || EGifPutExtensionBlock(gif_, 11, kNetscape) == GIF_ERROR
-        || EGifPutExtensionBlock(gif_, 3, kForever) == GIF_ERROR
-        || EGifPutExtensionTrailer(gif_) == GIF_ERROR)
+    static const GifByteType kForever[] = {1, 0, 0}; // sub-block 1: loop count 0
+    if (EGifPutExtensionLeader(gif_, APPLICATION_EXT_FUNC_CODE) == GIF_ERROR ||
+        EGifPutExtensionBlock(gif_, 11, kNetscape) == GIF_ERROR ||
+        EGifPutExtensionBlock(gif_, 3, kForever) == GIF_ERROR || EGifPutExtensionTrailer(gif_) == GIF_ERROR)
         return Fail(gif_->Error);
     return true;
 }
@@ -231,9 +226,9 @@ bool TGifAnimation::AddFrame(const QImage &picture, int delay)
     const bool first = frames_ == 0;
 
     // The box around what changed; the first picture is new everywhere.
-    TBox box { width_, height_, 0, 0 };
+    TBox box{width_, height_, 0, 0};
     if (first) {
-        box = TBox { 0, 0, width_, height_ };
+        box = TBox{0, 0, width_, height_};
     } else {
         for (int y = 0; y < height_; ++y) {
             const std::uint8_t *now = Row(picture, y);
@@ -253,7 +248,7 @@ bool TGifAnimation::AddFrame(const QImage &picture, int delay)
         }
         // Nothing changed: one transparent pixel carries the delay.
         if (box.Right <= box.Left)
-            box = TBox { 0, 0, 1, 1 };
+            box = TBox{0, 0, 1, 1};
     }
 
     // The colours of the changed pixels; whether some pixels in the box
@@ -290,7 +285,7 @@ bool TGifAnimation::AddFrame(const QImage &picture, int delay)
         ++approximated_;
     const int transparentIndex = transparent ? palette.Entries() : NO_TRANSPARENT_COLOR;
 
-    GraphicsControlBlock control {};
+    GraphicsControlBlock control{};
     control.DisposalMode = DISPOSE_DO_NOT;
     control.UserInputFlag = false;
     control.DelayTime = std::clamp(delay, kShortestDelay, kLongestDelay);
@@ -316,9 +311,8 @@ bool TGifAnimation::AddFrame(const QImage &picture, int delay)
         for (int x = box.Left; x < box.Right; ++x) {
             const std::uint8_t *p = now + 3 * x;
             const bool same = !first && SamePixel(p, was + 3 * x);
-            line[static_cast<std::size_t>(x - box.Left)] = same && transparent
-                ? static_cast<GifPixelType>(transparentIndex)
-                : palette.IndexOf(Colour(p));
+            line[static_cast<std::size_t>(x - box.Left)] =
+                same && transparent ? static_cast<GifPixelType>(transparentIndex) : palette.IndexOf(Colour(p));
         }
         std::memcpy(was + 3 * box.Left, now + 3 * box.Left, static_cast<std::size_t>(boxWidth) * 3);
         if (EGifPutLine(gif_, line.data(), boxWidth) == GIF_ERROR)
@@ -331,8 +325,8 @@ bool TGifAnimation::AddFrame(const QImage &picture, int delay)
 bool TGifAnimation::AddFrame(const TRaster &picture, int delay)
 {
     // A read-only view of the raster's bytes, no copy.
-    const QImage view(
-        picture.Bits(), picture.Width(), picture.Height(), picture.BytesPerLine(), QImage::Format_BGR888);
+    const QImage view(picture.Bits(), picture.Width(), picture.Height(), picture.BytesPerLine(),
+                      QImage::Format_BGR888);
     return AddFrame(view, delay);
 }
 

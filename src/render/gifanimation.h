@@ -26,11 +26,9 @@ namespace rotation {
 class TRaster;
 }
 
-namespace rotation::render
-{
+namespace rotation::render {
 
-class TGifAnimation
-{
+class TGifAnimation {
 public:
     // Most players show a frame of 0 or 1 hundredths of a second for 10
     // hundredths; 2 is the shortest delay that plays as written.
@@ -65,7 +63,7 @@ private:
     struct TBox {
         int Left = 0;
         int Top = 0;
-        int Right = 0; // exclusive
+        int Right = 0;  // exclusive
         int Bottom = 0; // exclusive
     };
     bool Fail(const QString &why);
@@ -80,7 +78,7 @@ private:
     GifFileType *gif_ = nullptr;
     QByteArray out_;
     std::vector<std::uint8_t> shown_; // what the animation shows so far, 3 bytes a pixel
-    std::vector<std::uint8_t> row_; // a row converted from another format
+    std::vector<std::uint8_t> row_;   // a row converted from another format
     int frames_ = 0;
     int approximated_ = 0;
     QString error_;

@@ -1,7 +1,7 @@
 #include "render/imagefile.h"
 
-#include "render/outputfile.h"
 #include "qtsurface/rasterimage.h"
+#include "render/outputfile.h"
 
 #include "core/raster.h"
 

@@ -1,7 +1,7 @@
 // rotation-render: the program's "Draw" without windows, written to image
 // files. See --help, or the manual page.
-#include "render/fontcheck.h"
 #include "core/fpu.h"
+#include "render/fontcheck.h"
 #include "render/framefolder.h"
 #include "render/imagefile.h"
 #include "render/outputfile.h"
@@ -17,11 +17,11 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <malloc.h>
 #include <memory>
 #include <new>
 #include <optional>
 #include <string>
-#include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -376,8 +376,8 @@ int Render(const TCommandLine &args, char *program)
             Bytes(frameCount * kPngBytesPerRow * std::uint64_t(size)) + " on disk in all");
 
     if (const QString face = StandInFace(args.Render.Font); !face.isEmpty())
-        Say("warning: the font face " + Quoted(args.Render.Font.Name) + " is not installed; the text is drawn in " +
-            Quoted(face.toUtf8()));
+        Say("warning: the font face " + Quoted(args.Render.Font.Name) +
+            " is not installed; the text is drawn in " + Quoted(face.toUtf8()));
 
     // The animation of -o FILE.gif is made as the scan goes; like the
     // renderer it takes its memory now.

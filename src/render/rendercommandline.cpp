@@ -23,55 +23,53 @@ constexpr qsizetype kLongestQuoted = 60;
 // Every option, in the order --help lists them. A new option is one member
 // here, one line in All(), and its reading in ParseCommandLine.
 struct TOptions {
-    QCommandLineOption Angle { { "a", "angle" },
-        "the angle entry's text, in degrees, converted exactly\n"
-        "as the program does (default \"60\")",
-        "TEXT" };
-    QCommandLineOption Font { { "f", "font" }, "text font face (default \"Times New Roman\")", "NAME" };
-    QCommandLineOption Height { "height",
-        "font height in pixels: positive is the character\n"
-        "cell, negative the em (default 100)",
-        "N" };
-    QCommandLineOption Bold { "bold", "bold text" };
-    QCommandLineOption Italic { "italic", "italic text" };
-    QCommandLineOption Underline { "underline", "underlined text" };
-    QCommandLineOption StrikeOut { "strikeout", "struck-out text" };
-    QCommandLineOption Color { "color", "text colour (default #000000)", "#RRGGBB" };
-    QCommandLineOption Size { "size",
-        "a picture of N x N pixels, the text scaled with it\n"
-        "(default 500)",
-        "N" };
-    QCommandLineOption Before { "before", "also write the picture as it stands just before the scan",
-        "FILE" };
-    QCommandLineOption Frames { "frames", "write the picture after every row: DIR/frame-0001.png, ...",
-        "DIR" };
-    QCommandLineOption Every { "every",
-        "with --frames or a .gif: a frame every K-th row, and\n"
-        "the last (default: every row for --frames, about 100\n"
-        "frames for a .gif)",
-        "K" };
-    QCommandLineOption Duration { "duration",
-        "with a .gif: the play time of the scan (default 5);\n"
-        "the finished picture then stays for 2 seconds",
-        "SECONDS" };
-    QCommandLineOption Method { "method",
-        "forward: the program's scan (default); inverse: every\n"
-        "pixel turned back by the angle and painted where it\n"
-        "falls on a pixel that was not white before the scan\n"
-        "(no holes, no copies of copies)",
-        "NAME" };
-    QCommandLineOption Stats { "stats", "print what the scan did, one \"name: value\" a line" };
-    QCommandLineOption Output { { "o", "output" },
-        "the finished picture; .png, .bmp or .ppm, or .gif for\n"
-        "an animation of the scan",
-        "FILE" };
-    QCommandLineOption Help { { "h", "help" }, "this text" };
-    QCommandLineOption Version { "version", "the version" };
+    QCommandLineOption Angle{{"a", "angle"},
+                             "the angle entry's text, in degrees, converted exactly\n"
+                             "as the program does (default \"60\")",
+                             "TEXT"};
+    QCommandLineOption Font{{"f", "font"}, "text font face (default \"Times New Roman\")", "NAME"};
+    QCommandLineOption Height{"height",
+                              "font height in pixels: positive is the character\n"
+                              "cell, negative the em (default 100)",
+                              "N"};
+    QCommandLineOption Bold{"bold", "bold text"};
+    QCommandLineOption Italic{"italic", "italic text"};
+    QCommandLineOption Underline{"underline", "underlined text"};
+    QCommandLineOption StrikeOut{"strikeout", "struck-out text"};
+    QCommandLineOption Color{"color", "text colour (default #000000)", "#RRGGBB"};
+    QCommandLineOption Size{"size",
+                            "a picture of N x N pixels, the text scaled with it\n"
+                            "(default 500)",
+                            "N"};
+    QCommandLineOption Before{"before", "also write the picture as it stands just before the scan", "FILE"};
+    QCommandLineOption Frames{"frames", "write the picture after every row: DIR/frame-0001.png, ...", "DIR"};
+    QCommandLineOption Every{"every",
+                             "with --frames or a .gif: a frame every K-th row, and\n"
+                             "the last (default: every row for --frames, about 100\n"
+                             "frames for a .gif)",
+                             "K"};
+    QCommandLineOption Duration{"duration",
+                                "with a .gif: the play time of the scan (default 5);\n"
+                                "the finished picture then stays for 2 seconds",
+                                "SECONDS"};
+    QCommandLineOption Method{"method",
+                              "forward: the program's scan (default); inverse: every\n"
+                              "pixel turned back by the angle and painted where it\n"
+                              "falls on a pixel that was not white before the scan\n"
+                              "(no holes, no copies of copies)",
+                              "NAME"};
+    QCommandLineOption Stats{"stats", "print what the scan did, one \"name: value\" a line"};
+    QCommandLineOption Output{{"o", "output"},
+                              "the finished picture; .png, .bmp or .ppm, or .gif for\n"
+                              "an animation of the scan",
+                              "FILE"};
+    QCommandLineOption Help{{"h", "help"}, "this text"};
+    QCommandLineOption Version{"version", "the version"};
 
     QList<QCommandLineOption> All() const
     {
-        return { Angle, Font, Height, Bold, Italic, Underline, StrikeOut, Color, Size, Method, Before, Frames,
-            Every, Duration, Stats, Output, Help, Version };
+        return {Angle,  Font,   Height, Bold,  Italic,   Underline, StrikeOut, Color, Size,
+                Method, Before, Frames, Every, Duration, Stats,     Output,    Help,  Version};
     }
 };
 
@@ -120,8 +118,8 @@ std::string ParseErrorText(const QCommandLineParser &parser)
         return "unknown option " + Quoted(Bytes(QString::fromStdString(OptionName(unknown.first()))));
     // Its own wording otherwise; no translation is ever loaded, so it is this.
     const QString text = parser.errorText();
-    for (const auto &[prefix, ours] : { std::pair { "Missing value after '", " needs a value" },
-             std::pair { "Unexpected value after '", " takes no value" } }) {
+    for (const auto &[prefix, ours] : {std::pair{"Missing value after '", " needs a value"},
+                                       std::pair{"Unexpected value after '", " takes no value"}}) {
         const QString start = QString::fromLatin1(prefix);
         if (text.startsWith(start)) {
             const QString option = text.mid(start.size()).section(QLatin1Char('\''), 0, 0);
@@ -185,7 +183,7 @@ bool ParseColor(const QByteArray &text, TColor &colour)
             return false;
     const unsigned long rgb = std::strtoul(text.constData() + 1, nullptr, 16);
     colour = RGBToColor(static_cast<std::uint8_t>(rgb >> 16), static_cast<std::uint8_t>(rgb >> 8),
-        static_cast<std::uint8_t>(rgb));
+                        static_cast<std::uint8_t>(rgb));
     return true;
 }
 
@@ -205,8 +203,8 @@ std::string Quoted(const QByteArray &value)
         else if (c >= 0xC2 && c <= 0xF4) {
             const qsizetype want = c >= 0xF0 ? 4 : (c >= 0xE0 ? 3 : 2);
             const QList<uint> decoded = QString::fromUtf8(shown.mid(i, want)).toUcs4();
-            if (shown.size() - i >= want && decoded.size() == 1 && decoded[0] != QChar::ReplacementCharacter
-                && QChar::isPrint(decoded[0]))
+            if (shown.size() - i >= want && decoded.size() == 1 && decoded[0] != QChar::ReplacementCharacter &&
+                QChar::isPrint(decoded[0]))
                 n = want;
         }
         if (n > 0) {
@@ -270,7 +268,7 @@ TParsedCommandLine ParseCommandLine(const std::vector<QByteArray> &arguments)
     // Latin-1 maps every byte to one character and back, so the parser sees
     // the option names (ASCII) as they are and the values come back as the
     // very bytes given.
-    QStringList list { QString::fromLatin1(kProgram) };
+    QStringList list{QString::fromLatin1(kProgram)};
     for (const QByteArray &a : arguments)
         list << QString::fromLatin1(a);
 
@@ -297,8 +295,8 @@ TParsedCommandLine ParseCommandLine(const std::vector<QByteArray> &arguments)
     auto whole = [&](const QCommandLineOption &option, long low, long high, int &out) {
         if (ParseWhole(value(option), low, high, out))
             return true;
-        result.Error = name(option) + " wants a whole number from " + std::to_string(low) + " to "
-            + std::to_string(high) + ", not " + Quoted(value(option));
+        result.Error = name(option) + " wants a whole number from " + std::to_string(low) + " to " +
+                       std::to_string(high) + ", not " + Quoted(value(option));
         return false;
     };
     // A file name: the bytes given; an empty one is an error.
@@ -320,8 +318,7 @@ TParsedCommandLine ParseCommandLine(const std::vector<QByteArray> &arguments)
         if (a.Render.Font.Name.empty())
             return fail("--font needs a face name, not an empty one");
     }
-    if (parser.isSet(o.Height)
-        && !whole(o.Height, -kLargestFontHeight, kLargestFontHeight, a.Render.Font.Height))
+    if (parser.isSet(o.Height) && !whole(o.Height, -kLargestFontHeight, kLargestFontHeight, a.Render.Font.Height))
         return fail(result.Error);
     a.Render.Font.Bold = parser.isSet(o.Bold);
     a.Render.Font.Italic = parser.isSet(o.Italic);
@@ -364,12 +361,12 @@ TParsedCommandLine ParseCommandLine(const std::vector<QByteArray> &arguments)
 
     if (!parser.isSet(o.Output))
         return fail("-o FILE is required");
-    for (const QByteArray *f : { &a.Output, &a.Before })
+    for (const QByteArray *f : {&a.Output, &a.Before})
         if (!f->isEmpty() && !ImageFormatFor(*f))
             return fail("cannot tell the image format of " + Quoted(*f) + ": use .png, .bmp, .ppm or .gif");
     if (ImageFormatFor(a.Before) == TImageFormat::Gif)
-        return fail("--before writes .png, .bmp or .ppm, not " + Quoted(a.Before)
-            + ": a .gif is the animation of -o");
+        return fail("--before writes .png, .bmp or .ppm, not " + Quoted(a.Before) +
+                    ": a .gif is the animation of -o");
 
     a.Render.Stats = a.Stats;
     a.Render.KeepBefore = !a.Before.isEmpty();

@@ -24,10 +24,10 @@ inline constexpr double kLongestDuration = 3600;
 
 struct TCommandLine {
     TRenderOptions Render;
-    QByteArray Output; // -o: the finished picture
-    QByteArray Before; // --before: the picture just before the scan, or empty
-    QByteArray Frames; // --frames: the folder for a frame after every row, or empty
-    int Every = 0; // --every: a frame every K rows (and the last); 0 when not given
+    QByteArray Output;   // -o: the finished picture
+    QByteArray Before;   // --before: the picture just before the scan, or empty
+    QByteArray Frames;   // --frames: the folder for a frame after every row, or empty
+    int Every = 0;       // --every: a frame every K rows (and the last); 0 when not given
     double Duration = 5; // --duration: the play time of the scan in a .gif, in seconds
     bool Stats = false;
 };

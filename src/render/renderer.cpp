@@ -176,8 +176,8 @@ void TRenderer::CountHoles()
                 continue;
             try {
                 TVector3 source;
-                Surface.VectorTimesMatrix(TVector3{Surface.PixelToWorldX(x), Surface.PixelToWorldY(y), 0},
-                                          inverse, source);
+                Surface.VectorTimesMatrix(TVector3{Surface.PixelToWorldX(x), Surface.PixelToWorldY(y), 0}, inverse,
+                                          source);
                 const int sx = Surface.WorldToPixelX(source.x);
                 const int sy = Surface.WorldToPixelY(source.y);
                 if (sx >= 0 && sx < w && sy >= 0 && sy < h && !IsWhite(Before, sx, sy))

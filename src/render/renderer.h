@@ -17,8 +17,8 @@ namespace rotation::render {
 struct TRenderOptions {
     std::string Angle = "60"; // the entry text, converted as the program does
     TFontDesc Font = StartupTextFont();
-    int Size = kPictureSize;  // the picture is Size x Size
-    bool Stats = false;             // count what the scan does (slower)
+    int Size = kPictureSize; // the picture is Size x Size
+    bool Stats = false;      // count what the scan does (slower)
     // The program's scan, or the inverse one (inversescan.h) for comparison.
     TScanMethod Method = TScanMethod::Forward;
     // Keep the picture as it stands before the scan in Before; the counts

@@ -3,17 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
-namespace rotation::render
-{
+namespace rotation::render {
 
 TScanAnimation::TScanAnimation(int width, int height, int every, double seconds)
-    : gif_(width, height)
-    , rows_(std::max(height, 0))
-    , every_(every > 0 ? every : DefaultEvery(height))
-    , rowFrames_(rows_ == 0 ? 0 : (rows_ + every_ - 1) / every_)
-    , scanTime_(std::lround(seconds * 100))
-{
-}
+    : gif_(width, height), rows_(std::max(height, 0)), every_(every > 0 ? every : DefaultEvery(height)),
+      rowFrames_(rows_ == 0 ? 0 : (rows_ + every_ - 1) / every_), scanTime_(std::lround(seconds * 100))
+{}
 
 int TScanAnimation::DefaultEvery(int rows)
 {

@@ -4,18 +4,16 @@
 // time of the scan between them.
 #pragma once
 
-#include "render/gifanimation.h"
 #include "core/raster.h"
+#include "render/gifanimation.h"
 
 #include <QByteArray>
 
 #include <string>
 
-namespace rotation::render
-{
+namespace rotation::render {
 
-class TScanAnimation
-{
+class TScanAnimation {
 public:
     // The finished picture stays this long, in hundredths of a second,
     // before the animation starts again.

@@ -121,31 +121,43 @@ std::vector<TExtendedBits> Specials()
         Bits(0x7FFF, kTop | kExtendedQuietBit | 0x123456789), //
         Bits(0x7FFF, kAllOnes),                               //
         Bits(0, 1),                                           // the smallest subnormal
-        Bits(0, 2), Bits(0, 3),
-        Bits(0, kTop - 1),                                    // the largest subnormal
-        Bits(1, kTop),                                        // the smallest normal
+        Bits(0, 2),
+        Bits(0, 3),
+        Bits(0, kTop - 1), // the largest subnormal
+        Bits(1, kTop),     // the smallest normal
         Bits(1, kTop | 1),
-        Bits(0x7FFE, kAllOnes),                               // the largest
+        Bits(0x7FFE, kAllOnes), // the largest
         Bits(0x7FFE, kAllOnes - 1),
         Bits(0x7FFE, kTop),
-        Bits(0x3FFF, kTop),                                   // 1
-        Bits(0x3FFE, kTop),                                   // 0.5
-        Bits(0x3FFF, kTop | 1),                               // 1 + 2^-63
-        Bits(0x3FFE, kAllOnes),                               // 1 - 2^-64
-        OfDouble(2147483647.5), OfDouble(2147483648.5), OfDouble(2147483647.0), OfDouble(2147483648.0),
-        OfDouble(-2147483648.5), OfDouble(-2147483649.5), OfDouble(0x1p32), OfDouble(0x1p63),
-        OfDouble(1.5), OfDouble(2.5), OfDouble(3.5), OfDouble(2147483646.5), // ties of the int32 rounding
-        Bits(0x3FFD, kAllOnes),                               // just below 0.5
-        Bits(0x401D, kTop | 1),                               // 2^30 + 2^-33: a bit far below the point
-        OfDouble(DBL_MAX), OfDouble(DBL_MIN), OfDouble(0x1p-1074),
+        Bits(0x3FFF, kTop),     // 1
+        Bits(0x3FFE, kTop),     // 0.5
+        Bits(0x3FFF, kTop | 1), // 1 + 2^-63
+        Bits(0x3FFE, kAllOnes), // 1 - 2^-64
+        OfDouble(2147483647.5),
+        OfDouble(2147483648.5),
+        OfDouble(2147483647.0),
+        OfDouble(2147483648.0),
+        OfDouble(-2147483648.5),
+        OfDouble(-2147483649.5),
+        OfDouble(0x1p32),
+        OfDouble(0x1p63),
+        OfDouble(1.5),
+        OfDouble(2.5),
+        OfDouble(3.5),
+        OfDouble(2147483646.5), // ties of the int32 rounding
+        Bits(0x3FFD, kAllOnes), // just below 0.5
+        Bits(0x401D, kTop | 1), // 2^30 + 2^-33: a bit far below the point
+        OfDouble(DBL_MAX),
+        OfDouble(DBL_MIN),
+        OfDouble(0x1p-1074),
         X::FromBits(OfDouble(DBL_MAX)).Bits(),
-        Bits(0x43FE, kAllOnes),                               // just below 2^1024
-        Bits(0x43FE, 0xFFFFFFFFFFFFFC00),                     // DBL_MAX + half its ulp: the tie
-        Bits(0x43FE, 0xFFFFFFFFFFFFFBFF),                     // just below that tie
-        Bits(0x3BCC, kTop),                                   // 2^-1075: the tie below the least double
-        Bits(0x3BCC, kTop | 1),                               // just above it
-        Bits(0x3BCD, 0xC000000000000000),                     // 1.5 * 2^-1074: a tie between subnormals
-        Bits(0x3C00, 0x8000000000000400),                     // a tie at the double store in the subnormals
+        Bits(0x43FE, kAllOnes),           // just below 2^1024
+        Bits(0x43FE, 0xFFFFFFFFFFFFFC00), // DBL_MAX + half its ulp: the tie
+        Bits(0x43FE, 0xFFFFFFFFFFFFFBFF), // just below that tie
+        Bits(0x3BCC, kTop),               // 2^-1075: the tie below the least double
+        Bits(0x3BCC, kTop | 1),           // just above it
+        Bits(0x3BCD, 0xC000000000000000), // 1.5 * 2^-1074: a tie between subnormals
+        Bits(0x3C00, 0x8000000000000400), // a tie at the double store in the subnormals
     };
     const std::size_t n = v.size();
     for (std::size_t i = 0; i < n; ++i)
@@ -309,8 +321,9 @@ void Binary(Differences &d, const char *what, TExtendedBits a, TExtendedBits b, 
 {
     const X xa = X::FromBits(a), xb = X::FromBits(b);
     const M ma = M::FromBits(a), mb = M::FromBits(b);
-    d.Check(what, [&] { return Describe(a) + ", " + Describe(b); }, Run([&] { return xop(xa, xb); }),
-            Run([&] { return mop(ma, mb); }));
+    d.Check(
+        what, [&] { return Describe(a) + ", " + Describe(b); }, Run([&] { return xop(xa, xb); }),
+        Run([&] { return mop(ma, mb); }));
 }
 
 void Unary(Differences &d, TExtendedBits a)
@@ -332,23 +345,32 @@ void Compare(Differences &d, TExtendedBits a, TExtendedBits b)
 {
     const X xa = X::FromBits(a), xb = X::FromBits(b);
     const M ma = M::FromBits(a), mb = M::FromBits(b);
-    const int xr = (xa == xb) | (xa != xb) << 1 | (xa < xb) << 2 | (xa <= xb) << 3 | (xa > xb) << 4 |
-                   (xa >= xb) << 5;
-    const int mr = (ma == mb) | (ma != mb) << 1 | (ma < mb) << 2 | (ma <= mb) << 3 | (ma > mb) << 4 |
-                   (ma >= mb) << 5;
-    d.Check("Compare", [&] { return Describe(a) + ", " + Describe(b); }, Of(xr), Of(mr));
+    const int xr =
+        (xa == xb) | (xa != xb) << 1 | (xa < xb) << 2 | (xa <= xb) << 3 | (xa > xb) << 4 | (xa >= xb) << 5;
+    const int mr =
+        (ma == mb) | (ma != mb) << 1 | (ma < mb) << 2 | (ma <= mb) << 3 | (ma > mb) << 4 | (ma >= mb) << 5;
+    d.Check(
+        "Compare", [&] { return Describe(a) + ", " + Describe(b); }, Of(xr), Of(mr));
 }
 
 void All(Differences &d, TExtendedBits a, TExtendedBits b)
 {
-    Binary(d, "Add", a, b, [](X p, X q) { return Add(p, q); }, [](M p, M q) { return Add(p, q); });
-    Binary(d, "Sub", a, b, [](X p, X q) { return Sub(p, q); }, [](M p, M q) { return Sub(p, q); });
-    Binary(d, "Mul", a, b, [](X p, X q) { return Mul(p, q); }, [](M p, M q) { return Mul(p, q); });
-    Binary(d, "Div", a, b, [](X p, X q) { return Div(p, q); }, [](M p, M q) { return Div(p, q); });
-    Binary(d, "+", a, b, [](X p, X q) { return p + q; }, [](M p, M q) { return p + q; });
-    Binary(d, "-", a, b, [](X p, X q) { return p - q; }, [](M p, M q) { return p - q; });
-    Binary(d, "*", a, b, [](X p, X q) { return p * q; }, [](M p, M q) { return p * q; });
-    Binary(d, "/", a, b, [](X p, X q) { return p / q; }, [](M p, M q) { return p / q; });
+    Binary(
+        d, "Add", a, b, [](X p, X q) { return Add(p, q); }, [](M p, M q) { return Add(p, q); });
+    Binary(
+        d, "Sub", a, b, [](X p, X q) { return Sub(p, q); }, [](M p, M q) { return Sub(p, q); });
+    Binary(
+        d, "Mul", a, b, [](X p, X q) { return Mul(p, q); }, [](M p, M q) { return Mul(p, q); });
+    Binary(
+        d, "Div", a, b, [](X p, X q) { return Div(p, q); }, [](M p, M q) { return Div(p, q); });
+    Binary(
+        d, "+", a, b, [](X p, X q) { return p + q; }, [](M p, M q) { return p + q; });
+    Binary(
+        d, "-", a, b, [](X p, X q) { return p - q; }, [](M p, M q) { return p - q; });
+    Binary(
+        d, "*", a, b, [](X p, X q) { return p * q; }, [](M p, M q) { return p * q; });
+    Binary(
+        d, "/", a, b, [](X p, X q) { return p / q; }, [](M p, M q) { return p / q; });
     Compare(d, a, b);
 }
 
@@ -384,16 +406,25 @@ TEST(Backends, ConversionsGiveTheSameBits)
 {
     Differences d;
     Operands gen(20261217);
-    const double fixed[] = {0.0, -0.0, DBL_MAX, -DBL_MIN, 0x1p-1074, std::numeric_limits<double>::infinity(),
-                            std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::quiet_NaN(),
+    const double fixed[] = {0.0,
+                            -0.0,
+                            DBL_MAX,
+                            -DBL_MIN,
+                            0x1p-1074,
+                            std::numeric_limits<double>::infinity(),
+                            std::numeric_limits<double>::quiet_NaN(),
+                            -std::numeric_limits<double>::quiet_NaN(),
                             std::numeric_limits<double>::signaling_NaN()};
     for (double v : fixed)
-        d.Check("FromDouble", [&] { return std::to_string(v); }, Of(X(v).Bits()), Of(M(v).Bits()));
+        d.Check(
+            "FromDouble", [&] { return std::to_string(v); }, Of(X(v).Bits()), Of(M(v).Bits()));
     for (int i = 0; i < 100000; ++i) {
         const double v = gen.RandomDouble();
-        d.Check("FromDouble", [&] { return std::to_string(v); }, Of(X(v).Bits()), Of(M(v).Bits()));
+        d.Check(
+            "FromDouble", [&] { return std::to_string(v); }, Of(X(v).Bits()), Of(M(v).Bits()));
         const std::int32_t n = i < 4 ? std::numeric_limits<std::int32_t>::min() + i : gen.RandomInt32();
-        d.Check("FromInt32", [&] { return std::to_string(n); }, Of(X(n).Bits()), Of(M(n).Bits()));
+        d.Check(
+            "FromInt32", [&] { return std::to_string(n); }, Of(X(n).Bits()), Of(M(n).Bits()));
     }
     EXPECT_EQ(d.count, 0) << "of " << d.checked;
 }

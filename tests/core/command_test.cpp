@@ -1,8 +1,8 @@
 #include "core/command.h"
+#include "core/fpu_x87.h"
 #include "exact.h"
 #include "extended.h"
 #include "fakehost.h"
-#include "core/fpu_x87.h"
 
 #include <cmath>
 #include <set>
@@ -339,8 +339,9 @@ TEST(DegreesToRadians, SixtyIsTheDoubleNearestPiOverThree)
 TEST(DegreesToRadians, PiAndOneOver180AreTheNearestExtendedValues)
 {
     EXPECT_SAME_EXTENDED(Extended::FromBits(kOneOver180Bits), Div(1, 180));
-    EXPECT_SAME_EXTENDED(Extended::FromBits(kPiBits),
-                         rotation::testing::CorrectlyRounded("3.14159265358979323846264338327950288419716939937510582"));
+    EXPECT_SAME_EXTENDED(
+        Extended::FromBits(kPiBits),
+        rotation::testing::CorrectlyRounded("3.14159265358979323846264338327950288419716939937510582"));
     EXPECT_TRUE(std::isinf(DegreesToRadians(std::numeric_limits<double>::infinity())));
 }
 

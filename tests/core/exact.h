@@ -30,8 +30,7 @@ inline ::testing::AssertionResult SameDouble(const char *ae, const char *be, dou
 {
     if (BitsOf(a) == BitsOf(b))
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << ae << " is " << Describe(a) << "\n"
-                                         << be << " is " << Describe(b);
+    return ::testing::AssertionFailure() << ae << " is " << Describe(a) << "\n" << be << " is " << Describe(b);
 }
 
 // Table rows print as their names.
@@ -48,17 +47,17 @@ auto operator<<(std::ostream &os, const Row &row) -> decltype(row.name, os)
 
 // Runs `stmt`, which must raise the floating-point error `fault`, and checks
 // that the flags were reset before the error reached us.
-#define EXPECT_MATH_ERROR(stmt, fault)                                                          \
-    do {                                                                                        \
-        bool raised_ = false;                                                                   \
-        try {                                                                                   \
-            stmt;                                                                               \
-        } catch (const ::rotation::EMathError &e_) {                                            \
-            raised_ = true;                                                                     \
-            EXPECT_EQ(e_.Fault(), fault) << e_.what();                                          \
-            EXPECT_STREQ(e_.what(), ::rotation::MathFaultMessage(fault));                       \
-            EXPECT_EQ(std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW), 0)            \
-                << "floating-point flags left set";                                             \
-        }                                                                                       \
-        EXPECT_TRUE(raised_) << #stmt " raised nothing";                                        \
+#define EXPECT_MATH_ERROR(stmt, fault)                                               \
+    do {                                                                             \
+        bool raised_ = false;                                                        \
+        try {                                                                        \
+            stmt;                                                                    \
+        } catch (const ::rotation::EMathError &e_) {                                 \
+            raised_ = true;                                                          \
+            EXPECT_EQ(e_.Fault(), fault) << e_.what();                               \
+            EXPECT_STREQ(e_.what(), ::rotation::MathFaultMessage(fault));            \
+            EXPECT_EQ(std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW), 0) \
+                << "floating-point flags left set";                                  \
+        }                                                                            \
+        EXPECT_TRUE(raised_) << #stmt " raised nothing";                             \
     } while (0)

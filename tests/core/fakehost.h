@@ -28,8 +28,7 @@ public:
     explicit FakeHost(TDrawingSurface &surface, int cellWidth = 12, int cellHeight = 40, int inkFrom = 4,
                       int inkTo = 8)
         : s_(surface), cellWidth_(cellWidth), cellHeight_(cellHeight), inkFrom_(inkFrom), inkTo_(inkTo)
-    {
-    }
+    {}
 
     struct Text {
         int x, y;

@@ -1,6 +1,6 @@
+#include "core/fpu.h"
 #include "exact.h"
 #include "extended.h"
-#include "core/fpu.h"
 
 #include <cfenv>
 #include <cfloat>
@@ -105,7 +105,8 @@ TEST(Extended, ConvertsDoublesAndIntegersExactly)
     EXPECT_SAME_EXTENDED(Extended(0x1p-1074), FromBits(0x3BCD, kExtendedIntegerBit));
     EXPECT_SAME_EXTENDED(Extended(-DBL_MAX), FromBits(0xC3FE, 0xFFFFFFFFFFFFF800));
     EXPECT_SAME_EXTENDED(Extended(-0.0), FromBits(0x8000, 0));
-    EXPECT_SAME_EXTENDED(Extended(std::numeric_limits<std::int32_t>::min()), FromBits(0xC01E, kExtendedIntegerBit));
+    EXPECT_SAME_EXTENDED(Extended(std::numeric_limits<std::int32_t>::min()),
+                         FromBits(0xC01E, kExtendedIntegerBit));
     EXPECT_SAME_EXTENDED(Extended(std::numeric_limits<std::int32_t>::max()), FromBits(0x401D, 0xFFFFFFFE00000000));
     EXPECT_SAME_EXTENDED(Extended(1), FromBits(0x3FFF, kExtendedIntegerBit));
 }

@@ -70,22 +70,22 @@ TEST_P(Golden, PictureAfterTheCommand)
     EXPECT_STREQ(got, want) << "entry " << GetParam().entry;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, Golden,
-    ::testing::Values(GoldenCase{"Sixty", "60", 0x29F6A3D0B5CE8711},
-                      GoldenCase{"MinusTenFan", "-10", 0x6E846F7B49ACC406},
-                      GoldenCase{"Zero", "0", 0x66AA9ABE2D3C92D1},
-                      GoldenCase{"MinusSixty", "-60", 0x4506834BBBEDA27C},
-                      GoldenCase{"OddAngle", "137.5", 0x837E40A8D3E1BAE6},
-                      GoldenCase{"TwoToThe63Radians", "1e21", 0x369327B1FF054130},
-                      GoldenCase{"LongFraction", "33.333333333333333333", 0x9FAD46D9592ED903},
-                      GoldenCase{"LongNegativeFraction", "-123.456789012345678901", 0xFBAAB14910AC4E81},
-                      GoldenCase{"TenthNotExact", "0.1", 0xE3472DC01173AED2},
-                      GoldenCase{"ManyNines", "29.999999999999999999", 0x3E4AEA62F3786738},
-                      GoldenCase{"ManyTurns", "12345.6789", 0x821D45B9CE53CAC1},
-                      // where the C library's sine is not correctly rounded
-                      GoldenCase{"LibrarySineDiffers", "-18001", 0x94B3D67AF87C71A5},
-                      GoldenCase{"JustBelowTwoToThe63Radians", "5e20", 0xDF238429891C26A2}),
-    [](const auto &row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, Golden,
+                         ::testing::Values(GoldenCase{"Sixty", "60", 0x29F6A3D0B5CE8711},
+                                           GoldenCase{"MinusTenFan", "-10", 0x6E846F7B49ACC406},
+                                           GoldenCase{"Zero", "0", 0x66AA9ABE2D3C92D1},
+                                           GoldenCase{"MinusSixty", "-60", 0x4506834BBBEDA27C},
+                                           GoldenCase{"OddAngle", "137.5", 0x837E40A8D3E1BAE6},
+                                           GoldenCase{"TwoToThe63Radians", "1e21", 0x369327B1FF054130},
+                                           GoldenCase{"LongFraction", "33.333333333333333333", 0x9FAD46D9592ED903},
+                                           GoldenCase{"LongNegativeFraction", "-123.456789012345678901",
+                                                      0xFBAAB14910AC4E81},
+                                           GoldenCase{"TenthNotExact", "0.1", 0xE3472DC01173AED2},
+                                           GoldenCase{"ManyNines", "29.999999999999999999", 0x3E4AEA62F3786738},
+                                           GoldenCase{"ManyTurns", "12345.6789", 0x821D45B9CE53CAC1},
+                                           // where the C library's sine is not correctly rounded
+                                           GoldenCase{"LibrarySineDiffers", "-18001", 0x94B3D67AF87C71A5},
+                                           GoldenCase{"JustBelowTwoToThe63Radians", "5e20", 0xDF238429891C26A2}),
+                         [](const auto &row) { return std::string(row.param.name); });
 
 } // namespace

@@ -1,9 +1,9 @@
 // The inverse scan, against a model worked out from the picture before the
 // scan with the surface's own operations.
 #include "core/command.h"
+#include "core/inversescan.h"
 #include "exact.h"
 #include "fakehost.h"
-#include "core/inversescan.h"
 
 #include <set>
 #include <utility>
@@ -12,8 +12,7 @@
 using namespace rotation;
 using rotation::testing::FakeHost;
 
-namespace
-{
+namespace {
 
 using Pixels = std::vector<std::uint8_t>;
 using PixelSet = std::set<std::pair<int, int>>;
@@ -38,14 +37,13 @@ bool DarkRed(const Pixels &p, int x, int y)
     return q[0] == 0 && q[1] == 0 && q[2] == 200;
 }
 
-class Painted : public TScanObserver
-{
+class Painted : public TScanObserver {
 public:
     void Rotating(TPoint) override { ++rotating; }
     void Plotted(TPoint t, bool inside, bool wasNonWhite) override
     {
         EXPECT_TRUE(inside);
-        EXPECT_TRUE(pixels.insert({ t.X, t.Y }).second) << t.X << "," << t.Y << " painted twice";
+        EXPECT_TRUE(pixels.insert({t.X, t.Y}).second) << t.X << "," << t.Y << " painted twice";
         overInk += wasNonWhite;
     }
     PixelSet pixels;
@@ -53,8 +51,7 @@ public:
     int overInk = 0;
 };
 
-class Inverse : public ::testing::Test
-{
+class Inverse : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -80,11 +77,11 @@ protected:
         for (int y = 0; y < kSize; ++y)
             for (int x = 0; x < kSize; ++x) {
                 TVector3 source;
-                s.VectorTimesMatrix(TVector3 { s.PixelToWorldX(x), s.PixelToWorldY(y), 0 }, back, source);
+                s.VectorTimesMatrix(TVector3{s.PixelToWorldX(x), s.PixelToWorldY(y), 0}, back, source);
                 const int sx = s.WorldToPixelX(source.x);
                 const int sy = s.WorldToPixelY(source.y);
                 if (sx >= 0 && sx < kSize && sy >= 0 && sy < kSize && NonWhite(before, sx, sy))
-                    out.insert({ x, y });
+                    out.insert({x, y});
             }
         return out;
     }
@@ -95,7 +92,7 @@ protected:
         const Pixels after = Snapshot(s);
         for (int y = 0; y < kSize; ++y)
             for (int x = 0; x < kSize; ++x) {
-                if (red.count({ x, y })) {
+                if (red.count({x, y})) {
                     ASSERT_TRUE(DarkRed(after, x, y)) << x << "," << y;
                 } else {
                     const std::uint8_t *a = &after[y * kStride + 3 * x];
@@ -108,7 +105,7 @@ protected:
     }
 
     TDrawingSurface s;
-    FakeHost host { s };
+    FakeHost host{s};
     Painted painted;
     Pixels before;
 };
@@ -150,7 +147,7 @@ TEST_F(Inverse, MinusTenPaintsOneCopyNotAFan)
 
 TEST_F(Inverse, ZeroTurnsTheTextRedInPlaceAsTheProgramDoes)
 {
-    for (const char *entry : { "0", "abc", "-0" }) {
+    for (const char *entry : {"0", "abc", "-0"}) {
         RunRotation(s, entry, host);
         const Pixels forward = Snapshot(s);
         Run(entry);
@@ -160,7 +157,7 @@ TEST_F(Inverse, ZeroTurnsTheTextRedInPlaceAsTheProgramDoes)
 
 TEST_F(Inverse, CopyOutsideThePicturePaintsNothing)
 {
-    for (const char *entry : { "180", "-90" }) {
+    for (const char *entry : {"180", "-90"}) {
         Run(entry);
         EXPECT_EQ(Snapshot(s), before) << entry;
         EXPECT_TRUE(painted.pixels.empty()) << entry;
@@ -173,7 +170,7 @@ TEST_F(Inverse, BeyondTwoToThe63EveryPixelTurnsBackOntoTheOrigin)
 {
     Run("1e21");
     EXPECT_EQ(Snapshot(s), before);
-    s.PutPixelRGB(TPoint { 31, 391 }, 0, 0, 0); // ink on the origin's pixel
+    s.PutPixelRGB(TPoint{31, 391}, 0, 0, 0); // ink on the origin's pixel
     const Pixels inked = Snapshot(s);
     TMatrix3 back;
     s.RotationMatrix(back, -DegreesToRadians(1e21));

@@ -2,9 +2,9 @@
 // MPFR's rounding to an integer (nearest, ties to even) with the int32 range
 // as the reference: the same integer, or the same invalid operation, for
 // every extended value.
+#include "core/fpu.h"
 #include "exact.h"
 #include "extended.h"
-#include "core/fpu.h"
 
 #include <cmath>
 #include <limits>
@@ -102,7 +102,8 @@ INSTANTIATE_TEST_SUITE_P(
         RoundCase{"TieNear2To61", Add(0x1p61, 0.5), kInvalid}, RoundCase{"LargestInt", 2147483647.4, 2147483647},
         RoundCase{"LargestInt32", 2147483647.0, 2147483647},
         RoundCase{"JustBelowUpperTie", Nearer0(2147483647.5), 2147483647},
-        RoundCase{"UpperTieRoundsOut", 2147483647.5, kInvalid}, RoundCase{"SmallestInt32", -2147483648.0, kInt32Min},
+        RoundCase{"UpperTieRoundsOut", 2147483647.5, kInvalid},
+        RoundCase{"SmallestInt32", -2147483648.0, kInt32Min},
         RoundCase{"LowerTieRoundsIn", -2147483648.5, kInt32Min},
         RoundCase{"JustBelowLowerTie", Farther0(-2147483648.5), kInvalid},
         RoundCase{"BelowRange", -2147483649.0, kInvalid}, RoundCase{"TwoTo31", 0x1p31, kInvalid},

@@ -350,12 +350,12 @@ const std::vector<ScanCase> &Cases()
     static const TDrawingSurface program = ProgramPicture();
     static const std::vector<ScanCase> cases = {
         {"ProgramTextAtSixty", [] { return program; }, [] { return Rotation(60); }},
-        {"ProgramTextAtMinusTenRescansCopies", [] { return program; }, [] { return Rotation(-10); },
-         nullptr, true, true},
+        {"ProgramTextAtMinusTenRescansCopies", [] { return program; }, [] { return Rotation(-10); }, nullptr, true,
+         true},
         {"ProgramTextAtZeroPlotsOntoItself", [] { return program; }, [] { return Rotation(0); }},
         {"ProgramTextAtMinusSixtyDropsPart", [] { return program; }, [] { return Rotation(-60); }},
-        {"ProgramTextAtHalfTurnFallsOutside", [] { return program; }, [] { return Rotation(180); },
-         nullptr, false},
+        {"ProgramTextAtHalfTurnFallsOutside", [] { return program; }, [] { return Rotation(180); }, nullptr,
+         false},
         {"ProgramTextBeyondTwoToThe63", [] { return program; }, [] { return Rotation(1e21); }},
         {"ProgramTextWithNonZeroZ",
          [] {
@@ -437,8 +437,8 @@ const std::vector<ScanCase> &Cases()
              if (row == 20)
                  Paint(s, 63, 21, 0, 0, 0); // the last pixel of the next row
          }},
-        {"HostResizesThePictureMidScan", [] { return RandomPicture(64, 48, 9, 0.3); },
-         [] { return Rotation(60); }, kScanLineMessage, true, false,
+        {"HostResizesThePictureMidScan", [] { return RandomPicture(64, 48, 9, 0.3); }, [] { return Rotation(60); },
+         kScanLineMessage, true, false,
          [](TDrawingSurface &s, TMatrix3 &, int row) {
              if (row == 6) {
                  s.SetDrawingSize(67, 40);

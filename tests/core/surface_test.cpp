@@ -1,5 +1,5 @@
-#include "exact.h"
 #include "core/surface.h"
+#include "exact.h"
 
 #include <array>
 #include <cfloat>
@@ -56,19 +56,19 @@ TEST_P(WorldToPixelTest, Maps)
     EXPECT_EQ(s.WorldToPixelY(GetParam().y), GetParam().row);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, WorldToPixelTest,
-    ::testing::Values(
-        MapCase{"Origin", 0, 0, 31, 391},
-        // 187.5 and 312.5 are ties and go to the even integer
-        MapCase{"TiesToEven", 1.0, 0.5, 188, 312},
-        // 156.25 * 0.2 (slightly above 0.2) + 31.25 = 62.5000000000000017 in
-        // extended: 63; a product rounded to double first would give 62
-        MapCase{"ProductNotRoundedFirst", 0.2, 2.5, 63, 0},
-        MapCase{"WindowCorners", -0.2, -0.7, 0, 500}, MapCase{"FarCorner", 3.0, 2.5, 500, 0},
-        MapCase{"AboveTheTop", 1.0, 2.5032, 188, -1},
-        MapCase{"FirstTextLine", 0.8, 0.72, 156, 278}, MapCase{"SecondTextLine", 0.8, 0.15, 156, 367}),
-    [](const auto &row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, WorldToPixelTest,
+                         ::testing::Values(MapCase{"Origin", 0, 0, 31, 391},
+                                           // 187.5 and 312.5 are ties and go to the even integer
+                                           MapCase{"TiesToEven", 1.0, 0.5, 188, 312},
+                                           // 156.25 * 0.2 (slightly above 0.2) + 31.25 = 62.5000000000000017 in
+                                           // extended: 63; a product rounded to double first would give 62
+                                           MapCase{"ProductNotRoundedFirst", 0.2, 2.5, 63, 0},
+                                           MapCase{"WindowCorners", -0.2, -0.7, 0, 500},
+                                           MapCase{"FarCorner", 3.0, 2.5, 500, 0},
+                                           MapCase{"AboveTheTop", 1.0, 2.5032, 188, -1},
+                                           MapCase{"FirstTextLine", 0.8, 0.72, 156, 278},
+                                           MapCase{"SecondTextLine", 0.8, 0.15, 156, 367}),
+                         [](const auto &row) { return std::string(row.param.name); });
 
 struct InverseCase {
     const char *name;
@@ -249,7 +249,8 @@ TEST_F(ProgramWindow, WritesAreTrackedRowByRowAndForgottenWhenTaken)
     s.PutPixelRGB(TPoint{20, 30}, 1, 2, 3);
     s.PutPixelRGB(TPoint{40, 10}, 1, 2, 3);
     const TPixelRect box = s.TakeDirtyRect();
-    EXPECT_EQ((std::array<int, 4>{box.Left, box.Top, box.Right, box.Bottom}), (std::array<int, 4>{20, 10, 41, 31}));
+    EXPECT_EQ((std::array<int, 4>{box.Left, box.Top, box.Right, box.Bottom}),
+              (std::array<int, 4>{20, 10, 41, 31}));
     EXPECT_EQ(Spans(s), "") << "taking the box forgets the rows too";
 
     // a failed write marks nothing
@@ -298,16 +299,15 @@ TEST_P(PlotWorldPointTest, WritesInsideDropsOutside)
     EXPECT_EQ(Bytes(), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, PlotWorldPointTest,
-    ::testing::Values(PlotCase{"OriginWhateverZ", {0, 0, 123.0}, true, {31, 391}},
-                      PlotCase{"TopLeft", {-0.2, 2.5, 0}, true, {0, 0}},
-                      PlotCase{"BottomRight", {2.9936, -0.6936, 0}, true, {499, 499}},
-                      PlotCase{"ColumnPastRight", {3.0, 1.0, 0}, false, {}},
-                      PlotCase{"RowPastBottom", {1.0, -0.7, 0}, false, {}},
-                      PlotCase{"RowAboveTop", {1.0, 2.5032, 0}, false, {}},
-                      PlotCase{"FarOutsideButInInt32", {-1e6, 1e6, 0}, false, {}}),
-    [](const auto &row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, PlotWorldPointTest,
+                         ::testing::Values(PlotCase{"OriginWhateverZ", {0, 0, 123.0}, true, {31, 391}},
+                                           PlotCase{"TopLeft", {-0.2, 2.5, 0}, true, {0, 0}},
+                                           PlotCase{"BottomRight", {2.9936, -0.6936, 0}, true, {499, 499}},
+                                           PlotCase{"ColumnPastRight", {3.0, 1.0, 0}, false, {}},
+                                           PlotCase{"RowPastBottom", {1.0, -0.7, 0}, false, {}},
+                                           PlotCase{"RowAboveTop", {1.0, 2.5032, 0}, false, {}},
+                                           PlotCase{"FarOutsideButInInt32", {-1e6, 1e6, 0}, false, {}}),
+                         [](const auto &row) { return std::string(row.param.name); });
 
 TEST_F(ProgramWindow, PlotBeyondInt32FailsInsteadOfDropping)
 {
@@ -336,8 +336,7 @@ TEST_P(ClearImageTest, FillsEveryPixelAndSetsPenAndBrush)
     for (int y = 0; y < 500; ++y) {
         const std::uint8_t *row = s.Bitmap.ScanLine(y);
         for (int x = 0; x < 500; ++x)
-            ASSERT_TRUE(row[3 * x] == c.b && row[3 * x + 1] == c.g && row[3 * x + 2] == c.r)
-                << x << "," << y;
+            ASSERT_TRUE(row[3 * x] == c.b && row[3 * x + 1] == c.g && row[3 * x + 2] == c.r) << x << "," << y;
     }
     std::uint8_t r, g, b;
     s.GetPixelRGB(TPoint{499, 499}, r, g, b);

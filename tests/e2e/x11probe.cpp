@@ -45,8 +45,10 @@ int Compare(WId window, int x, int y, int w, int h, const char *expectedPath, co
     }
     if (scale > 1)
         expected = Blocks(expected, scale);
-    const QImage actual =
-        QGuiApplication::primaryScreen()->grabWindow(window, x, y, w, h).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage actual = QGuiApplication::primaryScreen()
+                              ->grabWindow(window, x, y, w, h)
+                              .toImage()
+                              .convertToFormat(QImage::Format_RGB32);
     if (actualPath && *actualPath)
         actual.save(QString::fromLocal8Bit(actualPath));
     if (actual.size() != expected.size()) {
@@ -85,6 +87,7 @@ int main(int argc, char **argv)
             return Compare(window, args[3].toInt(), args[4].toInt(), args[5].toInt(), args[6].toInt(), argv[7],
                            args.size() > 8 ? argv[8] : nullptr, args.size() > 9 ? args[9].toInt() : 1);
     }
-    std::fprintf(stderr, "usage: x11probe compare WINDOW X Y W H EXPECTED.png [ACTUAL.png [SCALE]] | close WINDOW\n");
+    std::fprintf(stderr,
+                 "usage: x11probe compare WINDOW X Y W H EXPECTED.png [ACTUAL.png [SCALE]] | close WINDOW\n");
     return 2;
 }

@@ -2,8 +2,8 @@
 // pictures of the scan, its timing is the one asked for; and the options
 // that shape it.
 #include "gifdecode.h"
-#include "render/imagefile.h"
 #include "qtsurface/rasterimage.h"
+#include "render/imagefile.h"
 #include "render/rendercommandline.h"
 #include "render/renderer.h"
 #include "render/scananimation.h"
@@ -15,8 +15,7 @@
 using namespace rotation::render;
 using namespace rotation::testing;
 
-namespace
-{
+namespace {
 
 struct Recorded {
     QByteArray File;
@@ -28,7 +27,7 @@ struct Recorded {
 // Runs the command with the animation hooked to the renderer as
 // rotation-render hooks it, and keeps a copy of the picture at every frame.
 Recorded Record(const std::string &angle, int size, int every, double seconds,
-    rotation::TScanMethod method = rotation::TScanMethod::Forward)
+                rotation::TScanMethod method = rotation::TScanMethod::Forward)
 {
     TRenderOptions o;
     o.Angle = angle;
@@ -58,8 +57,7 @@ Recorded Record(const std::string &angle, int size, int every, double seconds,
 
 } // namespace
 
-class AnimationTest : public QObject
-{
+class AnimationTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -161,35 +159,31 @@ void AnimationTest::options_data()
     QTest::addColumn<double>("duration");
     QTest::addColumn<bool>("inverse");
     const QString none;
-    QTest::newRow("a .gif at the defaults") << QStringList { "-o", "a.gif" } << none << 0 << 5.0 << false;
-    QTest::newRow(".GIF in capitals") << QStringList { "-o", "a.GIF" } << none << 0 << 5.0 << false;
+    QTest::newRow("a .gif at the defaults") << QStringList{"-o", "a.gif"} << none << 0 << 5.0 << false;
+    QTest::newRow(".GIF in capitals") << QStringList{"-o", "a.GIF"} << none << 0 << 5.0 << false;
     QTest::newRow("--every with a .gif")
-        << QStringList { "-o", "a.gif", "--every", "25" } << none << 25 << 5.0 << false;
-    QTest::newRow("--duration") << QStringList { "-o", "a.gif", "--duration", "2.5" } << none << 0 << 2.5
-                                << false;
-    QTest::newRow("--duration .5") << QStringList { "-o", "a.gif", "--duration=.5" } << none << 0 << 0.5
-                                   << false;
-    QTest::newRow("--method inverse")
-        << QStringList { "--method", "inverse", "-o", "a.png" } << none << 0 << 5.0 << true;
-    QTest::newRow("--method forward")
-        << QStringList { "--method", "forward", "-o", "a.png" } << none << 0 << 5.0 << false;
+        << QStringList{"-o", "a.gif", "--every", "25"} << none << 25 << 5.0 << false;
+    QTest::newRow("--duration") << QStringList{"-o", "a.gif", "--duration", "2.5"} << none << 0 << 2.5 << false;
+    QTest::newRow("--duration .5") << QStringList{"-o", "a.gif", "--duration=.5"} << none << 0 << 0.5 << false;
+    QTest::newRow("--method inverse") << QStringList{"--method", "inverse", "-o", "a.png"} << none << 0 << 5.0
+                                      << true;
+    QTest::newRow("--method forward") << QStringList{"--method", "forward", "-o", "a.png"} << none << 0 << 5.0
+                                      << false;
     QTest::newRow("--every without frames or .gif")
-        << QStringList { "--every", "5", "-o", "a.png" } << "--every needs --frames or -o FILE.gif" << 0
-        << 5.0 << false;
-    QTest::newRow("--duration without .gif") << QStringList { "--duration", "3", "-o", "a.png" }
-                                             << "--duration needs -o FILE.gif" << 0 << 5.0 << false;
-    for (const char *bad : { "0", "-1", "3600.5", "1e3", "abc", "", "5 " })
-        QTest::newRow(qPrintable(QStringLiteral("--duration '%1'").arg(QLatin1String(bad))))
-            << QStringList { "-o", "a.gif", "--duration", QLatin1String(bad) }
-            << QStringLiteral("--duration wants seconds from 0.01 to 3600, not '%1'").arg(QLatin1String(bad))
-            << 0 << 5.0 << false;
-    QTest::newRow("an unknown method")
-        << QStringList { "--method", "Inverse", "-o", "a.png" }
-        << "--method wants forward or inverse, not 'Inverse'" << 0 << 5.0 << false;
-    QTest::newRow("--before as a .gif")
-        << QStringList { "-o", "a.gif", "--before", "b.gif" }
-        << "--before writes .png, .bmp or .ppm, not 'b.gif': a .gif is the animation of -o" << 0 << 5.0
+        << QStringList{"--every", "5", "-o", "a.png"} << "--every needs --frames or -o FILE.gif" << 0 << 5.0
         << false;
+    QTest::newRow("--duration without .gif")
+        << QStringList{"--duration", "3", "-o", "a.png"} << "--duration needs -o FILE.gif" << 0 << 5.0 << false;
+    for (const char *bad : {"0", "-1", "3600.5", "1e3", "abc", "", "5 "})
+        QTest::newRow(qPrintable(QStringLiteral("--duration '%1'").arg(QLatin1String(bad))))
+            << QStringList{"-o", "a.gif", "--duration", QLatin1String(bad)}
+            << QStringLiteral("--duration wants seconds from 0.01 to 3600, not '%1'").arg(QLatin1String(bad)) << 0
+            << 5.0 << false;
+    QTest::newRow("an unknown method") << QStringList{"--method", "Inverse", "-o", "a.png"}
+                                       << "--method wants forward or inverse, not 'Inverse'" << 0 << 5.0 << false;
+    QTest::newRow("--before as a .gif")
+        << QStringList{"-o", "a.gif", "--before", "b.gif"}
+        << "--before writes .png, .bmp or .ppm, not 'b.gif': a .gif is the animation of -o" << 0 << 5.0 << false;
 }
 
 void AnimationTest::options()

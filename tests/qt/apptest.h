@@ -244,10 +244,10 @@ inline void ChooseText(QComboBox *box, const QString &text)
 
 // Registers a test class of apptest_main.cpp (in its own file, at namespace
 // scope).
-#define ROTATION_APP_TEST(Class)                                                                                 \
-    static const bool Class##Registered =                                                                        \
+#define ROTATION_APP_TEST(Class)          \
+    static const bool Class##Registered = \
         (apptest::TestClasses().push_back([] { return std::unique_ptr<QObject>(new Class); }), true)
 
 // Registers what a child of the test program does (see ChildScenario).
-#define ROTATION_APP_TEST_CHILD(Function)                                                                        \
+#define ROTATION_APP_TEST_CHILD(Function) \
     static const bool Function##Registered = (apptest::ChildScenario() = &Function, true)

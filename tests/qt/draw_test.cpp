@@ -49,8 +49,10 @@ void DrawTest::sixtyBuildsTheCopyAboveTheScan()
     QRect box;
     for (const auto &p : ink)
         box |= QRect(p.first, p.second, 1, 1);
-    QVERIFY2(box.left() >= 156 && box.top() >= 278 && box.bottom() < 367 + 100,
-             qPrintable(QStringLiteral("ink box %1,%2 %3x%4").arg(box.x()).arg(box.y()).arg(box.width()).arg(box.height())));
+    QVERIFY2(
+        box.left() >= 156 && box.top() >= 278 && box.bottom() < 367 + 100,
+        qPrintable(
+            QStringLiteral("ink box %1,%2 %3x%4").arg(box.x()).arg(box.y()).arg(box.width()).arg(box.height())));
 
     ClickDraw(QStringLiteral("60"));
     const QImage after = Picture();

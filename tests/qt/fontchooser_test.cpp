@@ -1,7 +1,7 @@
 // The font chooser: what it starts from, what a confirmed or cancelled choice
 // does, its scripts, its sample and where it opens.
-#include "apptest.h"
 #include "app/fontsample.h"
+#include "apptest.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -138,7 +138,7 @@ void FontChooserTest::confirmedChoice()
     QCOMPARE(int(f.Charset), wantCharset);
     QCOMPARE(uint(f.Color), wantColour);
     QVERIFY(f == Control_Panel->FontDialog1->Font); // a copy of the chooser's font
-    QCOMPARE(Picture(), before);                   // nothing shows until "Draw"
+    QCOMPARE(Picture(), before);                    // nothing shows until "Draw"
 }
 
 void FontChooserTest::cancelledChoiceChangesNothing_data()
@@ -158,7 +158,8 @@ void FontChooserTest::cancelledChoiceChangesNothing()
         Control(d, "SizeBox")->setEditText(QStringLiteral("72"));
         ChooseText(Control(d, "ColorBox"), QStringLiteral("White"));
         if (how == QLatin1String("cancel"))
-            QTest::mouseClick(d->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+            QTest::mouseClick(d->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel),
+                              Qt::LeftButton);
         else if (how == QLatin1String("escape"))
             QTest::keyClick(d, Qt::Key_Escape);
         else
@@ -240,7 +241,7 @@ void FontChooserTest::sampleShowsTheWholeText_data()
     QTest::addColumn<QString>("face");
     QTest::addColumn<int>("points");
     QTest::addColumn<int>("style");
-    QTest::addColumn<bool>("lines"); // underline and strike-out
+    QTest::addColumn<bool>("lines");    // underline and strike-out
     QTest::addColumn<bool>("asChosen"); // small enough to be shown at its size
     QTest::newRow("8 points") << "Liberation Serif" << 8 << 0 << false << true;
     QTest::newRow("12 points, underlined") << "Liberation Sans" << 12 << 0 << true << true;
@@ -281,9 +282,10 @@ void FontChooserTest::sampleShowsTheWholeText()
     for (int y = inside.top(); y <= inside.bottom(); ++y)
         for (int x = inside.left(); x <= inside.right(); ++x)
             ++colours[shot.pixel(x, y)];
-    const QRgb background = std::max_element(colours.constKeyValueBegin(), colours.constKeyValueEnd(),
-                                             [](auto a, auto b) { return a.second < b.second; })
-                                ->first;
+    const QRgb background =
+        std::max_element(colours.constKeyValueBegin(), colours.constKeyValueEnd(), [](auto a, auto b) {
+            return a.second < b.second;
+        })->first;
     QRect ink;
     for (int y = inside.top(); y <= inside.bottom(); ++y)
         for (int x = inside.left(); x <= inside.right(); ++x)
@@ -291,8 +293,14 @@ void FontChooserTest::sampleShowsTheWholeText()
                 ink |= QRect(x, y, 1, 1);
     QVERIFY2(!ink.isEmpty(), "no sample shown");
     const QString where = QStringLiteral("ink %1,%2 %3x%4 in %5,%6 %7x%8")
-                              .arg(ink.x()).arg(ink.y()).arg(ink.width()).arg(ink.height())
-                              .arg(inside.x()).arg(inside.y()).arg(inside.width()).arg(inside.height());
+                              .arg(ink.x())
+                              .arg(ink.y())
+                              .arg(ink.width())
+                              .arg(ink.height())
+                              .arg(inside.x())
+                              .arg(inside.y())
+                              .arg(inside.width())
+                              .arg(inside.height());
     QVERIFY2(ink.left() > inside.left() && ink.right() < inside.right() && ink.top() > inside.top() &&
                  ink.bottom() < inside.bottom(),
              qPrintable(where));
@@ -312,8 +320,8 @@ void FontChooserTest::centredOver_data()
     QTest::addColumn<QRect>("owner");
     QTest::addColumn<QSize>("size");
     QTest::addColumn<QRect>("want");
-    QTest::newRow("room all round: centred") << QRect(400, 300, 200, 100) << QSize(100, 60)
-                                             << QRect(450, 320, 100, 60);
+    QTest::newRow("room all round: centred")
+        << QRect(400, 300, 200, 100) << QSize(100, 60) << QRect(450, 320, 100, 60);
     QTest::newRow("owner at the top-left corner")
         << QRect(16, 42, 187, 173) << QSize(297, 372) << QRect(0, 0, 297, 372);
     QTest::newRow("owner at the bottom-right corner")
@@ -355,7 +363,8 @@ void FontChooserTest::chooserOpensOverThePanelOnTheScreen()
         opened = d->frameGeometry();
         d->reject();
     });
-    const QString where = QStringLiteral("%1,%2 %3x%4").arg(opened.x()).arg(opened.y()).arg(opened.width()).arg(opened.height());
+    const QString where =
+        QStringLiteral("%1,%2 %3x%4").arg(opened.x()).arg(opened.y()).arg(opened.width()).arg(opened.height());
     QVERIFY2(screen.contains(opened), qPrintable(where));
     QVERIFY2(opened.width() > panel.width() && opened.height() > panel.height(), qPrintable(where));
     // centred on the panel, or as near as the screen's edge lets it

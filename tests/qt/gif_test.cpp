@@ -1,7 +1,7 @@
 // The animated GIF writer: every file is read back with giflib's decoder
 // (and with Qt's, a second, independent one) and compared pixel by pixel.
-#include "render/gifanimation.h"
 #include "gifdecode.h"
+#include "render/gifanimation.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -12,8 +12,7 @@
 using rotation::render::TGifAnimation;
 using namespace rotation::testing;
 
-namespace
-{
+namespace {
 
 // The same file through Qt's own GIF reader.
 QList<QImage> DecodeWithQt(const QByteArray &file)
@@ -57,8 +56,7 @@ int CountColours(const QImage &image)
 
 } // namespace
 
-class GifTest : public QObject
-{
+class GifTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -170,8 +168,8 @@ void GifTest::firstFrameColours()
 
 void GifTest::laterFrameColours_data()
 {
-    QTest::addColumn<int>("changed"); // distinct colours of the changed pixels
-    QTest::addColumn<bool>("extend"); // the box takes in unchanged pixels of one of them
+    QTest::addColumn<int>("changed");  // distinct colours of the changed pixels
+    QTest::addColumn<bool>("extend");  // the box takes in unchanged pixels of one of them
     QTest::addColumn<bool>("foreign"); // and one unchanged pixel of another colour
     QTest::addColumn<int>("approximated");
     QTest::newRow("255 and transparency") << 255 << true << true << 0;
@@ -285,7 +283,7 @@ void GifTest::badUseIsAnErrorNotAFile()
         QVERIFY(gif.Finish().isEmpty());
         QVERIFY(!gif.Error().isEmpty());
     }
-    for (const QSize size : { QSize(0, 10), QSize(10, -1), QSize(65536, 1) }) {
+    for (const QSize size : {QSize(0, 10), QSize(10, -1), QSize(65536, 1)}) {
         TGifAnimation gif(size.width(), size.height());
         QVERIFY(!gif.AddFrame(White(1, 1), 5));
         QVERIFY(gif.Finish().isEmpty());

@@ -14,12 +14,11 @@
 #include <cstring>
 #include <functional>
 
-namespace rotation::testing
-{
+namespace rotation::testing {
 
 struct DecodedFrame {
     QImage Shown; // the whole picture once this frame is drawn
-    QRect Box; // the frame's own rectangle
+    QRect Box;    // the frame's own rectangle
     int Delay = 0;
     int Disposal = 0;
     int Transparent = NO_TRANSPARENT_COLOR;
@@ -63,7 +62,7 @@ inline size_t Digest(const QImage &image)
 inline Decoded Decode(const QByteArray &file, const std::function<void(const DecodedFrame &)> &each = {})
 {
     Decoded d;
-    Reader reader { &file };
+    Reader reader{&file};
     int error = 0;
     GifFileType *gif = DGifOpen(&reader, ReadFromArray, &error);
     if (!gif) {
@@ -82,14 +81,13 @@ inline Decoded Decode(const QByteArray &file, const std::function<void(const Dec
         const SavedImage &image = gif->SavedImages[i];
         for (int e = 0; e < image.ExtensionBlockCount; ++e) {
             const ExtensionBlock &b = image.ExtensionBlocks[e];
-            if (b.Function == APPLICATION_EXT_FUNC_CODE && b.ByteCount == 11
-                && std::memcmp(b.Bytes, "NETSCAPE2.0", 11) == 0 && e + 1 < image.ExtensionBlockCount) {
+            if (b.Function == APPLICATION_EXT_FUNC_CODE && b.ByteCount == 11 &&
+                std::memcmp(b.Bytes, "NETSCAPE2.0", 11) == 0 && e + 1 < image.ExtensionBlockCount) {
                 const ExtensionBlock &loop = image.ExtensionBlocks[e + 1];
-                d.Loops
-                    = loop.ByteCount == 3 && loop.Bytes[0] == 1 && loop.Bytes[1] == 0 && loop.Bytes[2] == 0;
+                d.Loops = loop.ByteCount == 3 && loop.Bytes[0] == 1 && loop.Bytes[1] == 0 && loop.Bytes[2] == 0;
             }
         }
-        GraphicsControlBlock control {};
+        GraphicsControlBlock control{};
         control.TransparentColor = NO_TRANSPARENT_COLOR;
         DGifSavedExtensionToGCB(gif, i, &control);
         const GifImageDesc &desc = image.ImageDesc;

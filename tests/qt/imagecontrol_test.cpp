@@ -1,7 +1,7 @@
 // The image control: a repaint after every row with the screen showing the
 // picture, the display copy following the raster, the picture cleared.
-#include "apptest.h"
 #include "app/displaycopy.h"
+#include "apptest.h"
 
 #include <QScreen>
 
@@ -60,11 +60,11 @@ void ImageControlTest::everyRowIsRepaintedAndTheScreenShowsThePicture()
         // wrongly (half the size, parts missing): there the control paints
         // itself into an image of that ratio as it paints on the screen. The
         // end-to-end test checks the real screen at that ratio.
-        const QImage screen = (ratio == 1 ? QGuiApplication::primaryScreen()->grabWindow(Draw2D->winId(), at.x(),
-                                                                                          at.y(), 500, 500)
-                                          : Draw2D->Image1->grab())
-                                  .toImage()
-                                  .convertToFormat(QImage::Format_RGB32);
+        const QImage screen =
+            (ratio == 1 ? QGuiApplication::primaryScreen()->grabWindow(Draw2D->winId(), at.x(), at.y(), 500, 500)
+                        : Draw2D->Image1->grab())
+                .toImage()
+                .convertToFormat(QImage::Format_RGB32);
         if (!ShowsInBlocks(screen, Picture().convertToFormat(QImage::Format_RGB32), int(ratio)))
             ++mismatches;
     });

@@ -1,8 +1,8 @@
 // "Draw" with a pace: the same picture and repaints, the waits, held input,
 // "Exit" and closing during the waits. The waits run on a clock the test
 // moves; only the first test lets a short pace pass for real.
-#include "apptest.h"
 #include "app/commandline.h"
+#include "apptest.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -11,13 +11,11 @@
 
 using namespace apptest;
 
-namespace
-{
+namespace {
 
 // Time stands still until a wait moves it to the wait's deadline; each
 // wait serves pending events once, after `during` (if set) ran.
-class FakeClock : public TPaceClock
-{
+class FakeClock : public TPaceClock {
 public:
     qint64 Now() override { return now; }
     void ServeUntil(qint64 deadline) override
@@ -48,14 +46,12 @@ FakeClock *UseFakeClock(double pace)
 void ClickThroughTheWindow(QWidget *control)
 {
     QTest::mouseClick(Control_Panel->windowHandle(), Qt::LeftButton, {},
-        control->mapTo(Control_Panel, control->rect().center()));
+                      control->mapTo(Control_Panel, control->rect().center()));
 }
-
 
 } // namespace
 
-class PaceTest : public TProgramTest
-{
+class PaceTest : public TProgramTest {
     Q_OBJECT
 
 private slots:
@@ -211,26 +207,26 @@ void PaceTest::paceFromTheCommandLine_data()
     QTest::addColumn<double>("pace");
     QTest::addColumn<QString>("error");
     QTest::newRow("none") << QStringList() << "-" << 0.0 << "";
-    QTest::newRow("--pace 5") << QStringList { "--pace", "5" } << "-" << 5.0 << "";
-    QTest::newRow("--pace=0.5") << QStringList { "--pace=0.5" } << "-" << 0.5 << "";
-    QTest::newRow("-pace, as X programs") << QStringList { "-pace", "2" } << "-" << 2.0 << "";
-    QTest::newRow("the last one counts") << QStringList { "--pace", "1", "--pace", "3" } << "-" << 3.0 << "";
-    QTest::newRow("the longest") << QStringList { "--pace", "3600" } << "-" << 3600.0 << "";
+    QTest::newRow("--pace 5") << QStringList{"--pace", "5"} << "-" << 5.0 << "";
+    QTest::newRow("--pace=0.5") << QStringList{"--pace=0.5"} << "-" << 0.5 << "";
+    QTest::newRow("-pace, as X programs") << QStringList{"-pace", "2"} << "-" << 2.0 << "";
+    QTest::newRow("the last one counts") << QStringList{"--pace", "1", "--pace", "3"} << "-" << 3.0 << "";
+    QTest::newRow("the longest") << QStringList{"--pace", "3600"} << "-" << 3600.0 << "";
     QTest::newRow("from the environment") << QStringList() << "4" << 4.0 << "";
-    QTest::newRow("the option before the environment") << QStringList { "--pace", "1" } << "4" << 1.0 << "";
+    QTest::newRow("the option before the environment") << QStringList{"--pace", "1"} << "4" << 1.0 << "";
     QTest::newRow("an empty variable is none") << QStringList() << "" << 0.0 << "";
-    QTest::newRow("too long") << QStringList { "--pace", "3601" } << "-" << 0.0
+    QTest::newRow("too long") << QStringList{"--pace", "3601"} << "-" << 0.0
                               << "--pace wants seconds from 0 to 3600, not '3601'";
-    QTest::newRow("negative") << QStringList { "--pace", "-1" } << "-" << 0.0
+    QTest::newRow("negative") << QStringList{"--pace", "-1"} << "-" << 0.0
                               << "--pace wants seconds from 0 to 3600, not '-1'";
-    QTest::newRow("a decimal comma") << QStringList { "--pace", "1,5" } << "-" << 0.0
+    QTest::newRow("a decimal comma") << QStringList{"--pace", "1,5"} << "-" << 0.0
                                      << "--pace wants seconds from 0 to 3600, not '1,5'";
-    QTest::newRow("infinite") << QStringList { "--pace", "inf" } << "-" << 0.0
+    QTest::newRow("infinite") << QStringList{"--pace", "inf"} << "-" << 0.0
                               << "--pace wants seconds from 0 to 3600, not 'inf'";
-    QTest::newRow("no value") << QStringList { "--pace" } << "-" << 0.0 << "missing value after '--pace'";
+    QTest::newRow("no value") << QStringList{"--pace"} << "-" << 0.0 << "missing value after '--pace'";
     QTest::newRow("a bad variable") << QStringList() << "soon" << 0.0
                                     << "ROTATION_PACE wants seconds from 0 to 3600, not 'soon'";
-    QTest::newRow("a bad variable under an option") << QStringList { "--pace", "2" } << "soon" << 2.0 << "";
+    QTest::newRow("a bad variable under an option") << QStringList{"--pace", "2"} << "soon" << 2.0 << "";
 }
 
 void PaceTest::paceFromTheCommandLine()
@@ -242,15 +238,14 @@ void PaceTest::paceFromTheCommandLine()
     QProcessEnvironment env;
     if (variable != QLatin1String("-"))
         env.insert(QStringLiteral("ROTATION_PACE"), variable);
-    const TCommandLine line = ParseCommandLine(QStringList { QStringLiteral("rotation") } + arguments, env);
+    const TCommandLine line = ParseCommandLine(QStringList{QStringLiteral("rotation")} + arguments, env);
     QCOMPARE(line.Error, error);
     QCOMPARE(line.Action, error.isEmpty() ? TCommandLine::TAction::Run : TCommandLine::TAction::UsageError);
     if (error.isEmpty())
         QCOMPARE(line.Pace, pace);
 }
 
-namespace
-{
+namespace {
 
 // The child side of exitDuringAPacedScanEndsTheProgram: reports on standard
 // output; reaching the end of the scenario is a failure.

@@ -1,8 +1,8 @@
 // The picture as Qt sees it: shared bytes, text cells, fonts.
+#include "core/surface.h"
 #include "qtsurface/canvastext.h"
 #include "qtsurface/fontmapping.h"
 #include "qtsurface/rasterimage.h"
-#include "core/surface.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>

@@ -2,9 +2,9 @@
 #include "app/application.h"
 #include "app/controlpanel.h"
 #include "app/graph2d_2005.h"
+#include "qtsurface/rasterimage.h"
 #include "render/imagefile.h"
 #include "render/outputfile.h"
-#include "qtsurface/rasterimage.h"
 #include "render/rendercommandline.h"
 #include "render/renderer.h"
 
@@ -54,8 +54,7 @@ bool SameBytes(const rotation::TRaster &a, const rotation::TRaster &b)
 
 } // namespace
 
-class RenderTest : public QObject
-{
+class RenderTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -80,7 +79,7 @@ private slots:
 void RenderTest::sameBytesAsTheProgram_data()
 {
     QTest::addColumn<QString>("angle");
-    for (const char *a : { "60", "-10", "0", "-60", "1e21", "2.5e1x" })
+    for (const char *a : {"60", "-10", "0", "-60", "1e21", "2.5e1x"})
         QTest::newRow(a) << QString::fromLatin1(a);
 }
 
@@ -145,7 +144,7 @@ void RenderTest::largerPictureScalesTheMappingAndTheText()
     QCOMPARE(big.Surface.WorldToPixelX(0.8), 313);
     QCOMPARE(TRenderer::ScaledFont(rotation::StartupTextFont(), 2).Height, 1);
     // a wide range of sizes runs; a one-pixel picture too
-    for (int n : { 1, 7, 64, 333 }) {
+    for (int n : {1, 7, 64, 333}) {
         TRenderer r = Rendered("60", n, true);
         QVERIFY2(r.Error.empty(), r.Error.c_str());
         QCOMPARE(r.Surface.ImageWidth(), n);
@@ -171,7 +170,7 @@ void RenderTest::beforeIsCopiedOnlyWhenWanted()
     // Without --before or --stats the picture is not copied at the scan's
     // start (at --size 4000 a copy is 64 MB); the result is the same.
     const TRenderer kept = Rendered("60", 500, false);
-    for (const char *angle : { "60", "1e6000" }) {
+    for (const char *angle : {"60", "1e6000"}) {
         TRenderOptions o;
         o.Angle = angle;
         o.KeepBefore = false;
@@ -198,52 +197,50 @@ void RenderTest::commandLineRejects_data()
     QTest::addColumn<QByteArrayList>("arguments");
     QTest::addColumn<QString>("message");
     const QByteArray o = "-o", out = "a.png";
-    QTest::newRow("unknown long option")
-        << QByteArrayList { "--bogus", o, out } << "unknown option '--bogus'";
-    QTest::newRow("unknown short option") << QByteArrayList { "-x", o, out } << "unknown option '-x'";
-    QTest::newRow("value missing at the end") << QByteArrayList { o } << "-o needs a value";
-    QTest::newRow("flag given a value")
-        << QByteArrayList { "--stats=yes", o, out } << "--stats takes no value";
-    QTest::newRow("stray argument") << QByteArrayList { o, out, "b.png" } << "unexpected argument 'b.png'";
+    QTest::newRow("unknown long option") << QByteArrayList{"--bogus", o, out} << "unknown option '--bogus'";
+    QTest::newRow("unknown short option") << QByteArrayList{"-x", o, out} << "unknown option '-x'";
+    QTest::newRow("value missing at the end") << QByteArrayList{o} << "-o needs a value";
+    QTest::newRow("flag given a value") << QByteArrayList{"--stats=yes", o, out} << "--stats takes no value";
+    QTest::newRow("stray argument") << QByteArrayList{o, out, "b.png"} << "unexpected argument 'b.png'";
     QTest::newRow("-- ends the options")
-        << QByteArrayList { o, out, "--", "--stats" } << "unexpected argument '--stats'";
-    QTest::newRow("no output") << QByteArrayList { "-a", "60" } << "-o FILE is required";
-    QTest::newRow("empty output") << QByteArrayList { o, "" } << "-o needs a file name, not an empty one";
-    QTest::newRow("empty before") << QByteArrayList { "--before=", o, out }
+        << QByteArrayList{o, out, "--", "--stats"} << "unexpected argument '--stats'";
+    QTest::newRow("no output") << QByteArrayList{"-a", "60"} << "-o FILE is required";
+    QTest::newRow("empty output") << QByteArrayList{o, ""} << "-o needs a file name, not an empty one";
+    QTest::newRow("empty before") << QByteArrayList{"--before=", o, out}
                                   << "--before needs a file name, not an empty one";
-    QTest::newRow("empty frames") << QByteArrayList { "--frames", "", o, out }
+    QTest::newRow("empty frames") << QByteArrayList{"--frames", "", o, out}
                                   << "--frames needs a folder name, not an empty one";
-    QTest::newRow("empty font") << QByteArrayList { "-f", "", o, out }
+    QTest::newRow("empty font") << QByteArrayList{"-f", "", o, out}
                                 << "--font needs a face name, not an empty one";
     QTest::newRow("every without frames")
-        << QByteArrayList { "--every", "5", o, out } << "--every needs --frames or -o FILE.gif";
+        << QByteArrayList{"--every", "5", o, out} << "--every needs --frames or -o FILE.gif";
     const QString size = "--size wants a whole number from 1 to 20000, not '%1'";
-    for (const char *bad :
-        { " 5", "5 ", "\t5", "5x", "0", "20001", "-3", "", "0x10", "99999999999999999999" })
-        QTest::addRow("size '%s'", bad) << QByteArrayList { "--size", bad, o, out }
-                                        << size.arg(QString::fromLatin1(bad).replace('\t', "\\x09"));
-    QTest::newRow("height past the limit") << QByteArrayList { "--height", "-2001", o, out }
+    for (const char *bad : {" 5", "5 ", "\t5", "5x", "0", "20001", "-3", "", "0x10", "99999999999999999999"})
+        QTest::addRow("size '%s'", bad)
+            << QByteArrayList{"--size", bad, o, out} << size.arg(QString::fromLatin1(bad).replace('\t', "\\x09"));
+    QTest::newRow("height past the limit") << QByteArrayList{"--height", "-2001", o, out}
                                            << "--height wants a whole number from -2000 to 2000, not '-2001'";
-    QTest::newRow("every zero") << QByteArrayList { "--frames", "d", "--every", "0", o, out }
+    QTest::newRow("every zero") << QByteArrayList{"--frames", "d", "--every", "0", o, out}
                                 << "--every wants a whole number from 1 to 20000, not '0'";
-    QTest::newRow("colour by name") << QByteArrayList { "--color", "red", o, out }
+    QTest::newRow("colour by name") << QByteArrayList{"--color", "red", o, out}
                                     << "--color wants #RRGGBB, not 'red'";
-    QTest::newRow("colour too short")
-        << QByteArrayList { "--color", "#fff", o, out } << "--color wants #RRGGBB, not '#fff'";
+    QTest::newRow("colour too short") << QByteArrayList{"--color", "#fff", o, out}
+                                      << "--color wants #RRGGBB, not '#fff'";
     QTest::newRow("colour with a blank")
-        << QByteArrayList { "--color", "#00000 ", o, out } << "--color wants #RRGGBB, not '#00000 '";
-    QTest::newRow("unknown format") << QByteArrayList { o, "a.tif" }
+        << QByteArrayList{"--color", "#00000 ", o, out} << "--color wants #RRGGBB, not '#00000 '";
+    QTest::newRow("unknown format") << QByteArrayList{o, "a.tif"}
                                     << "cannot tell the image format of 'a.tif': use .png, .bmp, .ppm or .gif";
-    QTest::newRow("no extension") << QByteArrayList { o,
-        "dir.png/picture" } << "cannot tell the image format of 'dir.png/picture': use .png, .bmp, .ppm or .gif";
-    QTest::newRow("before's format") << QByteArrayList { "--before", "b.txt", o, out }
+    QTest::newRow("no extension")
+        << QByteArrayList{o, "dir.png/picture"}
+        << "cannot tell the image format of 'dir.png/picture': use .png, .bmp, .ppm or .gif";
+    QTest::newRow("before's format") << QByteArrayList{"--before", "b.txt", o, out}
                                      << "cannot tell the image format of 'b.txt': use .png, .bmp, .ppm or .gif";
     // bytes that are not text, and escapes that would drive a terminal
     QTest::newRow("unprintable bytes quoted")
-        << QByteArrayList { o, "bad\xff\x1b[31m.tif" }
+        << QByteArrayList{o, "bad\xff\x1b[31m.tif"}
         << "cannot tell the image format of 'bad\\xff\\x1b[31m.tif': use .png, "
            ".bmp, .ppm or .gif";
-    QTest::newRow("long value cut") << QByteArrayList { "--size", QByteArray(100, '7'), o, out }
+    QTest::newRow("long value cut") << QByteArrayList{"--size", QByteArray(100, '7'), o, out}
                                     << size.arg(QString(60, '7') + "...");
 }
 
@@ -260,18 +257,20 @@ void RenderTest::commandLineTakesValuesAsGiven()
 {
     using TAction = TParsedCommandLine::TAction;
     // attached, separate and "=" values, and values that start with "-"
-    for (const QByteArrayList &args : { QByteArrayList { "-a-60", "-o", "a.png" },
-             QByteArrayList { "-a", "-60", "-oa.png" }, QByteArrayList { "--angle=-60", "--output=a.png" },
-             QByteArrayList { "--angle", "-60", "-o", "a.png", "--" } }) {
+    for (const QByteArrayList &args :
+         {QByteArrayList{"-a-60", "-o", "a.png"}, QByteArrayList{"-a", "-60", "-oa.png"},
+          QByteArrayList{"--angle=-60", "--output=a.png"},
+          QByteArrayList{"--angle", "-60", "-o", "a.png", "--"}}) {
         const TParsedCommandLine p = Parsed(args);
         QCOMPARE(p.Action, TAction::Render);
         QCOMPARE(p.Args.Render.Angle, std::string("-60"));
         QCOMPARE(p.Args.Output, QByteArray("a.png"));
     }
     // file names and texts are the bytes given, whatever their encoding
-    const TParsedCommandLine p = Parsed({ "-o", "bad\xff.png", "--before", "b\xc3\xa1.PPM", "-a", "60\xb0",
-        "-f", "Times New Roman", "--height", "-90", "--size", "+64", "--frames", "d\xfe", "--every", "7",
-        "--stats", "--bold", "--color", "#C80000" });
+    const TParsedCommandLine p = Parsed({"-o",     "bad\xff.png", "--before",        "b\xc3\xa1.PPM", "-a",
+                                         "60\xb0", "-f",          "Times New Roman", "--height",      "-90",
+                                         "--size", "+64",         "--frames",        "d\xfe",         "--every",
+                                         "7",      "--stats",     "--bold",          "--color",       "#C80000"});
     QCOMPARE(p.Action, TAction::Render);
     QCOMPARE(p.Args.Output, QByteArray("bad\xff.png"));
     QCOMPARE(p.Args.Before, QByteArray("b\xc3\xa1.PPM"));
@@ -284,10 +283,10 @@ void RenderTest::commandLineTakesValuesAsGiven()
     QVERIFY(p.Args.Stats && p.Args.Render.Stats && p.Args.Render.KeepBefore && p.Args.Render.Font.Bold);
     QCOMPARE(p.Args.Render.Font.Color, rotation::RGBToColor(200, 0, 0));
     // help and version win over a missing -o
-    QCOMPARE(Parsed({ "-h" }).Action, TAction::Help);
-    QCOMPARE(Parsed({ "-a", "5", "--version" }).Action, TAction::Version);
+    QCOMPARE(Parsed({"-h"}).Action, TAction::Help);
+    QCOMPARE(Parsed({"-a", "5", "--version"}).Action, TAction::Version);
     // the defaults are the program's
-    const TParsedCommandLine d = Parsed({ "-o", "a.bmp" });
+    const TParsedCommandLine d = Parsed({"-o", "a.bmp"});
     QCOMPARE(d.Args.Render.Angle, std::string("60"));
     QVERIFY(d.Args.Render.Font == rotation::StartupTextFont());
     QCOMPARE(d.Args.Render.Size, 500);
@@ -337,7 +336,8 @@ void RenderTest::failingDeviceIsReported()
     std::string why;
     QVERIFY(!WriteImage(r.Surface.Bitmap, TImageFormat(format), full, why));
     QVERIFY(!why.empty());
-    QVERIFY2(full.errorString().contains(QLatin1String("No space left on device")), qPrintable(full.errorString()));
+    QVERIFY2(full.errorString().contains(QLatin1String("No space left on device")),
+             qPrintable(full.errorString()));
 }
 
 void RenderTest::outputTargets()
@@ -358,13 +358,12 @@ void RenderTest::outputTargets()
         const char *lands; // the file replaced, or nullptr when refused
         const char *why;
     };
-    for (const TCase &c : {TCase{"file.png", "file.png", ""}, TCase{"new.png", "new.png", ""},
-                           TCase{"link.png", "file.png", ""}, TCase{"chain.png", "file.png", ""},
-                           TCase{"dangling.png", "missing.png", ""},
-                           TCase{"folder.png", nullptr, "it is a folder"},
-                           TCase{"fifo.png", nullptr, "not a regular file"},
-                           TCase{"loop-a.png", nullptr, "Too many levels of symbolic links"},
-                           TCase{"file.png/x.png", nullptr, "Not a directory"}}) {
+    for (const TCase &c :
+         {TCase{"file.png", "file.png", ""}, TCase{"new.png", "new.png", ""}, TCase{"link.png", "file.png", ""},
+          TCase{"chain.png", "file.png", ""}, TCase{"dangling.png", "missing.png", ""},
+          TCase{"folder.png", nullptr, "it is a folder"}, TCase{"fifo.png", nullptr, "not a regular file"},
+          TCase{"loop-a.png", nullptr, "Too many levels of symbolic links"},
+          TCase{"file.png/x.png", nullptr, "Not a directory"}}) {
         TOutputTarget t;
         std::string why;
         const bool ok = ResolveOutputTarget(d + '/' + c.name, t, why);

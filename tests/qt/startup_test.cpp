@@ -1,9 +1,9 @@
 // Start-up and the windows: where they stand and what they are called, their
 // controls, the order of showing, closing and minimizing, the show state asked
 // for, and the command line and window system read before Qt starts.
-#include "apptest.h"
 #include "app/commandline.h"
 #include "app/windowsystem.h"
+#include "apptest.h"
 
 #include <QLabel>
 #include <QProcessEnvironment>
@@ -289,20 +289,20 @@ void StartupTest::windowSystemChoice_data()
     QTest::addColumn<bool>("usesX");
     QTest::addColumn<QString>("display");
     QTest::addColumn<bool>("wayland");
-    QTest::newRow("X session") << QStringList{"DISPLAY=:1", "XDG_SESSION_TYPE=x11"} << QStringList{} << ""
-                               << true << ":1" << false;
+    QTest::newRow("X session") << QStringList{"DISPLAY=:1", "XDG_SESSION_TYPE=x11"} << QStringList{} << "" << true
+                               << ":1" << false;
     QTest::newRow("no display at all") << QStringList{} << QStringList{} << "" << true << "" << false;
-    QTest::newRow("-display wins over DISPLAY") << QStringList{"DISPLAY=:1"} << QStringList{"-display", ":2"}
-                                                << "" << true << ":2" << false;
-    QTest::newRow("Wayland session: X asked for")
-        << QStringList{"WAYLAND_DISPLAY=wayland-0", "DISPLAY=:0"} << QStringList{} << "xcb" << true << ":0" << true;
+    QTest::newRow("-display wins over DISPLAY")
+        << QStringList{"DISPLAY=:1"} << QStringList{"-display", ":2"} << "" << true << ":2" << false;
+    QTest::newRow("Wayland session: X asked for") << QStringList{"WAYLAND_DISPLAY=wayland-0", "DISPLAY=:0"}
+                                                  << QStringList{} << "xcb" << true << ":0" << true;
     QTest::newRow("Wayland told by the session type")
         << QStringList{"XDG_SESSION_TYPE=wayland", "DISPLAY=:0"} << QStringList{} << "xcb" << true << ":0" << true;
     QTest::newRow("Wayland without XWayland")
         << QStringList{"WAYLAND_DISPLAY=wayland-0"} << QStringList{} << "xcb" << true << "" << true;
     QTest::newRow("QT_QPA_PLATFORM=wayland is kept")
-        << QStringList{"WAYLAND_DISPLAY=wayland-0", "QT_QPA_PLATFORM=wayland"} << QStringList{} << "" << false << ""
-        << true;
+        << QStringList{"WAYLAND_DISPLAY=wayland-0", "QT_QPA_PLATFORM=wayland"} << QStringList{} << "" << false
+        << "" << true;
     QTest::newRow("QT_QPA_PLATFORM=offscreen needs no display")
         << QStringList{"QT_QPA_PLATFORM=offscreen"} << QStringList{} << "" << false << "" << false;
     QTest::newRow("QT_QPA_PLATFORM=xcb in a Wayland session")
@@ -315,8 +315,8 @@ void StartupTest::windowSystemChoice_data()
         << QStringList{"WAYLAND_DISPLAY=wayland-0"} << QStringList{"-platform", "xcb"} << "" << true << "" << true;
     QTest::newRow("a list lets Qt fall back by itself")
         << QStringList{"QT_QPA_PLATFORM=xcb;offscreen"} << QStringList{} << "" << false << "" << false;
-    QTest::newRow("xcb with plugin arguments")
-        << QStringList{"QT_QPA_PLATFORM=xcb:nomitshm", "DISPLAY=:5"} << QStringList{} << "" << true << ":5" << false;
+    QTest::newRow("xcb with plugin arguments") << QStringList{"QT_QPA_PLATFORM=xcb:nomitshm", "DISPLAY=:5"}
+                                               << QStringList{} << "" << true << ":5" << false;
 }
 
 void StartupTest::windowSystemChoice()
