@@ -74,3 +74,15 @@ start_twm() {
   done
   return 1
 }
+
+# find_window TITLE: prints the id of the visible window of that exact title
+# (xdotool) once it is there; 1 if none comes within 20 s.
+find_window() { # title
+  local id
+  for _ in $(seq 200); do
+    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1)
+    [[ -n $id ]] && { echo "$id"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}

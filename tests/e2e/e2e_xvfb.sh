@@ -58,15 +58,6 @@ wait_for() {
   for _ in $(seq 200); do "$@" && return 0; sleep 0.1; done
   return 1
 }
-find_window() { # title
-  local id
-  for _ in $(seq 200); do
-    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1)
-    [[ -n $id ]] && { echo "$id"; return 0; }
-    sleep 0.1
-  done
-  return 1
-}
 # The client area of a window on the screen: "X Y W H", in the server's pixels.
 client() {
   xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}

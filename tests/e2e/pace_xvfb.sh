@@ -34,16 +34,6 @@ if ! start_openbox "$work"; then
 fi
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY XDG_SESSION_TYPE QT_SCALE_FACTOR ROTATION_PACE
 
-find_window() { # title
-  local id
-  for _ in $(seq 200); do
-    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1)
-    [[ -n $id ]] && { echo "$id"; return 0; }
-    sleep 0.1
-  done
-  return 1
-}
-
 # Before the scan reaches the text (row 278 of 500), the picture is the
 # text alone: what "Draw" leaves where the copy falls outside (180).
 "$render" -a 180 -o "$work/text.png" || fail "rotation-render -a 180 failed"
