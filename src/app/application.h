@@ -65,6 +65,11 @@ public:
     explicit TApplication(QObject *parent = nullptr);
     ~TApplication() override;
 
+    // The start's second step, before any window is made: prepares the
+    // application object. The constructor has done all of it here, so the
+    // step is kept in its place in the start and has nothing left to do.
+    void Initialize() {}
+
     // Creates a window: the reference is set before the creation handler
     // runs; an error in the handler is reported and creation goes on; the
     // window is then shown if its layout says so. The first window whose

@@ -124,6 +124,7 @@ QByteArray EntryBytes(const QString &text)
 
 void CreateProgramWindows()
 {
+    Application->Initialize();
     Application->CreateForm(Control_Panel);
 }
 
