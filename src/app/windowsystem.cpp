@@ -21,9 +21,9 @@
 namespace {
 
 // The platform's name without its arguments ("xcb:foo" is xcb).
-QString PlatformName(const QString &spec)
+QString PlatformName(const QString &platform)
 {
-    return spec.section(QLatin1Char(':'), 0, 0).trimmed().toLower();
+    return platform.section(QLatin1Char(':'), 0, 0).trimmed().toLower();
 }
 
 struct TFree {
