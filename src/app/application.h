@@ -31,10 +31,6 @@ public:
     void SetOuterSize(int width, int height);
     void SetClientSize(int width, int height);
 
-    // The window manager may just have framed the window, or changed its
-    // frame.
-    void FrameMayHaveChanged();
-
 protected:
     friend class TApplication;
     virtual void FormCreate() {}
@@ -45,6 +41,9 @@ private:
     QMargins Frame();
     void Place();
     void PlaceWithShownFrame();
+    // The window manager may just have framed the window, or changed its
+    // frame (TApplication hears of it).
+    void FrameMayHaveChanged();
 
     // The outer rectangle asked for; its size is kept from the client
     // size when that was set last.

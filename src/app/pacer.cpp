@@ -13,6 +13,10 @@
 
 TSteadyClock::TSteadyClock()
 {
+    // A coarse timer may fire 5 % early or late; rows 10 ms apart want
+    // the millisecond.
+    wake_.setSingleShot(true);
+    wake_.setTimerType(Qt::PreciseTimer);
     elapsed_.start();
 }
 
@@ -26,11 +30,8 @@ void TSteadyClock::ServeUntil(qint64 deadline)
     const qint64 left = deadline - Now();
     if (left <= 0)
         return;
-    // A coarse timer may fire 5 % early or late; rows 10 ms apart want
-    // the millisecond. The timer only wakes the loop: one pass handles
-    // whatever came (the timer's event at the least) and returns.
-    wake_.setSingleShot(true);
-    wake_.setTimerType(Qt::PreciseTimer);
+    // The timer only wakes the loop: one pass handles whatever came (the
+    // timer's event at the least) and returns.
     wake_.start(std::chrono::milliseconds((left + 999999) / 1000000));
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }

@@ -285,14 +285,7 @@ int RunChildScenario(const QString &scenario)
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    TGuardedQApplication app(argc, argv);
-    const QString scenario = qEnvironmentVariable("ROTATION_TEST_CHILD");
-    if (!scenario.isEmpty())
-        return RunChildScenario(scenario);
-    PaceTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+ROTATION_APP_TEST(PaceTest);
+ROTATION_APP_TEST_CHILD(RunChildScenario);
 
 #include "pace_test.moc"
