@@ -5,6 +5,7 @@
 #include "app/graph2d_2005.h"
 #include "app/windowsystem.h"
 #include "core/fpu.h"
+#include "core/version.h"
 
 #include <cstdio>
 #include <optional>
@@ -24,7 +25,7 @@ int main(int argc, char **argv)
         std::fputs(qPrintable(CommandLineHelp()), stdout);
         return 0;
     case TCommandLine::TAction::Version:
-        std::printf("rotation %s\n", ROTATION_VERSION);
+        std::printf("%s\n", rotation::VersionLine("rotation").c_str());
         return 0;
     case TCommandLine::TAction::UsageError:
         std::fprintf(stderr, "rotation: %s\n%s\n", qPrintable(line.Error), qPrintable(CommandLineUsageHint()));

@@ -1,6 +1,7 @@
 // rotation-render: the program's "Draw" without windows, written to image
 // files. See --help, or the manual page.
 #include "core/fpu.h"
+#include "core/version.h"
 #include "render/fontcheck.h"
 #include "render/framefolder.h"
 #include "render/imagefile.h"
@@ -494,7 +495,7 @@ int main(int argc, char **argv)
         std::fputs(HelpText().c_str(), stdout);
         return 0;
     case TParsedCommandLine::TAction::Version:
-        std::printf("%s %s\n", kProgram, ROTATION_VERSION);
+        std::printf("%s\n", rotation::VersionLine(kProgram).c_str());
         return 0;
     case TParsedCommandLine::TAction::UsageError:
         std::fprintf(stderr, "%s: %s\n%s", kProgram, parsed.Error.c_str(), kUsage);

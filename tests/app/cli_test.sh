@@ -35,7 +35,7 @@ done
 expect "help on standard output only" test ! -s err.txt
 check "help, one dash" 0 "${nodisplay[@]}" "$rotation" -h
 check version 0 "${nodisplay[@]}" "$rotation" --version
-expect "version line" grep -qx "rotation [0-9][0-9.]*" out.txt
+expect "version line names the arithmetic ${ROTATION_ARITHMETIC_EXPECTED:?}" grep -qx "rotation [0-9][0-9.]* (arithmetic: $ROTATION_ARITHMETIC_EXPECTED)" out.txt
 
 usage="usage: rotation [options]   (try --help)"
 check "unknown option" 2 "${nodisplay[@]}" "$rotation" --bogus

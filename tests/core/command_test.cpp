@@ -302,10 +302,10 @@ TEST_F(Command, FiftyThreeBitPrecisionOfTheUnitIsCaught)
     EXPECT_NO_THROW(CheckFloatingPointMode());
 }
 
+// The mpfr back end does not use the unit's rounding: this is for x87 builds.
+#if defined(ROTATION_ARITHMETIC_X87)
 TEST(FloatingPointMode, RoundingOtherThanNearestIsCaughtOnX87)
 {
-    if (std::string(ArithmeticName()) != "x87")
-        GTEST_SKIP() << "the mpfr back end does not use the unit";
     const std::uint16_t normal = x87::ControlWord();
     for (int rc : {0x0400, 0x0800, 0x0C00}) {
         x87::SetControlWord(static_cast<std::uint16_t>((normal & ~0x0C00) | rc));
@@ -314,6 +314,7 @@ TEST(FloatingPointMode, RoundingOtherThanNearestIsCaughtOnX87)
     }
     EXPECT_NO_THROW(CheckFloatingPointMode());
 }
+#endif
 #endif
 
 // MPFR keeps an exponent range for the whole thread; narrowed, the sine and

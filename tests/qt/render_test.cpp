@@ -330,8 +330,8 @@ void RenderTest::failingDeviceIsReported()
     // /dev/full takes nothing: every write fails with ENOSPC.
     QFETCH(int, format);
     QFile full(QStringLiteral("/dev/full"));
-    if (!full.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        QSKIP("no /dev/full here");
+    QVERIFY2(full.open(QIODevice::WriteOnly | QIODevice::Unbuffered),
+             qPrintable(QLatin1String("Linux always has /dev/full: ") + full.errorString()));
     const TRenderer r = Rendered("60", 64, false);
     std::string why;
     QVERIFY(!WriteImage(r.Surface.Bitmap, TImageFormat(format), full, why));

@@ -25,7 +25,7 @@ expect() { # name, condition...
 check help 0 "$render" --help
 expect "help names every option" grep -q -- "--frames DIR" out.txt
 check version 0 "$render" --version
-expect "version" grep -q "^rotation-render [0-9]" out.txt
+expect "version names the arithmetic ${ROTATION_ARITHMETIC_EXPECTED:?}" grep -qx "rotation-render [0-9][0-9.]* (arithmetic: $ROTATION_ARITHMETIC_EXPECTED)" out.txt
 
 check "unknown option" 2 "$render" --bogus -o a.png
 expect "usage line" grep -q "^usage: rotation-render" err.txt
