@@ -140,13 +140,17 @@ void ApplyWindowSystem(const TWindowSystem &system)
 
 QMargins AskFrameExtents(QWidget *window)
 {
+    // The window is made here on every platform, as the request needs it on
+    // X: a window with a parent (a dialog) gives every widget of that
+    // parent a native window then, and the offscreen platform the tests run
+    // on has the same windows as X.
+    const auto w = static_cast<xcb_window_t>(window->winId());
     // (the offscreen platform has an X interface too, without a connection)
     auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     xcb_connection_t *c =
         x11 && QGuiApplication::platformName() == QLatin1String("xcb") ? x11->connection() : nullptr;
     if (!c)
         return QMargins();
-    const auto w = static_cast<xcb_window_t>(window->winId());
     const TReply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr));
     if (!geometry)
         return QMargins();
