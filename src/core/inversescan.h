@@ -19,7 +19,8 @@ class TDrawingSurface;
 class TScanObserver;
 struct TMatrix3;
 
-// Step 12 turned around. M is the matrix of RotationMatrix for the negated
+// Paints every pixel whose source, under M, is non-white in the picture as
+// it stood before the scan. M is the matrix of RotationMatrix for the negated
 // angle in radians. The host is told after every row, as by the program's
 // scan. The observer hears Plotted(pixel, true, wasNonWhite) for every
 // pixel painted and nothing else. Errors of the mapping pass to the caller

@@ -1,4 +1,5 @@
 #include "core/command.h"
+#include "core/forwardscan.h"
 #include "core/fpu_x87.h"
 #include "exact.h"
 #include "extended.h"

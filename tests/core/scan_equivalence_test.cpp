@@ -1,4 +1,4 @@
-// The scan that the command runs against the scan as the command words it,
+// The scan that the command runs against the plain scan of forwardscan.h,
 // kept here as the model: every pixel through GetPixelRGB, every non-white
 // one through PixelToWorldX/Y, VectorTimesMatrix and PlotWorldPoint. On each
 // picture and matrix below the two must leave the same picture bytes
@@ -6,6 +6,7 @@
 // same dirty spans, the same error at the same pixel, and tell an observer
 // the same things in the same order.
 #include "core/command.h"
+#include "core/forwardscan.h"
 #include "exact.h"
 #include "fakehost.h"
 

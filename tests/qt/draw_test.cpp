@@ -1,6 +1,7 @@
 // "Draw": the copy it builds for a few angles, entries at the edges, and the
 // events queued while it runs (nested "Draw"s, closing, "Font").
 #include "apptest.h"
+#include "core/forwardscan.h"
 #include "fakehost.h"
 
 using namespace apptest;
