@@ -23,7 +23,4 @@ namespace rotation::mpfr {
 // x may change. A NaN becomes the unit's default NaN.
 Extended FromMpfr(mpfr_ptr x, int t);
 
-// Sets x, whose precision is at least 64, to v exactly; a NaN gives NaN.
-void ToMpfr(Extended v, mpfr_ptr x);
-
 } // namespace rotation::mpfr
