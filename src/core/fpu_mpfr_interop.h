@@ -1,6 +1,6 @@
-// Between MPFR numbers and the mpfr back end's extended values: for the
-// sine and cosine (both back ends take them from MPFR) and for the tests'
-// reference values.
+// From MPFR numbers to the mpfr back end's extended values: for the sine and
+// cosine (both back ends take them from MPFR) and for the tests' reference
+// values.
 #pragma once
 
 #include "core/fpu_mpfr.h"
