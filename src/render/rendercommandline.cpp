@@ -98,7 +98,7 @@ const char kHelpEnd[] = "\n"
                         "frame needs more than 256 (a note on standard error says so).\n"
                         "\n"
                         "Exit status: 0 done; 1 the command failed (its message on standard error)\n"
-                        "or a file could not be written; 2 a bad option or value.\n"
+                        "or a file or standard output could not be written; 2 a bad option or value.\n"
                         "Files are written whole or not at all, and a failed command writes none\n"
                         "(frames already written stay). No display is needed: the renderer uses\n"
                         "Qt's offscreen platform.\n";
