@@ -65,6 +65,9 @@ public:
     // when one fails; then the renames run with the stopping signals held
     // (see SetUpSignals), so that a Ctrl-C or a TERM takes effect only after
     // the last of them. Returns false with the failure in that file's Error().
+    // Only a rename that fails after its target passed the check (an I/O
+    // error, a file system gone read-only in between) leaves the files
+    // before it in place: a rename cannot be undone.
     static bool ReplaceAll(const std::vector<TOutputFile *> &files);
     // Removes the temporary file, if any; the target stays as it was.
     void Discard();

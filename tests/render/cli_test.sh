@@ -225,13 +225,15 @@ expect "file size limit: no picture" test ! -e limited/a.png -a ! -e limited/a.g
 
 # -o and --before are put in place together: a TERM sent the moment the
 # first of them is replaced is handled only once the second is in place too.
-# (A tight loop of shell builtins watches for the new file, so the signal
+# A tight loop of shell builtins watches for the new file, so the signal
 # comes within microseconds; without the signals held it lands between the
-# two renames, before the folder's sync, every time.)
+# two renames (in the folder's sync after the first) in a third to two thirds
+# of the tries (busy machine, idle one), so ten tries all miss that fault
+# once in 70 runs at worst.
 mkdir together && (
   cd together || exit 1
   "$render" --size 64 --before b.png -o o.png || exit 1
-  for try in 1 2 3; do
+  for try in $(seq 10); do
     ln -f b.png b-old.png && ln -f o.png o-old.png
     "$render" --size 64 -a "$try" --before b.png -o o.png 2>/dev/null &
     pid=$!
