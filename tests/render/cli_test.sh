@@ -6,6 +6,12 @@ work=$(mktemp -d) || { echo "FAIL: mktemp -d could not make a scratch folder"; e
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
 failures=0
+skipped=0
+
+# A part that cannot run here (no root, no script(1)): said, and the whole
+# test reported as skipped (77) at the end, so that scripts/test, which must
+# run everything, fails on it.
+skip() { echo "SKIP $*"; skipped=$((skipped + 1)); }
 
 check() { # name, expected status, command...
   local name=$1 want=$2
@@ -111,7 +117,7 @@ if [[ -n $device ]]; then
   expect "failing device: -o kept" cmp -s plain.png keep.png
   expect "failing device kept" test -c "$device"
 else
-  echo "SKIP failing device as a file: root here cannot make a device node of its own, and /dev/full is not put at risk"
+  skip "failing device as a file: root here cannot make a device node of its own, and /dev/full is not put at risk"
 fi
 check "failing device at --frames" 1 "$render" -a 10 --frames /dev/full -o plain.png
 expect "frames folder reason" grep -qx "rotation-render: cannot use the folder '/dev/full' for the frames: Not a directory" err.txt
@@ -131,7 +137,7 @@ if [[ $(id -u) == 0 ]] && id nobody >/dev/null 2>&1; then
   expect "own link followed" test -L sticky/mine.png -a ! -s err.txt
   expect "own link's target written" test "$(cmp -s victim.png keep.png; echo $?)" = 1
 else
-  echo "SKIP planted link: making a link of another user needs root and the user 'nobody'"
+  skip "planted link: making a link of another user needs root and the user 'nobody'"
 fi
 
 check "missing folder" 1 "$render" -o no/such/dir/a.png
@@ -289,7 +295,7 @@ if command -v script >/dev/null; then
   expect "progress shows the writing" grep -aq "writing 'progress.png'" progress.txt
   expect "progress line cleared at the end" test "$(tail -c 1 progress.txt | od -An -c | tr -d ' ')" = '\r'
 else
-  echo "SKIP progress: no script(1) to give the renderer a terminal"
+  skip "progress: no script(1) to give the renderer a terminal"
 fi
 
 # Out of memory: one line and status 1, never an abort. Skipped where the
@@ -317,8 +323,12 @@ if ( (ulimit -v 400000 && exec "$render" --version); exit $? ) >/dev/null 2>&1; 
     fi
   done
 else
-  echo "SKIP out of memory: this build does not run under an address-space limit"
+  # Not a skip: AddressSanitizer reserves terabytes of address space, so its
+  # build can never run under such a limit (docs/robustness.md).
+  echo "NOT HERE out of memory: this build does not run under an address-space limit"
 fi
 
-echo "cli checks: $failures failed"
-exit $((failures > 0))
+echo "cli checks: $failures failed, $skipped parts skipped"
+((failures > 0)) && exit 1
+((skipped > 0)) && exit 77
+exit 0
