@@ -16,11 +16,16 @@ public:
 
     void TextOut(int X, int Y, const std::string &text) override
     {
+        // shown at the drain that follows the text
         rotation::qt::CanvasTextOut(w_, X, Y, QString::fromStdString(text));
-        // the canvas invalidates the control: the next drain repaints it
-        w_.Image1->update();
     }
-    void ProcessMessages() override { Application->ProcessMessages(); }
+    void ProcessMessages() override
+    {
+        // The text marks the whole picture as written: it is compared with
+        // the control's copy once, here, rather than after each line.
+        w_.Image1->PictureChanged();
+        Application->ProcessMessages();
+    }
     void RowFinished(int row) override
     {
         w_.Image1->Repaint();
@@ -63,6 +68,7 @@ void TDraw2D::SetDrawingSize(int W, int H)
     Panel1->resize(W, H);
     rotation::TDrawingSurface::SetDrawingSize(W, H);
     Image1->resize(ImageWidth(), ImageHeight());
+    Image1->PictureChanged();
     show();
 }
 
@@ -73,7 +79,7 @@ rotation::TCommandHost &TDraw2D::CommandHost()
 
 void TDraw2D::PictureInvalidated()
 {
-    Image1->update();
+    Image1->PictureChanged();
 }
 
 void TDraw2D::changeEvent(QEvent *event)

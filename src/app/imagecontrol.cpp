@@ -17,12 +17,16 @@ void TImage::Repaint()
     emit Repainted();
 }
 
+void TImage::PictureChanged()
+{
+    // The whole control, as a fill or text changes much of it: one large
+    // rectangle paints quicker than the many small ones around what changed.
+    if (!display_.Sync().isEmpty())
+        update();
+}
+
 void TImage::paintEvent(QPaintEvent *event)
 {
-    // What changed outside the area asked for is shown by a paint of its own.
-    const QRegion changed = display_.Sync() - event->region();
-    if (!changed.isEmpty())
-        update(changed);
     QPainter p(this);
     // On a screen of device pixel ratio 2 every pixel of the picture is a
     // 2 x 2 block: never smoothed, since its holes are what it shows.

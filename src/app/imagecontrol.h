@@ -14,14 +14,17 @@ public:
     // without taking any message from the queue.
     void Repaint();
 
-    // The picture as the control shows it.
-    const QImage &DisplayCopy() const { return display_.Image(); }
+    // The picture changed (a fill, text): the control's copy of it is
+    // brought up to date, and the control is painted anew at the next pass
+    // of the event loop.
+    void PictureChanged();
 
 signals:
     // After every Repaint, once the screen shows the picture.
     void Repainted();
 
 protected:
+    // Paints the copy of the picture as it was last brought up to date.
     void paintEvent(QPaintEvent *event) override;
 
 private:

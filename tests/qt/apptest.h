@@ -17,6 +17,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QtTest>
 
 #include <functional>
@@ -82,6 +83,23 @@ private:
 inline QImage Picture()
 {
     return rotation::qt::RasterToImage(Draw2D->Bitmap);
+}
+
+// The picture as the image control paints it (at a device pixel ratio of 1).
+inline QImage Shown()
+{
+    return Draw2D->Image1->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// What the window system has on the screen for the image control (at a
+// device pixel ratio of 1): what the control painted since it was shown.
+inline QImage OnScreen()
+{
+    const QPoint at = Draw2D->Image1->mapTo(Draw2D, QPoint(0, 0));
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(Draw2D->winId(), at.x(), at.y(), Draw2D->Image1->width(), Draw2D->Image1->height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
 }
 
 inline void ClickDraw(const QString &entry)

@@ -253,7 +253,7 @@ void DrawTest::manyDrawsQueuedBeforeADrainAllRun()
     QCOMPARE(box.shown, 0);
     // each queued click ran a whole nested "Draw" at the drain of the one before
     QCOMPARE(repaints.count(), 6 * 500);
-    QCOMPARE(Draw2D->Image1->DisplayCopy(), Picture());
+    QCOMPARE(Shown(), Picture());
 }
 
 void DrawTest::closingTheDrawingWindowDuringDrawCompletesTheScan()

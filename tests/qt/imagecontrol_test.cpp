@@ -118,9 +118,11 @@ void ImageControlTest::clearImageFillsThroughTheCanvas()
     const std::uint8_t *row = Draw2D->Bitmap.ScanLine(499);
     QCOMPARE((QList<int>{row[1497], row[1498], row[1499]}), (QList<int>{200, 0, 0}));
     // the window repaints it at the next drain, in the window's own colours
+    QVERIFY(OnScreen().pixelColor(499, 499) != QColor(0, 0, 200));
     Application->ProcessMessages();
-    QCOMPARE(Draw2D->Image1->DisplayCopy().pixelColor(499, 499), QColor(0, 0, 200));
-    QCOMPARE(Draw2D->Image1->DisplayCopy().pixelColor(0, 0), QColor(0, 0, 200));
+    const QImage screen = OnScreen();
+    QCOMPARE(screen.pixelColor(499, 499), QColor(0, 0, 200));
+    QCOMPARE(screen.pixelColor(0, 0), QColor(0, 0, 200));
 }
 
 ROTATION_APP_TEST(ImageControlTest);

@@ -123,7 +123,7 @@ void PaceTest::samePictureAndRepaintsWithAPace()
     ClickDraw(entry);
     QCOMPARE(repaints.count(), 500);
     QCOMPARE(Picture(), unpaced);
-    QCOMPARE(Draw2D->Image1->DisplayCopy(), unpaced);
+    QCOMPARE(Shown(), unpaced);
 }
 
 void PaceTest::eachRowWaitsForItsShare()
