@@ -1,127 +1,15 @@
 #include "app/application.h"
 
-#include "app/windowsystem.h"
-
-#include <QCloseEvent>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QTimer>
-#include <QWindow>
 
 #include <cfenv>
 
 TApplication *Application = nullptr;
 
-TForm::TForm(QWidget *parent) : QWidget(parent, Qt::Window)
-{
-    setAttribute(Qt::WA_DeleteOnClose, false);
-}
-
-void TForm::SetBounds(int left, int top, int width, int height)
-{
-    outer_ = QRect(left, top, width, height);
-    clientSizeSet_ = false;
-    Place();
-}
-
-void TForm::SetLeft(int left)
-{
-    outer_.moveLeft(left);
-    Place();
-}
-
-void TForm::SetTop(int top)
-{
-    outer_.moveTop(top);
-    Place();
-}
-
-void TForm::SetOuterSize(int width, int height)
-{
-    outer_.setSize(QSize(width, height));
-    clientSizeSet_ = false;
-    Place();
-}
-
-void TForm::SetClientSize(int width, int height)
-{
-    clientSize_ = QSize(width, height);
-    clientSizeSet_ = true;
-    Place();
-}
-
-QMargins TForm::Frame()
-{
-    // Once shown, Qt knows the frame; before, only the window manager does.
-    const QMargins shown = ShownFrame(this);
-    if (!shown.isNull())
-        return shown;
-    if (!frameAsked_) {
-        frameAsked_ = true;
-        askedFrame_ = FrameBeforeShow(this);
-    }
-    return askedFrame_;
-}
-
-// The client rectangle inside the outer one asked for; Qt places a window
-// by its client area (the window manager keeps that where it is and puts
-// the frame around it).
-void TForm::Place()
-{
-    const QMargins frame = Frame();
-    if (clientSizeSet_)
-        outer_.setSize(clientSize_.grownBy(frame));
-    setGeometry(outer_.marginsRemoved(frame));
-}
-
-bool TForm::event(QEvent *event)
-{
-    const bool handled = QWidget::event(event);
-    // Where the platform tells no frame before, the frame shows right after
-    // the show (offscreen), or when the window manager moves the window.
-    if (event->type() == QEvent::Show || event->type() == QEvent::Move || event->type() == QEvent::Resize)
-        FrameMayHaveChanged();
-    return handled;
-}
-
-void TForm::FrameMayHaveChanged()
-{
-    // Once the real frame is known, the window is placed once more if it
-    // was not known beforehand.
-    if (placing_ && !placeCheckQueued_) {
-        placeCheckQueued_ = true;
-        QMetaObject::invokeMethod(this, &TForm::PlaceWithShownFrame, Qt::QueuedConnection);
-    }
-}
-
-void TForm::PlaceWithShownFrame()
-{
-    placeCheckQueued_ = false;
-    if (!placing_ || !isVisible())
-        return;
-    const QMargins frame = Frame();
-    if (frame.isNull())
-        return;
-    placing_ = false;
-    if (frame != askedFrame_)
-        Place();
-}
-
-void TForm::closeEvent(QCloseEvent *event)
-{
-    // Closing the main window ends the program; closing any other window
-    // only hides it.
-    event->accept();
-    if (Application && Application->MainForm() == this)
-        Application->Terminate();
-}
-
 TApplication::TApplication(QObject *parent) : QObject(parent)
 {
-    WatchWindowFrames([](QWidget *window) {
-        if (auto *form = qobject_cast<TForm *>(window))
-            form->FrameMayHaveChanged();
-    });
     Application = this;
     title_ = ApplicationTitleFor(QCoreApplication::applicationFilePath());
 }
@@ -135,8 +23,7 @@ TApplication::~TApplication()
 void TApplication::FinishCreation(TForm *form)
 {
     Guard([form] { form->FormCreate(); });
-    if (form->LayoutVisible)
-        form->show();
+    form->show();
     if (!mainForm_)
         mainForm_ = form;
 }

@@ -2,6 +2,8 @@
 // message drain and the standard error report.
 #pragma once
 
+#include "app/form.h"
+
 #include <QApplication>
 #include <QPointer>
 #include <QWidget>
@@ -9,69 +11,20 @@
 #include <exception>
 #include <functional>
 
-// A top-level window of the program. Its layout is built by the constructor;
-// FormCreate is the creation handler, run by TApplication::CreateForm once
-// the program-wide reference is set.
-class TForm : public QWidget {
-    Q_OBJECT
-public:
-    explicit TForm(QWidget *parent = nullptr);
-
-    // Whether the stored layout says the window is shown when created.
-    bool LayoutVisible = true;
-
-    // Position and size of the outer window, frame included, and the size
-    // of the client area. The window manager's frame is asked for before
-    // the window is first shown, so that it appears where it belongs; where
-    // the frame is known only once the window is shown, the outer position
-    // and size asked for are applied again then.
-    void SetBounds(int left, int top, int width, int height);
-    void SetLeft(int left);
-    void SetTop(int top);
-    void SetOuterSize(int width, int height);
-    void SetClientSize(int width, int height);
-
-protected:
-    friend class TApplication;
-    virtual void FormCreate() {}
-    bool event(QEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
-
-private:
-    QMargins Frame();
-    void Place();
-    void PlaceWithShownFrame();
-    // The window manager may just have framed the window, or changed its
-    // frame (TApplication hears of it).
-    void FrameMayHaveChanged();
-
-    // The outer rectangle asked for; its size is kept from the client
-    // size when that was set last.
-    QRect outer_;
-    bool clientSizeSet_ = false;
-    QSize clientSize_;
-    // The frame as asked for before the first show, in Qt's pixels.
-    QMargins askedFrame_;
-    bool frameAsked_ = false;
-    // Until the window is shown with its real frame known.
-    bool placing_ = true;
-    bool placeCheckQueued_ = false;
-};
-
 class TApplication : public QObject {
     Q_OBJECT
 public:
     explicit TApplication(QObject *parent = nullptr);
     ~TApplication() override;
 
-    // The start's second step, before any window is made: prepares the
-    // application object. The constructor has done all of it here, so the
-    // step is kept in its place in the start and has nothing left to do.
+    // The first step of the start (CreateProgramWindows: Initialize, then
+    // CreateForm; main then calls Run), before any window is made. The
+    // constructor has prepared everything it would, so it does nothing.
     void Initialize() {}
 
     // Creates a window: the reference is set before the creation handler
     // runs; an error in the handler is reported and creation goes on; the
-    // window is then shown if its layout says so. The first window whose
+    // window is then shown. The first window whose
     // creation finishes becomes the main window. If the constructor itself
     // fails, the reference stays null and the error passes on.
     template <class T>
@@ -101,8 +54,6 @@ public:
     void Guard(const std::function<void()> &handler);
 
     QWidget *MainForm() const { return mainForm_; }
-    QString Title() const { return title_; }
-    void SetTitle(const QString &title) { title_ = title; }
 
     // The show state that whoever started the program asked for.
     Qt::WindowState StartupShowState = Qt::WindowNoState;

@@ -1,5 +1,6 @@
 #include "app/controlpanel.h"
 
+#include "app/application.h"
 #include "app/fontdialog.h"
 #include "app/graph2d_2005.h"
 #include "core/command.h"

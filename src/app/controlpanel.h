@@ -1,7 +1,7 @@
 // The control panel: the angle entry and the three commands.
 #pragma once
 
-#include "app/application.h"
+#include "app/form.h"
 
 #include <QByteArray>
 

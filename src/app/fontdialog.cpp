@@ -1,7 +1,7 @@
 #include "app/fontdialog.h"
 
 #include "app/fontsample.h"
-#include "app/windowsystem.h"
+#include "app/windowframe.h"
 #include "qtsurface/fontmapping.h"
 
 #include <QCheckBox>
@@ -17,7 +17,6 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QScreen>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -46,19 +45,8 @@ QIcon Swatch(TColor c)
     return QIcon(pix);
 }
 
-} // namespace
-
-int PointsToHeight(int points, int dpi)
-{
-    return -static_cast<int>(std::lround(static_cast<double>(points) * dpi / 72.0));
-}
-
-int HeightToPoints(int height, int dpi)
-{
-    return static_cast<int>(std::lround(static_cast<double>(std::abs(height)) * 72.0 / dpi));
-}
-
-const QList<QPair<QString, TColor>> &TFontDialog::BasicColors()
+// The sixteen classic colours, in the order the chooser lists them.
+const QList<QPair<QString, TColor>> &BasicColors()
 {
     static const QList<QPair<QString, TColor>> colours = {
         {QStringLiteral("Black"), rotation::RGBToColor(0, 0, 0)},
@@ -81,7 +69,21 @@ const QList<QPair<QString, TColor>> &TFontDialog::BasicColors()
     return colours;
 }
 
-TFontDialog::TFontDialog(QWidget *parent) : QDialog(parent)
+} // namespace
+
+int PointsToHeight(int points, int dpi)
+{
+    return -static_cast<int>(std::lround(static_cast<double>(points) * dpi / 72.0));
+}
+
+int HeightToPoints(int height, int dpi)
+{
+    return static_cast<int>(std::lround(static_cast<double>(std::abs(height)) * 72.0 / dpi));
+}
+
+TFontDialog::TFontDialog(QWidget *parent)
+    : QDialog(parent),
+      placement_(new TWindowPlacement(this, [this](const QMargins &frame) { return OverOwner(frame); }))
 {
     setObjectName(QStringLiteral("FontDialog1"));
     setWindowTitle(QStringLiteral("Font"));
@@ -247,7 +249,9 @@ bool TFontDialog::Execute()
     if (!FaceBox)
         BuildControls();
     LoadFrom(Font);
-    PlaceOverOwner();
+    // the size the layout asks for, before the dialog is shown
+    adjustSize();
+    placement_->Place();
     if (exec() != QDialog::Accepted)
         return false;
 
@@ -267,36 +271,13 @@ bool TFontDialog::Execute()
     return true;
 }
 
-void TFontDialog::PlaceOverOwner()
+QRect TFontDialog::OverOwner(const QMargins &frame) const
 {
-    // The size the layout asks for, before the dialog is shown.
-    adjustSize();
-    // Qt knows the frame of a dialog that was shown; the first time the
-    // window manager is asked.
-    QMargins frame = ShownFrame(this);
-    if (frame.isNull())
-        frame = FrameBeforeShow(this);
-    placedFrame_ = frame;
     const QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr;
     const QScreen *screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
     const QRect available = screen->availableGeometry();
     const QRect over = owner && owner->isVisible() ? owner->frameGeometry() : available;
-    setGeometry(CentredOver(over, size().grownBy(frame), available).marginsRemoved(frame));
-}
-
-void TFontDialog::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    // Where the frame shows only now, and differs from the one the dialog
-    // was placed with, it is placed once more.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            const QMargins shown = ShownFrame(this);
-            if (isVisible() && !shown.isNull() && shown != placedFrame_)
-                PlaceOverOwner();
-        },
-        Qt::QueuedConnection);
+    return CentredOver(over, size().grownBy(frame), available);
 }
 
 QRect CentredOver(const QRect &owner, const QSize &size, const QRect &available)

@@ -5,11 +5,11 @@
 #include "core/types.h"
 
 #include <QDialog>
-#include <QMargins>
 
 class QCheckBox;
 class QComboBox;
 class TFontSample;
+class TWindowPlacement;
 
 class TFontDialog : public QDialog {
     Q_OBJECT
@@ -28,12 +28,6 @@ public:
     // changed. Returns false, changing nothing, when cancelled or closed.
     bool Execute();
 
-    // The sixteen classic colours, in the order the chooser lists them.
-    static const QList<QPair<QString, rotation::TColor>> &BasicColors();
-
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
     void BuildControls();
     void LoadFrom(const rotation::TFontDesc &font);
@@ -41,7 +35,7 @@ private:
     rotation::TCharset ChosenScript() const;
     void UpdateSample();
     int ChosenPoints() const;
-    void PlaceOverOwner();
+    QRect OverOwner(const QMargins &frame) const;
 
     // The controls, named as their fields (FaceBox, ...) for accessibility
     // and tests; they exist from the first Execute on.
@@ -57,8 +51,7 @@ private:
     QString startFace_;
     rotation::TCharset startScript_ = rotation::kDefaultCharset;
     int startColor_ = -1;
-    // The frame the dialog was placed with, until it is shown with its own.
-    QMargins placedFrame_;
+    TWindowPlacement *placement_;
 };
 
 // Where a window of `size` (frame included) opens over its owner's outer

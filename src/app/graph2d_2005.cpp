@@ -1,5 +1,6 @@
 #include "app/graph2d_2005.h"
 
+#include "app/application.h"
 #include "app/imagecontrol.h"
 #include "core/command.h"
 #include "qtsurface/canvastext.h"

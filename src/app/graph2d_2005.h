@@ -2,7 +2,7 @@
 // operations of the drawing surface.
 #pragma once
 
-#include "app/application.h"
+#include "app/form.h"
 #include "app/pacer.h"
 #include "core/surface.h"
 

@@ -66,8 +66,10 @@ public:
 
     // Seconds a scan takes; 0, the default, is no pacing.
     void SetPace(double seconds);
-    double Pace() const { return pace_; }
 
+    // The clock a scan keeps to (a TSteadyClock by default). Tests give it
+    // one of their own: the waits of a real one could be checked only by
+    // sleeping through them.
     void SetClock(std::unique_ptr<TPaceClock> clock);
 
     // Input aimed at this control gets through while the pacer waits.

@@ -3,14 +3,12 @@
 #pragma once
 
 #include <QByteArray>
-#include <QMargins>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 
-class QWidget;
 struct TCommandLine;
 struct xcb_connection_t;
 
@@ -63,10 +61,6 @@ QString WindowSystemRefusal(const TWindowSystem &system, const TPlatformProbe &p
 // folder, and those built in. Reads the plugins' descriptions, loads none.
 QStringList PlatformPlugins(const QString &pluginPath);
 
-// Where the Wayland platform connects, as the Wayland library finds it;
-// empty when it cannot tell (no XDG_RUNTIME_DIR, or WAYLAND_SOCKET).
-QString WaylandSocketPath(const TWindowSystem &system);
-
 // Something listens on the local socket `path`.
 bool SocketAnswers(const QString &path);
 
@@ -91,25 +85,3 @@ private:
 // The settings the program runs with, before the application object is
 // made; see PrepareWindowSystem. Sets QT_QPA_PLATFORM when `system` asks.
 void ApplyWindowSystem(const TWindowSystem &system);
-
-// The window manager's frame around a top-level window that is not shown
-// yet, in the window system's pixels: asked for with
-// _NET_REQUEST_FRAME_EXTENTS, so that the window can be given its outer
-// position and size before it appears. No margins where there is no X
-// window manager, or one that does not answer.
-QMargins AskFrameExtents(QWidget *window);
-
-// The same in Qt's pixels (the window system's divided by the device pixel
-// ratio).
-QMargins FrameBeforeShow(QWidget *window);
-
-// Has `changed` called with a top-level window whose frame the window
-// manager may just have set or changed: on X, when the window is
-// reparented or configured or its _NET_FRAME_EXTENTS set. Qt tells none of
-// this itself, and a window manager that frames a window without moving it
-// sends the window nothing else. Once per process; later calls do nothing.
-void WatchWindowFrames(void (*changed)(QWidget *window));
-
-// The frame around a window, as Qt knows it (none before the window manager
-// has told it).
-QMargins ShownFrame(const QWidget *window);

@@ -82,7 +82,7 @@ void ErrorReportTest::overflowingAngleIsReportedAndThePictureKept()
     const ErrorBox box = CatchErrorBoxes([] { ClickDraw(QStringLiteral("1e400")); });
     QCOMPARE(box.shown, 1);
     QCOMPARE(box.text, QStringLiteral("Floating point overflow."));
-    QCOMPARE(box.title, Application->Title());
+    QCOMPARE(box.title, ApplicationTitleFor(QCoreApplication::applicationFilePath()));
     QCOMPARE(box.title, QStringLiteral("app_tests"));
     QCOMPARE(box.icon, QMessageBox::Critical);
     QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
