@@ -24,9 +24,9 @@ public:
 
     // Creates a window: the reference is set before the creation handler
     // runs; an error in the handler is reported and creation goes on; the
-    // window is then shown. The first window whose
-    // creation finishes becomes the main window. If the constructor itself
-    // fails, the reference stays null and the error passes on.
+    // window is then shown. The first window whose creation finishes
+    // becomes the main window. If the constructor itself fails, the
+    // reference stays null and the error passes on.
     template <class T>
     void CreateForm(T *&reference)
     {
