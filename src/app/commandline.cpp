@@ -9,9 +9,6 @@
 
 namespace {
 
-// Longer values are cut in messages; a megabyte of DISPLAY is still named.
-constexpr qsizetype kLongestQuoted = 60;
-
 // Options that Qt itself reads from the command line (QGuiApplication,
 // QApplication and the X platform plugin). They are accepted here and
 // passed on to Qt untouched; --help names a few of them.
@@ -153,48 +150,25 @@ TCommandLine ParseCommandLine(const QStringList &arguments, const QProcessEnviro
     return line;
 }
 
-QString Quoted(const QString &text)
+namespace {
+
+// The first line of --help, and of the hint after a usage error.
+QString UsageLine()
 {
-    static const char hex[] = "0123456789abcdef";
-    const QByteArray value = text.toUtf8();
-    const QByteArray shown = value.size() > kLongestQuoted ? value.left(kLongestQuoted) : value;
-    QByteArray out = "'";
-    for (qsizetype i = 0; i < shown.size();) {
-        const auto c = static_cast<unsigned char>(shown[i]);
-        // the length of a valid UTF-8 sequence of a printable character here
-        qsizetype n = 0;
-        if (c >= 0x20 && c < 0x7F)
-            n = 1;
-        else if (c >= 0xC2 && c <= 0xF4) {
-            const qsizetype want = c >= 0xF0 ? 4 : (c >= 0xE0 ? 3 : 2);
-            const QList<uint> decoded = QString::fromUtf8(shown.mid(i, want)).toUcs4();
-            if (shown.size() - i >= want && decoded.size() == 1 && decoded[0] != QChar::ReplacementCharacter &&
-                QChar::isPrint(decoded[0]))
-                n = want;
-        }
-        if (n > 0) {
-            out.append(shown.constData() + i, n);
-            i += n;
-        } else {
-            out += "\\x";
-            out += hex[c >> 4];
-            out += hex[c & 0xF];
-            ++i;
-        }
-    }
-    if (shown.size() < value.size())
-        out += "...";
-    return QString::fromUtf8(out + "'");
+    return QStringLiteral("usage: %1 [options]").arg(QLatin1String(kProgramName));
 }
+
+} // namespace
 
 QString CommandLineUsageHint()
 {
-    return QStringLiteral("usage: rotation [options]   (try --help)");
+    return UsageLine() + QStringLiteral("   (try --help)");
 }
 
 QString CommandLineHelp()
 {
-    return QStringLiteral("usage: rotation [options]\n"
+    return UsageLine() +
+           QStringLiteral("\n"
                           "\n"
                           "Watch a raster picture being rotated pixel by pixel. The control panel\n"
                           "holds the angle entry and three buttons; the drawing window shows a\n"

@@ -1,8 +1,8 @@
 #include "render/framefolder.h"
 
+#include "qtsurface/quoted.h"
 #include "render/imagefile.h"
 #include "render/outputfile.h"
-#include "render/rendercommandline.h"
 
 #include <QRegularExpression>
 
@@ -13,6 +13,8 @@
 #include <unistd.h>
 
 namespace rotation::render {
+
+using qt::Quoted;
 
 namespace {
 

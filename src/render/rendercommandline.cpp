@@ -1,5 +1,6 @@
 #include "render/rendercommandline.h"
 
+#include "qtsurface/quoted.h"
 #include "render/imagefile.h"
 #include "render/scananimation.h"
 
@@ -13,13 +14,12 @@
 
 namespace rotation::render {
 
+using qt::Quoted;
+
 namespace {
 
-constexpr const char *kProgram = "rotation-render";
 // Where the descriptions start in --help.
 constexpr int kHelpColumn = 23;
-// Longer values are cut in messages; a megabyte of angle is still named.
-constexpr qsizetype kLongestQuoted = 60;
 
 // Every option, in the order --help lists them. A new option is one member
 // here, one line in All(), and its reading in ParseCommandLine.
@@ -76,7 +76,13 @@ struct TOptions {
     }
 };
 
-const char kHelpStart[] = "usage: rotation-render [options] -o FILE\n"
+// The first line of --help, and of the hint after a usage error.
+std::string UsageLine()
+{
+    return std::string("usage: ") + kProgramName + " [options] -o FILE";
+}
+
+const char kHelpStart[] = "\n"
                           "\n"
                           "Runs the \"Draw\" command of rotation without any window: writes the two\n"
                           "lines of text into a picture, rotates every non-white pixel about the\n"
@@ -199,42 +205,14 @@ bool ParseColor(const QByteArray &text, TColor &colour)
 
 } // namespace
 
-std::string Quoted(const QByteArray &value)
+std::string UsageHint()
 {
-    static const char hex[] = "0123456789abcdef";
-    const QByteArray shown = value.size() > kLongestQuoted ? value.left(kLongestQuoted) : value;
-    std::string out = "'";
-    for (qsizetype i = 0; i < shown.size();) {
-        const auto c = static_cast<unsigned char>(shown[i]);
-        // the length of a valid UTF-8 sequence of a printable character here
-        qsizetype n = 0;
-        if (c >= 0x20 && c < 0x7F)
-            n = 1;
-        else if (c >= 0xC2 && c <= 0xF4) {
-            const qsizetype want = c >= 0xF0 ? 4 : (c >= 0xE0 ? 3 : 2);
-            const QList<uint> decoded = QString::fromUtf8(shown.mid(i, want)).toUcs4();
-            if (shown.size() - i >= want && decoded.size() == 1 && decoded[0] != QChar::ReplacementCharacter &&
-                QChar::isPrint(decoded[0]))
-                n = want;
-        }
-        if (n > 0) {
-            out.append(shown.constData() + i, static_cast<std::size_t>(n));
-            i += n;
-        } else {
-            out += "\\x";
-            out += hex[c >> 4];
-            out += hex[c & 0xF];
-            ++i;
-        }
-    }
-    if (shown.size() < value.size())
-        out += "...";
-    return out + "'";
+    return UsageLine() + "   (try --help)";
 }
 
 std::string HelpText()
 {
-    std::string text = kHelpStart;
+    std::string text = UsageLine() + kHelpStart;
     for (const QCommandLineOption &option : TOptions().All()) {
         std::string names = "  ";
         const QStringList n = option.names();
@@ -278,7 +256,7 @@ TParsedCommandLine ParseCommandLine(const std::vector<QByteArray> &arguments)
     // Latin-1 maps every byte to one character and back, so the parser sees
     // the option names (ASCII) as they are and the values come back as the
     // very bytes given.
-    QStringList list{QString::fromLatin1(kProgram)};
+    QStringList list{QString::fromLatin1(kProgramName)};
     for (const QByteArray &a : arguments)
         list << QString::fromLatin1(a);
 

@@ -14,6 +14,9 @@
 
 namespace rotation::render {
 
+// As messages and --version name the program.
+inline constexpr char kProgramName[] = "rotation-render";
+
 // Beyond this the work is days of frames and gigabytes of picture.
 inline constexpr int kLargestSize = 20000;
 inline constexpr int kLargestFontHeight = 2000;
@@ -47,14 +50,7 @@ TParsedCommandLine ParseCommandLine(int argc, char **argv);
 
 // The text of --help.
 std::string HelpText();
-
-// A value for a message, between single quotes: bytes that are not printable
-// (control characters, bytes that are not UTF-8) as \xNN, so that no value
-// from the command line can drive the terminal; long values shortened.
-std::string Quoted(const QByteArray &value);
-inline std::string Quoted(const std::string &value)
-{
-    return Quoted(QByteArray::fromStdString(value));
-}
+// The line that follows the message of a usage error, without a line break.
+std::string UsageHint();
 
 } // namespace rotation::render
