@@ -1,6 +1,7 @@
 #include "app/commandline.h"
 
 #include "app/pacer.h"
+#include "core/exitstatus.h"
 
 #include <QCommandLineParser>
 #include <QLocale>
@@ -184,7 +185,7 @@ QString CommandLineHelp()
                           "                  whole program\n"
                           "  -maximized      start with the drawing window maximized\n"
                           "  --pace SECONDS  spread the scan of every \"Draw\" over about SECONDS\n"
-                          "                  (from 0 to 3600; default 0, no pacing), so that the\n"
+                          "                  (from 0 to %1; default %2, no pacing), so that the\n"
                           "                  rotated copy can be watched as it grows; the windows\n"
                           "                  are repainted meanwhile, other input waits for the end\n"
                           "                  of the scan, \"Exit\" and closing the drawing window\n"
@@ -211,6 +212,10 @@ QString CommandLineHelp()
                           "are screen pixels) and QT_XCB_NO_MITSHM=1 for itself (see rotation(1)).\n"
                           "\n"
                           "Exit status: 0 when the program ends (closing the drawing window, or\n"
-                          "\"Exit\"); 1 when no display, or no platform asked for, can be used;\n"
-                          "2 for a bad option.\n");
+                          "\"Exit\"); %3 when no display, or no platform asked for, can be used;\n"
+                          "%4 for a bad option.\n")
+               .arg(TPacer::kLongestPace)
+               .arg(TCommandLine().Pace)
+               .arg(rotation::kExitFailure)
+               .arg(rotation::kExitUsage);
 }

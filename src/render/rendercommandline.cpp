@@ -1,5 +1,6 @@
 #include "render/rendercommandline.h"
 
+#include "core/exitstatus.h"
 #include "qtsurface/quoted.h"
 #include "render/imagefile.h"
 #include "render/scananimation.h"
@@ -21,39 +22,67 @@ namespace {
 // Where the descriptions start in --help.
 constexpr int kHelpColumn = 23;
 
+// What the command does without options, as --help states it.
+const TRenderOptions &Defaults()
+{
+    static const TRenderOptions defaults;
+    return defaults;
+}
+
+// A limit or a default in --help and messages: 0.01, 5, 3600.
+QString Number(double value)
+{
+    return QString::number(value);
+}
+
+QString ColorText(TColor colour)
+{
+    const uint rgb = (uint(ColorRed(colour)) << 16) | (uint(ColorGreen(colour)) << 8) | ColorBlue(colour);
+    return QStringLiteral("#%1").arg(rgb, 6, 16, QLatin1Char('0')).toUpper();
+}
+
 // Every option, in the order --help lists them. A new option is one member
 // here, one line in All(), and its reading in ParseCommandLine.
 struct TOptions {
     QCommandLineOption Angle{{"a", "angle"},
-                             "the angle entry's text, in degrees, converted exactly\n"
-                             "as the program does (default \"60\")",
+                             QStringLiteral("the angle entry's text, in degrees, converted exactly\n"
+                                            "as the program does (default \"%1\")")
+                                 .arg(QString::fromStdString(Defaults().Angle)),
                              "TEXT"};
-    QCommandLineOption Font{{"f", "font"}, "text font face (default \"Times New Roman\")", "NAME"};
+    QCommandLineOption Font{
+        {"f", "font"},
+        QStringLiteral("text font face (default \"%1\")").arg(QString::fromStdString(Defaults().Font.Name)),
+        "NAME"};
     QCommandLineOption Height{"height",
-                              "font height in pixels: positive is the character\n"
-                              "cell, negative the em (default 100)",
+                              QStringLiteral("font height in pixels: positive is the character\n"
+                                             "cell, negative the em (default %1)")
+                                  .arg(Defaults().Font.Height),
                               "N"};
     QCommandLineOption Bold{"bold", "bold text"};
     QCommandLineOption Italic{"italic", "italic text"};
     QCommandLineOption Underline{"underline", "underlined text"};
     QCommandLineOption StrikeOut{"strikeout", "struck-out text"};
-    QCommandLineOption Color{"color", "text colour (default #000000)", "#RRGGBB"};
+    QCommandLineOption Color{
+        "color", QStringLiteral("text colour (default %1)").arg(ColorText(Defaults().Font.Color)), "#RRGGBB"};
     QCommandLineOption Size{"size",
-                            "a picture of N x N pixels, the text scaled with it\n"
-                            "(default 500)",
+                            QStringLiteral("a picture of N x N pixels, the text scaled with it\n"
+                                           "(default %1)")
+                                .arg(Defaults().Size),
                             "N"};
     QCommandLineOption Before{"before", "also write the picture as it stands just before the scan", "FILE"};
     QCommandLineOption Frames{"frames", "write the picture after every row: DIR/frame-0001.png, ...", "DIR"};
     QCommandLineOption Overwrite{"overwrite", "with --frames: replace the frames that DIR holds already\n"
                                               "(without it such a folder is refused)"};
     QCommandLineOption Every{"every",
-                             "with --frames or a .gif: a frame every K-th row, and\n"
-                             "the last (default: every row for --frames, about 100\n"
-                             "frames for a .gif)",
+                             QStringLiteral("with --frames or a .gif: a frame every K-th row, and\n"
+                                            "the last (default: every row for --frames, about %1\n"
+                                            "frames for a .gif)")
+                                 .arg(TScanAnimation::kAboutFrames),
                              "K"};
     QCommandLineOption Duration{"duration",
-                                "with a .gif: the play time of the scan (default 5);\n"
-                                "the finished picture then stays for 2 seconds",
+                                QStringLiteral("with a .gif: the play time of the scan (default %1);\n"
+                                               "the finished picture then stays for %2 seconds")
+                                    .arg(Number(kDefaultDuration), Number(TScanAnimation::kHold / 100.0)),
                                 "SECONDS"};
     QCommandLineOption Method{"method",
                               "forward: the program's scan (default); inverse: every\n"
@@ -101,10 +130,10 @@ const char kHelpEnd[] = "\n"
                         "\n"
                         "A .gif shows the picture before the scan, then the picture after every\n"
                         "K-th row, then the finished picture; no colour is approximated unless a\n"
-                        "frame needs more than 256 (a note on standard error says so).\n"
+                        "frame needs more than %1 (a note on standard error says so).\n"
                         "\n"
-                        "Exit status: 0 done; 1 the command failed (its message on standard error)\n"
-                        "or a file or standard output could not be written; 2 a bad option or value.\n"
+                        "Exit status: 0 done; %2 the command failed (its message on standard error)\n"
+                        "or a file or standard output could not be written; %3 a bad option or value.\n"
                         "Files are written whole or not at all, and a failed command writes none\n"
                         "(frames already written stay). No display is needed: the renderer uses\n"
                         "Qt's offscreen platform.\n";
@@ -232,7 +261,11 @@ std::string HelpText()
             text += line + lines[i].toStdString() + "\n";
         }
     }
-    return text + kHelpEnd;
+    return text + QString::fromLatin1(kHelpEnd)
+                      .arg(TGifAnimation::kMostColours)
+                      .arg(kExitFailure)
+                      .arg(kExitUsage)
+                      .toStdString();
 }
 
 TParsedCommandLine ParseCommandLine(int argc, char **argv)
@@ -361,14 +394,15 @@ TParsedCommandLine ParseCommandLine(const std::vector<QByteArray> &arguments)
         if (!animation)
             return fail("--duration needs -o FILE.gif");
         if (!ParseSeconds(value(o.Duration), kShortestDuration, kLongestDuration, a.Duration))
-            return fail("--duration wants seconds from 0.01 to 3600, not " + Quoted(value(o.Duration)));
+            return fail("--duration wants seconds from " + Number(kShortestDuration).toStdString() + " to " +
+                        Number(kLongestDuration).toStdString() + ", not " + Quoted(value(o.Duration)));
         const long delay = TScanAnimation::LongestDelay(a.Render.Size, a.Every, a.Duration);
         if (delay > TGifAnimation::kLongestDelay)
             return fail("--duration " + Quoted(value(o.Duration)) + " would show a frame for " + Seconds(delay) +
                         " s; a GIF frame lasts " + Seconds(TGifAnimation::kLongestDelay) +
                         " s at most (more frames: a smaller --every)");
     }
-    a.Stats = parser.isSet(o.Stats);
+    a.Render.Stats = parser.isSet(o.Stats);
 
     if (!parser.isSet(o.Output))
         return fail("-o FILE is required");
@@ -379,7 +413,6 @@ TParsedCommandLine ParseCommandLine(const std::vector<QByteArray> &arguments)
         return fail("--before writes .png, .bmp or .ppm, not " + Quoted(a.Before) +
                     ": a .gif is the animation of -o");
 
-    a.Render.Stats = a.Stats;
     a.Render.KeepBefore = !a.Before.isEmpty();
     result.Action = TAction::Render;
     return result;

@@ -24,15 +24,15 @@ inline constexpr int kLargestFontHeight = 2000;
 // of GIF delays) to an hour.
 inline constexpr double kShortestDuration = 0.01;
 inline constexpr double kLongestDuration = 3600;
+inline constexpr double kDefaultDuration = 5;
 
 struct TCommandLine {
     TRenderOptions Render;
-    QByteArray Output;   // -o: the finished picture
-    QByteArray Before;   // --before: the picture just before the scan, or empty
-    QByteArray Frames;   // --frames: the folder for a frame after every row, or empty
-    int Every = 0;       // --every: a frame every K rows (and the last); 0 when not given
-    double Duration = 5; // --duration: the play time of the scan in a .gif, in seconds
-    bool Stats = false;
+    QByteArray Output;                  // -o: the finished picture
+    QByteArray Before;                  // --before: the picture just before the scan, or empty
+    QByteArray Frames;                  // --frames: the folder for a frame after every row, or empty
+    int Every = 0;                      // --every: a frame every K rows (and the last); 0 when not given
+    double Duration = kDefaultDuration; // --duration: the play time of the scan in a .gif, in seconds
     // --overwrite: frames that the --frames folder holds already are replaced
     bool Overwrite = false;
 };

@@ -2,8 +2,10 @@
 
 #include "core/exitstatus.h"
 #include "qtsurface/quoted.h"
+#include "qtsurface/unscaledpixels.h"
 #include "render/datasize.h"
 #include "render/fontcheck.h"
+#include "render/framerows.h"
 #include "render/imagefile.h"
 #include "render/memory.h"
 #include "render/outputs.h"
@@ -50,7 +52,7 @@ bool PrepareQt()
     // No window is ever shown, so no display is needed or even opened,
     // whatever the environment names: Qt's offscreen platform.
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    rotation::qt::UseUnscaledPixels();
     // No event loop runs here. Qt's own event dispatcher instead of GLib's,
     // whose failed allocation (a thread's dispatcher under a memory limit)
     // recurses in its own logging until the stack overflows.
@@ -67,8 +69,9 @@ bool PrepareQt()
 class TRun {
 public:
     TRun(const TCommandLine &args, TOutputs &outputs)
-        : args_(args), outputs_(outputs), rows_(args.Render.Size), every_(args.Every > 0 ? args.Every : 1),
-          frameCount_(outputs.Frames ? (rows_ + every_ - 1) / every_ : 0),
+        : args_(args), outputs_(outputs), rows_(args.Render.Size),
+          // the frames folder's: every row unless --every says otherwise
+          frameRows_(rows_, args.Every > 0 ? args.Every : 1), frameCount_(outputs.Frames ? frameRows_.Count() : 0),
           animated_(ImageFormatFor(args.Output) == TImageFormat::Gif)
     {}
 
@@ -164,13 +167,12 @@ private:
         const TRaster &picture = renderer_->Surface.Bitmap;
         if (animation_ && !animation_->RowFinished(row, picture))
             AnimationFailed();
-        const int done = row + 1;
-        if (outputs_.Frames && (done % every_ == 0 || done == rows_)) {
+        if (outputs_.Frames && frameRows_.Due(row)) {
             std::string error;
             if (!outputs_.Frames->Write(picture, error))
                 throw TFrameFailed{error};
         }
-        Progress().Show("row " + std::to_string(done) + " of " + std::to_string(rows_) +
+        Progress().Show("row " + std::to_string(row + 1) + " of " + std::to_string(rows_) +
                         (outputs_.Frames ? ", frame " + std::to_string(outputs_.Frames->Written()) + " of " +
                                                std::to_string(frameCount_)
                                          : ""));
@@ -224,7 +226,9 @@ private:
         }
         if (const int n = animation_->ApproximatedFrames())
             Say(Quoted(args_.Output) + ": " + std::to_string(n) + (n == 1 ? " frame needs" : " frames need") +
-                " more than 256 colours; " + (n == 1 ? "its" : "their") + " colours are the nearest of 256");
+                " more than " + std::to_string(TGifAnimation::kMostColours) + " colours; " +
+                (n == 1 ? "its" : "their") + " colours are the nearest of " +
+                std::to_string(TGifAnimation::kMostColours));
         return true;
     }
 
@@ -239,7 +243,7 @@ private:
     const TCommandLine &args_;
     TOutputs &outputs_;
     const int rows_;
-    const int every_; // of the frames folder
+    const TFrameRows frameRows_;
     const int frameCount_;
     const bool animated_;
     std::optional<TRenderer> renderer_;

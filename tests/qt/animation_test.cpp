@@ -36,6 +36,9 @@ Recorded Record(const std::string &angle, int size, int every, double seconds,
     o.Method = method;
     TRenderer renderer(o);
     TScanAnimation animation(size, size, every, seconds);
+    // A frame after every K-th row and the last: K as asked, or by default
+    // the rows over about 100 frames.
+    const int k = every > 0 ? every : std::max(1, qRound(size / 100.0));
     Recorded r;
     renderer.OnScanStart = [&] {
         animation.ScanStarting(renderer.Surface.Bitmap);
@@ -43,7 +46,7 @@ Recorded Record(const std::string &angle, int size, int every, double seconds,
     };
     renderer.OnRow = [&](int row) {
         animation.RowFinished(row, renderer.Surface.Bitmap);
-        if ((row + 1) % animation.Every() == 0 || row + 1 == size)
+        if ((row + 1) % k == 0 || row + 1 == size)
             r.Pictures.append(Digest(renderer.Picture()));
     };
     if (!renderer.Run())
@@ -71,7 +74,7 @@ private slots:
 
 void AnimationTest::sixtyAtTheDefaults()
 {
-    const Recorded r = Record("60", 500, 0, TScanAnimation::kDefaultSeconds);
+    const Recorded r = Record("60", 500, 0, kDefaultDuration);
     QVERIFY(!r.File.isEmpty());
     QVERIFY2(r.File.size() < 1000 * 1000, qPrintable(QString::number(r.File.size())));
     QCOMPARE(r.Approximated, 0);

@@ -321,7 +321,7 @@ void RenderTest::commandLineTakesValuesAsGiven()
     QCOMPARE(p.Args.Render.Font.Height, -90);
     QCOMPARE(p.Args.Render.Size, 64);
     QCOMPARE(p.Args.Every, 7);
-    QVERIFY(p.Args.Stats && p.Args.Render.Stats && p.Args.Render.KeepBefore && p.Args.Render.Font.Bold);
+    QVERIFY(p.Args.Render.Stats && p.Args.Render.KeepBefore && p.Args.Render.Font.Bold);
     QCOMPARE(p.Args.Render.Font.Color, rotation::RGBToColor(200, 0, 0));
     QVERIFY(!p.Args.Overwrite);
     QVERIFY(Parsed({"--frames", "d", "--overwrite", "-o", "a.png"}).Args.Overwrite);
