@@ -1,20 +1,16 @@
 #include "render/datasize.h"
 
-#include <cstdio>
+#include <QLocale>
+#include <QString>
 
 namespace rotation::render {
 
-std::string DataSize(std::uint64_t n)
+std::string DataSize(std::uint64_t bytes)
 {
-    char text[32];
-    const double v = static_cast<double>(n);
-    if (n >= 1000ull * 1000 * 1000)
-        std::snprintf(text, sizeof text, "%.1f GB", v / 1e9);
-    else if (n >= 1000ull * 1000)
-        std::snprintf(text, sizeof text, "%.0f MB", v / 1e6);
-    else
-        std::snprintf(text, sizeof text, "%.0f kB", v / 1e3);
-    return text;
+    const int decimals = bytes >= 1'000'000'000 ? 1 : 0;
+    return QLocale::c()
+        .formattedDataSize(static_cast<qint64>(bytes), decimals, QLocale::DataSizeSIFormat)
+        .toStdString();
 }
 
 } // namespace rotation::render

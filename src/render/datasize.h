@@ -6,8 +6,8 @@
 
 namespace rotation::render {
 
-// In decimal units: "57 MB", "1.3 GB"; whole megabytes and kilobytes,
-// gigabytes to a tenth.
+// In decimal units, as Qt writes them in the C locale: "70 kB", "57 MB",
+// "1.3 GB"; whole kilobytes and megabytes, gigabytes to a tenth.
 std::string DataSize(std::uint64_t bytes);
 
 } // namespace rotation::render

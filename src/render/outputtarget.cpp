@@ -1,50 +1,36 @@
 #include "render/outputtarget.h"
 
-#include <QList>
-
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace rotation::render {
 
 namespace {
 
+namespace fs = std::filesystem;
+
 // As many symbolic links in a row as the kernel follows before ELOOP.
 constexpr int kMostLinks = 40;
 
-// "a/b/" is "a/b" for our purposes; "/" stays.
-QByteArray WithoutTrailingSlashes(QByteArray path)
+fs::path PathOf(const QByteArray &bytes)
 {
-    while (path.size() > 1 && path.endsWith('/'))
-        path.chop(1);
-    return path;
+    return fs::path(bytes.toStdString());
 }
 
-QByteArray Lexical(const QByteArray &path)
+QByteArray BytesOf(const fs::path &path)
 {
-    QByteArray absolute = path;
-    if (!absolute.startsWith('/')) {
-        char cwd[PATH_MAX];
-        if (getcwd(cwd, sizeof cwd))
-            absolute = QByteArray(cwd) + '/' + path;
-    }
-    QList<QByteArray> parts;
-    for (const QByteArray &p : absolute.split('/')) {
-        if (p.isEmpty() || p == ".")
-            continue;
-        if (p == "..") {
-            if (!parts.isEmpty())
-                parts.removeLast();
-            continue;
-        }
-        parts << p;
-    }
-    return '/' + parts.join('/');
+    return QByteArray::fromStdString(path.native());
+}
+
+// "a/b/" is "a/b" for our purposes; "/" stays.
+fs::path WithoutTrailingSlashes(const fs::path &path)
+{
+    return path.has_filename() ? path : path.parent_path();
 }
 
 } // namespace
@@ -56,27 +42,25 @@ std::string SystemReason(int error)
 
 QByteArray BaseName(const QByteArray &path)
 {
-    const QByteArray p = WithoutTrailingSlashes(path);
-    return p.mid(p.lastIndexOf('/') + 1);
+    return BytesOf(WithoutTrailingSlashes(PathOf(path)).filename());
 }
 
 QByteArray DirName(const QByteArray &path)
 {
-    const QByteArray p = WithoutTrailingSlashes(path);
-    const qsizetype slash = p.lastIndexOf('/');
-    if (slash < 0)
-        return ".";
-    if (slash == 0)
-        return "/";
-    return p.left(slash);
+    const fs::path folder = WithoutTrailingSlashes(PathOf(path)).parent_path();
+    return folder.empty() ? QByteArray(".") : BytesOf(folder);
 }
 
 QByteArray FolderKey(const QByteArray &folder)
 {
-    char real[PATH_MAX];
-    if (realpath(folder.constData(), real))
-        return real;
-    return Lexical(folder);
+    std::error_code error;
+    if (const fs::path real = fs::canonical(PathOf(folder), error); !error)
+        return BytesOf(real);
+    // Missing: made absolute, as from here, and "." and ".." taken out.
+    fs::path absolute = fs::absolute(PathOf(folder), error);
+    if (error)
+        absolute = PathOf(folder);
+    return BytesOf(WithoutTrailingSlashes(absolute.lexically_normal()));
 }
 
 bool ResolveOutputTarget(const QByteArray &name, TOutputTarget &target, std::string &why)
@@ -94,6 +78,8 @@ bool ResolveOutputTarget(const QByteArray &name, TOutputTarget &target, std::str
             return false;
         }
         const QByteArray folder = DirName(path);
+        // lstat and stat, not std::filesystem: the rule for links in sticky
+        // folders needs the owners, which std::filesystem does not give.
         struct stat file {};
         if (lstat(path.constData(), &file) != 0) {
             if (errno != ENOENT) {
@@ -112,14 +98,14 @@ bool ResolveOutputTarget(const QByteArray &name, TOutputTarget &target, std::str
                 why = "a symbolic link of another user in a world-writable sticky folder; not followed";
                 return false;
             }
-            char link[PATH_MAX];
-            const ssize_t n = readlink(path.constData(), link, sizeof link);
-            if (n < 0 || n == static_cast<ssize_t>(sizeof link)) {
-                why = SystemReason(n < 0 ? errno : ENAMETOOLONG);
+            std::error_code error;
+            const fs::path to = fs::read_symlink(PathOf(path), error);
+            if (error) {
+                why = SystemReason(error.value());
                 return false;
             }
-            const QByteArray to(link, n);
-            path = to.startsWith('/') ? to : folder + '/' + to;
+            // relative to the link's folder; an absolute one replaces it
+            path = BytesOf(PathOf(folder) / to);
             continue;
         } else if (S_ISDIR(file.st_mode)) {
             why = "it is a folder";
@@ -134,8 +120,7 @@ bool ResolveOutputTarget(const QByteArray &name, TOutputTarget &target, std::str
         }
         target.Path = path;
         target.Folder = folder;
-        const QByteArray real = FolderKey(folder);
-        target.Key = (real == "/" ? QByteArray() : real) + '/' + BaseName(path);
+        target.Key = BytesOf(PathOf(FolderKey(folder)) / PathOf(BaseName(path)));
         return true;
     }
 }

@@ -10,8 +10,7 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
-#include <cstdlib>
+#include <charconv>
 
 namespace rotation::render {
 
@@ -172,41 +171,36 @@ std::string ParseErrorText(const QCommandLineParser &parser)
     return fallback;
 }
 
+// Whether the whole of `text` was read.
+bool ReadWhole(const QByteArray &text, std::from_chars_result read)
+{
+    return read.ec == std::errc() && read.ptr == text.constEnd();
+}
+
 // A whole number in decimal, nothing around it: " 5" and "5 " are refused
-// alike (strtol alone would take the first and not the second).
+// alike. A "+" before the digits is taken too ("--size +64").
 bool ParseWhole(const QByteArray &text, long low, long high, int &value)
 {
-    qsizetype i = (text.startsWith('-') || text.startsWith('+')) ? 1 : 0;
-    if (i == text.size())
-        return false;
-    for (; i < text.size(); ++i)
-        if (text[i] < '0' || text[i] > '9')
-            return false;
-    errno = 0;
-    const long v = std::strtol(text.constData(), nullptr, 10);
-    if (errno == ERANGE || v < low || v > high)
+    const char *digits = text.constBegin();
+    if (text.startsWith('+') && !text.startsWith("+-"))
+        ++digits;
+    long v = 0;
+    if (!ReadWhole(text, std::from_chars(digits, text.constEnd(), v)) || v < low || v > high)
         return false;
     value = static_cast<int>(v);
     return true;
 }
 
-// Seconds in decimal: digits with an optional fraction, nothing around them.
+// Seconds in decimal: digits with an optional fraction, nothing around them,
+// no exponent. (from_chars would take a sign, "inf" and "nan" too: seconds
+// start with a digit or the point.)
 bool ParseSeconds(const QByteArray &text, double low, double high, double &value)
 {
-    qsizetype digits = 0;
-    bool point = false;
-    for (const char c : text) {
-        if (c >= '0' && c <= '9')
-            ++digits;
-        else if (c == '.' && !point)
-            point = true;
-        else
-            return false;
-    }
-    if (digits == 0)
+    if (text.isEmpty() || !(std::isdigit(static_cast<unsigned char>(text[0])) || text[0] == '.'))
         return false;
-    const double v = std::strtod(text.constData(), nullptr);
-    if (!(v >= low && v <= high))
+    double v = 0;
+    if (!ReadWhole(text, std::from_chars(text.constBegin(), text.constEnd(), v, std::chars_format::fixed)) ||
+        !(v >= low && v <= high))
         return false;
     value = v;
     return true;
@@ -221,12 +215,10 @@ std::string Seconds(long hundredths)
 
 bool ParseColor(const QByteArray &text, TColor &colour)
 {
-    if (text.size() != 7 || text[0] != '#')
+    std::uint32_t rgb = 0;
+    if (text.size() != 7 || text[0] != '#' ||
+        !ReadWhole(text, std::from_chars(text.constBegin() + 1, text.constEnd(), rgb, 16)))
         return false;
-    for (qsizetype i = 1; i < 7; ++i)
-        if (!std::isxdigit(static_cast<unsigned char>(text[i])))
-            return false;
-    const unsigned long rgb = std::strtoul(text.constData() + 1, nullptr, 16);
     colour = RGBToColor(static_cast<std::uint8_t>(rgb >> 16), static_cast<std::uint8_t>(rgb >> 8),
                         static_cast<std::uint8_t>(rgb));
     return true;
