@@ -74,7 +74,6 @@ QByteArray TFrameFolder::FrameName(int number)
 
 bool TFrameFolder::Check(std::string &why)
 {
-    key_ = FolderKey(name_);
     // The folder itself, or the nearest folder above it that is there.
     QByteArray path = name_;
     for (;;) {

@@ -139,8 +139,6 @@ void TOutputFile::SetUpSignals()
 
 bool TOutputFile::FailWith(int error)
 {
-    if (error_.empty())
-        errno_ = error;
     Fail(SystemReason(error));
     return false;
 }

@@ -33,7 +33,6 @@ public:
     bool Finish();
     // Renames the finished temporary file over the target.
     bool Replace() { return ReplaceAll({this}); }
-    bool Commit() { return Finish() && Replace(); }
     // Puts finished files in place together. Every target is checked again
     // first (a file that could have turned into a folder, or a link that now
     // leads elsewhere, while the pictures were written), and none is touched
@@ -49,8 +48,6 @@ public:
 
     // The first failure: "cannot write 'NAME': REASON".
     const std::string &Error() const { return error_; }
-    // Its errno value, 0 when none (or the failure was not the system's).
-    int SystemError() const { return errno_; }
     // Notes a failure found by the caller (an encoder's) unless one is noted already.
     void Fail(const std::string &reason);
 
@@ -85,7 +82,6 @@ private:
     std::size_t used_ = 0;
     bool finished_ = false;
     std::string error_;
-    int errno_ = 0;
 };
 
 // Reads the process's file mode mask once, before any thread could change

@@ -13,6 +13,7 @@
 #include <algorithm>
 
 using namespace rotation::render;
+using rotation::qt::RasterToImage;
 using namespace rotation::testing;
 
 namespace {
@@ -42,18 +43,18 @@ Recorded Record(const std::string &angle, int size, int every, double seconds,
     Recorded r;
     renderer.OnScanStart = [&] {
         animation.ScanStarting(renderer.Surface.Bitmap);
-        r.Pictures.append(Digest(renderer.Picture()));
+        r.Pictures.append(Digest(RasterToImage(renderer.Surface.Bitmap)));
     };
     renderer.OnRow = [&](int row) {
         animation.RowFinished(row, renderer.Surface.Bitmap);
         if ((row + 1) % k == 0 || row + 1 == size)
-            r.Pictures.append(Digest(renderer.Picture()));
+            r.Pictures.append(Digest(RasterToImage(renderer.Surface.Bitmap)));
     };
     if (!renderer.Run())
         return r;
     std::string why;
     r.File = animation.Finish(why);
-    r.Finished = renderer.Picture();
+    r.Finished = RasterToImage(renderer.Surface.Bitmap);
     r.Approximated = animation.ApproximatedFrames();
     return r;
 }

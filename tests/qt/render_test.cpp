@@ -47,6 +47,12 @@ TParsedCommandLine Parsed(const QByteArrayList &arguments)
     return ParseCommandLine(std::vector<QByteArray>(arguments.begin(), arguments.end()));
 }
 
+// The picture as an ordinary 32-bit image.
+QImage PictureOf(const TRenderer &r)
+{
+    return rotation::qt::RasterToImage(r.Surface.Bitmap);
+}
+
 bool SameBytes(const rotation::TRaster &a, const rotation::TRaster &b)
 {
     return a.SizeInBytes() == b.SizeInBytes() && std::memcmp(a.Bits(), b.Bits(), a.SizeInBytes()) == 0;
@@ -173,12 +179,12 @@ void RenderTest::errorsKeepThePictureOfTheirMoment()
     QCOMPARE(QString::fromStdString(overflow.Error), QStringLiteral("Floating point overflow"));
     // nothing was drawn: white, as the program shows before any "Draw"
     QVERIFY(SameBytes(overflow.Surface.Bitmap, overflow.Before));
-    QCOMPARE(overflow.Picture().pixel(250, 300) & 0xFFFFFF, 0xFFFFFFu);
+    QCOMPARE(PictureOf(overflow).pixel(250, 300) & 0xFFFFFF, 0xFFFFFFu);
 
     TRenderer invalid = Rendered("1e6000");
     QCOMPARE(QString::fromStdString(invalid.Error), QStringLiteral("Invalid floating point operation"));
     QVERIFY(SameBytes(invalid.Surface.Bitmap, invalid.Before));
-    QCOMPARE(invalid.Picture(), Rendered("180").Picture()); // cleared, text drawn, no copy
+    QCOMPARE(PictureOf(invalid), PictureOf(Rendered("180"))); // cleared, text drawn, no copy
 }
 
 void RenderTest::beforeIsCopiedOnlyWhenWanted()
@@ -362,7 +368,7 @@ void RenderTest::filesReadBackAsThePicture()
     QVERIFY(WriteImage(r.Surface.Bitmap, *ImageFormatFor(name), buffer, why));
     QImage read;
     QVERIFY(read.loadFromData(buffer.data()));
-    QCOMPARE(read.convertToFormat(QImage::Format_RGB32), r.Picture());
+    QCOMPARE(read.convertToFormat(QImage::Format_RGB32), PictureOf(r));
     if (!name.endsWith("ppm")) // PPM has no resolution
         QCOMPARE(read.dotsPerMeterX(), 3780);
 }
@@ -455,7 +461,7 @@ void RenderTest::outputFileReplacesOnlyWhenFinished()
         TOutputFile file(target);
         QVERIFY(file.Open());
         file.write(QByteArray(200000, 'x')); // more than the buffer holds
-        QVERIFY(file.Commit());
+        QVERIFY(file.Finish() && file.Replace());
     }
     QCOMPARE(QFileInfo(dir.filePath("kept.png")).size(), 200000);
     struct stat st {};
@@ -493,7 +499,7 @@ void RenderTest::replacedFileLosesTheSetIdBits()
     TOutputFile file(target);
     QVERIFY(file.Open());
     file.write("picture");
-    QVERIFY(file.Commit());
+    QVERIFY(file.Finish() && file.Replace());
     QVERIFY(stat(path, &st) == 0);
     QCOMPARE(st.st_mode & 07777, kept);
     QCOMPARE(ReadWhole(dir.filePath("tool")), QByteArray("picture"));
