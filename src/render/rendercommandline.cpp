@@ -206,11 +206,12 @@ bool ParseSeconds(const QByteArray &text, double low, double high, double &value
     return true;
 }
 
-// Hundredths of a second as seconds: 65535 is "655.35".
+// Hundredths of a second as seconds: 65535 is "655.35". (The double nearest
+// to n / 100 is far closer to it than half a hundredth, so two decimals give
+// n back exactly.)
 std::string Seconds(long hundredths)
 {
-    const std::string cents = std::to_string(hundredths % 100);
-    return std::to_string(hundredths / 100) + (cents.size() == 1 ? ".0" : ".") + cents;
+    return QByteArray::number(static_cast<double>(hundredths) / 100, 'f', 2).toStdString();
 }
 
 bool ParseColor(const QByteArray &text, TColor &colour)
