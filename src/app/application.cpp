@@ -1,6 +1,7 @@
 #include "app/application.h"
 
 #include "app/windowsystem.h"
+#include "qtsurface/unscaledpixels.h"
 
 #include <QCloseEvent>
 #include <QFileInfo>
@@ -219,7 +220,7 @@ QString ApplicationTitleFor(const QString &programPath)
 
 void PrepareWindowSystem()
 {
-    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    rotation::qt::UseUnscaledPixels();
     qputenv("QT_XCB_NO_MITSHM", "1");
 }
 

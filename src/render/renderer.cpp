@@ -1,7 +1,6 @@
 #include "render/renderer.h"
 
 #include "qtsurface/canvastext.h"
-#include "qtsurface/rasterimage.h"
 
 #include <cmath>
 #include <memory>
@@ -114,11 +113,6 @@ TFontDesc TRenderer::ScaledFont(const TFontDesc &font, int size)
         scaled.Height = static_cast<int>(h != 0 ? h : (font.Height > 0 ? 1 : -1));
     }
     return scaled;
-}
-
-QImage TRenderer::Picture() const
-{
-    return qt::RasterToImage(Surface.Bitmap);
 }
 
 bool TRenderer::Run()

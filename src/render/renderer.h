@@ -4,7 +4,6 @@
 
 #include "core/command.h"
 
-#include <QImage>
 #include <QString>
 
 #include <cstdint>
@@ -69,9 +68,6 @@ public:
     TScanStats Stats;
     bool ScanStarted = false;
     TRaster Before; // the picture just before the scan (or at the error), when kept
-
-    // A copy of the picture as an ordinary 32-bit image.
-    QImage Picture() const;
 
     // The text font for a picture of `size` pixels: the height scales with it.
     static TFontDesc ScaledFont(const TFontDesc &font, int size);
