@@ -16,8 +16,7 @@ double DegreesToRadians(double degrees)
     return StoreDouble(Mul(Mul(pi, degrees), oneOver180));
 }
 
-void RunRotation(TDrawingSurface &s, std::string_view entryText, TCommandHost &host, TScanObserver *observer,
-                 TScanMethod method)
+TMatrix3 PrepareRotation(TDrawingSurface &s, std::string_view entryText, TCommandHost &host, TScanMethod method)
 {
     // Before anything is touched: the arithmetic must be set up as the
     // program set it at its start.
@@ -50,7 +49,13 @@ void RunRotation(TDrawingSurface &s, std::string_view entryText, TCommandHost &h
     // The inverse scan turns every pixel back: the matrix of the negated
     // angle, with the same errors.
     s.RotationMatrix(M, method == TScanMethod::Inverse ? -radians : radians);
+    return M;
+}
 
+void RunRotation(TDrawingSurface &s, std::string_view entryText, TCommandHost &host, TScanObserver *observer,
+                 TScanMethod method)
+{
+    const TMatrix3 M = PrepareRotation(s, entryText, host, method);
     host.ScanStarting(M);
     if (method == TScanMethod::Inverse)
         InverseScan(s, M, host, observer);
@@ -171,10 +176,9 @@ class TScan {
 public:
     TScan(TDrawingSurface &s, const TMatrix3 &M, Observer obs) : s_(s), M_(M), obs_(obs), matrix_(M) {}
 
-    void Run(TCommandHost &host)
+    void Run(TCommandHost &host, int firstRow, int endRow)
     {
-        const int height = s_.ImageHeight();
-        for (int row = 0; row < height; ++row) {
+        for (int row = firstRow; row < endRow; ++row) {
             const int width = s_.ImageWidth();
             if (width > 0)
                 Row(row, width);
@@ -350,10 +354,19 @@ private:
 
 void ScanAndRotate(TDrawingSurface &s, const TMatrix3 &M, TCommandHost &host, TScanObserver *observer)
 {
+    const int height = s.ImageHeight();
     if (observer)
-        TScan<TForwardObserver>(s, M, TForwardObserver{*observer}).Run(host);
+        TScan<TForwardObserver>(s, M, TForwardObserver{*observer}).Run(host, 0, height);
     else
-        TScan<TNoObserver>(s, M, TNoObserver{}).Run(host);
+        TScan<TNoObserver>(s, M, TNoObserver{}).Run(host, 0, height);
+}
+
+void ScanRows(TDrawingSurface &s, const TMatrix3 &M, int firstRow, int endRow, TCommandHost &host)
+{
+    // A scan keeps nothing from one row to the next but what it can work out
+    // again (the cached columns are checked at every row), so the parts in
+    // order leave what one whole scan leaves.
+    TScan<TNoObserver>(s, M, TNoObserver{}).Run(host, firstRow, endRow);
 }
 
 } // namespace rotation

@@ -83,7 +83,14 @@ double DegreesToRadians(double degrees);
 // inversescan.h, which the renderer offers for comparison.
 enum class TScanMethod { Forward, Inverse };
 
-// Runs the whole command on the surface. Errors (EMathError,
+// The command up to its scan: converts the entry, clears the picture, lays
+// the world window over it, writes the text, lets messages through once and
+// builds the scan's matrix, which it returns. Errors as for RunRotation.
+TMatrix3 PrepareRotation(TDrawingSurface &surface, std::string_view entryText, TCommandHost &host,
+                         TScanMethod method = TScanMethod::Forward);
+
+// Runs the whole command on the surface: PrepareRotation, ScanStarting and
+// the scan. Errors (EMathError,
 // EInvalidGraphicOperation) end it at the failing step and pass to the
 // caller; the picture keeps what was drawn so far.
 void RunRotation(TDrawingSurface &surface, std::string_view entryText, TCommandHost &host,
@@ -92,5 +99,11 @@ void RunRotation(TDrawingSurface &surface, std::string_view entryText, TCommandH
 // Step 12 alone: the in-place scan of the picture with the matrix M.
 void ScanAndRotate(TDrawingSurface &surface, const TMatrix3 &M, TCommandHost &host,
                    TScanObserver *observer = nullptr);
+
+// Rows [firstRow, endRow) of the program's scan, for a host that shows the
+// picture between parts of the scan (the page in a browser): the parts, in
+// order over all rows, leave the same picture, fields and errors as one
+// ScanAndRotate. The rows must lie in the picture.
+void ScanRows(TDrawingSurface &surface, const TMatrix3 &M, int firstRow, int endRow, TCommandHost &host);
 
 } // namespace rotation

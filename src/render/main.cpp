@@ -8,6 +8,7 @@
 #include "render/rendercommandline.h"
 #include "render/renderer.h"
 #include "render/scananimation.h"
+#include "render/startpicture.h"
 
 #include <QGuiApplication>
 #include <QSemaphore>
@@ -402,6 +403,14 @@ int Render(const TCommandLine &args, char *program)
         return kExitError;
     }
     TRenderer &renderer = *made;
+    if (!args.From.isEmpty()) {
+        std::string why;
+        const TStartPictureResult read = ReadStartPicture(args.From, size, renderer.From, why);
+        if (read != TStartPictureResult::Read) {
+            Say("--from " + Quoted(args.From) + ": " + why);
+            return read == TStartPictureResult::WrongSize ? kExitUsage : kExitError;
+        }
+    }
 
     if (animation) {
         renderer.OnScanStart = [&] {

@@ -41,6 +41,11 @@ struct TOptions {
                             "a picture of N x N pixels, the text scaled with it\n"
                             "(default 500)",
                             "N"};
+    QCommandLineOption From{"from",
+                            "scan this picture (.png, .bmp or .ppm of the picture's\n"
+                            "size) instead of the text, with the world window\n"
+                            "that \"Draw\" sets",
+                            "FILE"};
     QCommandLineOption Before{"before", "also write the picture as it stands just before the scan", "FILE"};
     QCommandLineOption Frames{"frames", "write the picture after every row: DIR/frame-0001.png, ...", "DIR"};
     QCommandLineOption Every{"every",
@@ -68,7 +73,7 @@ struct TOptions {
 
     QList<QCommandLineOption> All() const
     {
-        return {Angle,  Font,   Height, Bold,  Italic,   Underline, StrikeOut, Color, Size,
+        return {Angle,  Font,   Height, Bold,  Italic,   Underline, StrikeOut, Color, Size,   From,
                 Method, Before, Frames, Every, Duration, Stats,     Output,    Help,  Version};
     }
 };
@@ -328,7 +333,7 @@ TParsedCommandLine ParseCommandLine(const std::vector<QByteArray> &arguments)
         return fail("--color wants #RRGGBB, not " + Quoted(value(o.Color)));
     if (parser.isSet(o.Size) && !whole(o.Size, 1, kLargestSize, a.Render.Size))
         return fail(result.Error);
-    if (!file(o.Output, a.Output) || !file(o.Before, a.Before))
+    if (!file(o.Output, a.Output) || !file(o.Before, a.Before) || !file(o.From, a.From))
         return fail(result.Error);
     if (parser.isSet(o.Frames)) {
         a.Frames = value(o.Frames);

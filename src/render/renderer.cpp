@@ -4,6 +4,7 @@
 #include "qtsurface/rasterimage.h"
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -32,10 +33,18 @@ public:
     explicit THost(TRenderer &r) : r_(r) {}
     void TextOut(int X, int Y, const std::string &text) override
     {
-        qt::CanvasTextOut(r_.Surface, X, Y, QString::fromStdString(text));
+        if (r_.From.Width() == 0)
+            qt::CanvasTextOut(r_.Surface, X, Y, QString::fromStdString(text));
     }
-    // No window, so nothing is pending.
-    void ProcessMessages() override {}
+    // No window, so nothing is pending. The picture stands as the scan will
+    // find it: here a picture of one's own takes the place of the text, after
+    // the world window is laid and before the matrix is built, so that the
+    // errors come at the same steps as with the text.
+    void ProcessMessages() override
+    {
+        if (r_.From.Width() != 0)
+            std::memcpy(r_.Surface.Bitmap.Bits(), r_.From.Bits(), r_.From.SizeInBytes());
+    }
     void RowFinished(int row) override
     {
         if (r_.OnRow)

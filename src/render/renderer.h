@@ -66,6 +66,9 @@ public:
     TScanStats Stats;
     bool ScanStarted = false;
     TRaster Before; // the picture just before the scan (or at the error), when kept
+    // The picture the scan starts from (--from), of the picture's size, in
+    // place of the cleared picture with its text; empty for the text.
+    TRaster From;
 
     // A copy of the picture as an ordinary 32-bit image.
     QImage Picture() const;
