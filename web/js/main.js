@@ -37,6 +37,7 @@ const state = {
   beforeScan: '', // PNG data: URL
   afterScan: '',
   scanMilliseconds: 0, // the core's scan alone, no painting
+  firstDrawDone: 0, // when the first Draw ended, in milliseconds from the page's start
   pictureNow: () => picture.toPngUrl(),
 };
 window.rotationPage = state;
@@ -135,7 +136,7 @@ async function run(command) {
   setBusy(true);
   try {
     await command();
-    if (command === draw) state.draws += 1;
+    if (command === draw && ++state.draws === 1) state.firstDrawDone = performance.now();
   } finally {
     setBusy(false);
   }
