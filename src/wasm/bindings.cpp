@@ -21,8 +21,7 @@ using namespace rotation;
 // The page's TextOut: draws `text` (UTF-8) with the chosen font so that the
 // top-left corner of its first cell is at pixel (x, y), straight into the
 // picture's bytes, before it returns.
-EM_JS(void, rotation_text_out, (int x, int y, const char *text),
-      { Module.textOut(x, y, UTF8ToString(text)); });
+EM_JS(void, rotation_text_out, (int x, int y, const char *text), { Module.textOut(x, y, UTF8ToString(text)); });
 
 class TPageHost final : public TCommandHost {
 public:
@@ -38,10 +37,10 @@ struct TDraw {
     TDrawingSurface surface;
     TPageHost host;
     TMatrix3 matrix;
-    int nextRow = 0;     // the scan's next row
+    int nextRow = 0; // the scan's next row
     bool scanning = false;
-    std::string error;   // the last command's message, as the error box shows it
-    TPixelRect changed;  // what rotation_take_changed found
+    std::string error;  // the last command's message, as the error box shows it
+    TPixelRect changed; // what rotation_take_changed found
 };
 
 TDraw &Draw()
