@@ -39,6 +39,7 @@ ENTRIES = [
     ("abc", None),
     ("0.1234567890123456789012345678901234567890123", None),
     ("-59.99999999999999999999999999", None),
+    ("60°", None),  # a character beyond ASCII, as the entry gives it to the command
     ("1e400", "Floating point overflow."),
     ("1e6000", "Invalid floating point operation."),
 ]
@@ -238,6 +239,17 @@ def main():
         check(page.el("angle").get_attribute("value") == "60", "the entry starts with 60")
         check(page.js("return document.getElementById('angle').labels[0].textContent") == "α =",
               "the entry's label is α =")
+        check(page.js("const s = getComputedStyle(document.getElementById('picture'));"
+                      "return [s.width, s.height, s.imageRendering]") == ["500px", "500px", "pixelated"],
+              "one picture pixel to one device pixel, crisp when zoomed")
+        # Every control by Tab, in the desktop's order.
+        from selenium.webdriver.common.keys import Keys
+        order = []
+        for _ in range(4):
+            page.d.switch_to.active_element.send_keys(Keys.TAB)
+            order.append(page.js("return document.activeElement.id || document.activeElement.tagName"))
+        check(order[:3] == ["exit", "angle", "font"], f"Tab goes Draw, Exit, the entry, Font, not {order}")
+        page.js("document.getElementById('draw').focus()")
 
         first_text_before = None
         last_after = page.picture("pictureNow()")
@@ -312,16 +324,15 @@ def main():
 
         # A second "Draw" during a paced scan waits for the first to end,
         # then runs on the entry as it is then.
-        page.js("document.getElementById('pace').value = '1.5'")
+        page.js("document.getElementById('pace').value = '4'")
         page.type_entry("30")
         count = page.draws()
         page.el("draw").click()
         page.wait(lambda: page.js("return document.documentElement.dataset.state") == "running", "the paced scan")
-        time.sleep(0.3)
-        check(page.draws() == count, "paced: the scan is still running after 0.3 s")
         page.type_entry("-45")
         page.el("draw").click()
-        page.wait(lambda: page.draws() == count + 2, "both Draws to end", seconds=20)
+        check(page.draws() == count, "paced: the first scan still runs when Draw is clicked again")
+        page.wait(lambda: page.draws() == count + 2, "both Draws to end", seconds=30)
         result, reference = render(renderer, work, "-45", page.picture("beforeScan"), "paced")
         with open(reference, "rb") as f:
             diff = differing(png_pixels(page.picture("afterScan")), ppm_pixels(f.read()))

@@ -29,8 +29,9 @@ let ended = false;
 const held = []; // commands asked for while another ran, in order
 
 // What the page has done, for anyone scripting it (the browser test reads
-// the pictures from here): the picture just before the last scan (or at its
-// error) and after it, as PNG data: URLs, and the time the core's scan took.
+// the pictures from here): the picture shown just before the last scan (or
+// at its error) and after it, as PNG data: URLs, and the time the core's
+// scan took.
 const state = {
   draws: 0, // "Draw" commands finished, however they ended
   error: '', // the last error box's text, '' when the last Draw succeeded

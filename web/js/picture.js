@@ -78,16 +78,12 @@ export class Picture {
     this.core.markAllChanged();
   }
 
-  // The picture as it stands, as PNG (a data: URL), from the core's bytes.
+  // The picture as it is shown, as PNG: a data: URL, or a Blob to save.
   toPngUrl() {
-    this.convert(0, 0, this.size, this.size);
-    this.workCtx.putImageData(this.image, 0, 0);
-    return this.work.toDataURL('image/png');
+    return this.canvas.toDataURL('image/png');
   }
 
-  async toPngBlob() {
-    this.convert(0, 0, this.size, this.size);
-    this.workCtx.putImageData(this.image, 0, 0);
-    return new Promise((done) => this.work.toBlob(done, 'image/png'));
+  toPngBlob() {
+    return new Promise((done) => this.canvas.toBlob(done, 'image/png'));
   }
 }
