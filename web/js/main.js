@@ -146,6 +146,9 @@ async function run(command) {
 }
 
 async function start() {
+  // ?pace=SECONDS in the address, as `rotation --pace SECONDS` on the desktop.
+  const asked = new URLSearchParams(location.search).get('pace');
+  if (asked !== null) $('pace').value = asked;
   await loadFaces();
   core = await loadCore((x, y, text) => picture.textOut(font, x, y, text));
   picture = new Picture($('picture'), core);
