@@ -9,6 +9,14 @@
 
 namespace rotation {
 
+std::string ErrorBoxText(std::string_view message)
+{
+    std::string text(message);
+    if (!text.empty() && static_cast<unsigned char>(text.back()) > '.')
+        text += '.';
+    return text;
+}
+
 double DegreesToRadians(double degrees)
 {
     static const Extended pi = Extended::FromBits(kPiBits);

@@ -89,6 +89,11 @@ enum class TScanMethod { Forward, Inverse };
 TMatrix3 PrepareRotation(TDrawingSurface &surface, std::string_view entryText, TCommandHost &host,
                          TScanMethod method = TScanMethod::Forward);
 
+// The text the error box shows for a command's error message: the message,
+// with a full stop added when it ends in anything after '.' (a letter, a
+// digit), as the program's error box does.
+std::string ErrorBoxText(std::string_view message);
+
 // Runs the whole command on the surface: PrepareRotation, ScanStarting and
 // the scan. Errors (EMathError,
 // EInvalidGraphicOperation) end it at the failing step and pass to the

@@ -5,6 +5,7 @@
 // rotation_scan, called again and again for the next rows until the scan is
 // done. The page draws the text itself, with the browser's canvas, into the
 // same bytes: the core calls it back through rotation_text_out.
+#include "core/angletext.h"
 #include "core/command.h"
 #include "core/fpu.h"
 
@@ -49,16 +50,6 @@ TDraw &Draw()
     return draw;
 }
 
-// The error box's text: the message with a full stop, as the program's error
-// box adds one to a message that does not end in punctuation.
-std::string BoxText(const char *message)
-{
-    std::string text = message;
-    if (!text.empty() && text.back() > '.')
-        text += '.';
-    return text;
-}
-
 // Runs one part of the command; its errors end the command, as on the
 // desktop, with the picture as it stood at the failing step.
 template <class Part>
@@ -71,7 +62,7 @@ int Guarded(Part part)
     } catch (const std::exception &e) {
         ResetFloatingPointState();
         d.scanning = false;
-        d.error = BoxText(e.what());
+        d.error = ErrorBoxText(e.what());
         return 0;
     }
 }
@@ -105,16 +96,13 @@ EMSCRIPTEN_KEEPALIVE int rotation_size()
 }
 
 // "Draw" up to its scan, on the entry's text as UTF-16 code units (what the
-// page's entry holds): every unit beyond ASCII becomes one byte 0x80, as the
-// program's entry gives its text to the command. Returns 1 when the scan may
-// start, 0 on an error (rotation_error()).
-EMSCRIPTEN_KEEPALIVE int rotation_prepare(const std::uint16_t *units, int count)
+// page's entry holds), handed over as the program's entry hands it
+// (EntryBytes). Returns 1 when the scan may start, 0 on an error
+// (rotation_error()).
+EMSCRIPTEN_KEEPALIVE int rotation_prepare(const char16_t *units, int count)
 {
     TDraw &d = Draw();
-    std::string entry;
-    entry.reserve(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i)
-        entry += units[i] < 0x80 ? static_cast<char>(units[i]) : '\x80';
+    const std::string entry = EntryBytes(std::u16string_view(units, static_cast<std::size_t>(count)));
     d.scanning = false;
     return Guarded([&] {
         d.matrix = PrepareRotation(d.surface, entry, d.host);
