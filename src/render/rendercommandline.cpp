@@ -375,6 +375,7 @@ TParsedCommandLine ParseCommandLine(const std::vector<QByteArray> &arguments)
 
     a.Render.Stats = a.Stats;
     a.Render.KeepBefore = !a.Before.isEmpty();
+    a.Render.FromPicture = !a.From.isEmpty();
     result.Action = TAction::Render;
     return result;
 }

@@ -98,7 +98,7 @@ std::uint64_t TRenderOptions::PictureBytes() const
 {
     const std::uint64_t picture = static_cast<std::uint64_t>(TRaster::StrideFor(Size)) * Size;
     const std::uint64_t counts = Stats ? (static_cast<std::uint64_t>(Size) * Size + 7) / 8 : 0;
-    return picture * (KeepsBefore() ? 2 : 1) + counts;
+    return picture * (1 + (KeepsBefore() ? 1 : 0) + (FromPicture ? 1 : 0)) + counts;
 }
 
 TRenderer::TRenderer(TRenderOptions options) : options_(std::move(options))
@@ -108,6 +108,8 @@ TRenderer::TRenderer(TRenderOptions options) : options_(std::move(options))
     Surface.Canvas.Font = ScaledFont(options_.Font, options_.Size);
     if (options_.KeepsBefore())
         Before.SetSize(options_.Size, options_.Size);
+    if (options_.FromPicture)
+        From.SetSize(options_.Size, options_.Size);
     if (options_.Stats)
         counter_ = std::make_unique<TCounter>(Surface.ImageWidth(), Surface.ImageHeight());
 }

@@ -8,6 +8,7 @@
 #include <QImageReader>
 #include <QPainter>
 
+#include <algorithm>
 #include <cstring>
 
 namespace rotation::render {
@@ -34,6 +35,10 @@ TStartPictureResult ReadStartPicture(const QByteArray &fileName, int size, TRast
               " pixels, not " + std::to_string(size) + " x " + std::to_string(size) + " (--size)";
         return TStartPictureResult::WrongSize;
     }
+    // Qt refuses to decode more than 128 MB unless told; the picture may be
+    // as large as the renderer's largest.
+    const qint64 decoded = 4 * static_cast<qint64>(size) * size;
+    QImageReader::setAllocationLimit(static_cast<int>(std::max<qint64>(128, (decoded >> 20) + 1)));
     QImage image;
     if (!reader.read(&image)) {
         why = reader.errorString().toStdString();

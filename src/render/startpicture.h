@@ -14,7 +14,8 @@ namespace rotation::render {
 
 enum class TStartPictureResult { Read, Unreadable, WrongSize };
 
-// Reads a PNG, BMP or PPM file of `size` x `size` pixels into `picture`
+// Reads a PNG, BMP or PPM file of `size` x `size` pixels into `picture`, of
+// that size already or made so
 // (blue-green-red, as the picture is kept); anything with an alpha channel
 // is taken as drawn on white. On failure `why` says what is wrong with the
 // file.
