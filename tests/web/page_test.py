@@ -348,6 +348,9 @@ def main():
               "exit: the program is gone, the page says it ended")
         check("reload" in page.el("ended").text, "exit: the page says how to start again")
         print("ok exit", flush=True)
+        # Nothing went wrong on the way: no error in the page's console.
+        severe = [entry["message"] for entry in driver.get_log("browser") if entry["level"] == "SEVERE"]
+        check(not severe, f"the page's console has errors: {severe}")
     except Exception as e:  # any failure to drive the page is a failure
         failures.append(f"{type(e).__name__}: {e}")
         print("FAIL", failures[-1], flush=True)
