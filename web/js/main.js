@@ -74,7 +74,6 @@ async function draw() {
     return;
   }
   state.beforeScan = picture.toPngUrl();
-  $('status').textContent = 'Rotating…';
   const rows = core.size;
   const seconds = pace();
   let scanMs = 0;
@@ -105,7 +104,6 @@ async function draw() {
   if (ended) return;
   state.scanMilliseconds = scanMs;
   state.afterScan = picture.toPngUrl();
-  $('status').textContent = ok ? '' : 'The scan stopped at an error.';
   if (!ok) {
     state.error = core.error();
     await showError(state.error);
