@@ -3,6 +3,7 @@
 // is read off one run (bench/README.md says how to build and read it):
 //   build-perf/bench/core_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 #include "core/command.h"
+#include "core/forwardscan.h"
 #include "fakehost.h"
 
 #include <benchmark/benchmark.h>

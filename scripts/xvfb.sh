@@ -27,14 +27,15 @@ clean_up() {
 # start_xvfb DIR [WxHxD]: starts Xvfb on a free display (Xvfb picks the
 # number and writes it to fd 5), 1024x768x24 unless told, no TCP. Sets
 # xvfb_pid and xvfb_display (":N") and returns 0 once the server is up;
-# returns 1 if it did not come up within 10 s, its messages in DIR/xvfb.log.
+# returns 1 if it did not come up within 30 s (a loaded machine takes a while),
+# its messages in DIR/xvfb.log.
 # The caller ends it (kill "$xvfb_pid").
 start_xvfb() {
   local dir=$1 screen=${2:-1024x768x24}
   : >"$dir/display"
   Xvfb -displayfd 5 -screen 0 "$screen" -nolisten tcp 5>"$dir/display" 2>"$dir/xvfb.log" &
   xvfb_pid=$!
-  for _ in $(seq 100); do [[ -s $dir/display ]] && break; sleep 0.1; done
+  for _ in $(seq 300); do [[ -s $dir/display ]] && break; sleep 0.1; done
   [[ -s $dir/display ]] || return 1
   xvfb_display=":$(head -1 "$dir/display")"
 }
@@ -42,7 +43,7 @@ start_xvfb() {
 # start_openbox DIR: starts the openbox window manager on $xvfb_display,
 # with its own settings folder in DIR (none of the user's), and returns 0
 # once it manages the screen (it names its check window on the root);
-# returns 1 if it did not within 10 s, its messages in DIR/openbox.log. Sets
+# returns 1 if it did not within 30 s, its messages in DIR/openbox.log. Sets
 # openbox_pid; the caller ends it.
 start_openbox() {
   local dir=$1
@@ -50,7 +51,7 @@ start_openbox() {
   HOME=$dir/openbox-home XDG_CONFIG_HOME=$dir/openbox-home DISPLAY=$xvfb_display \
     openbox --sm-disable >"$dir/openbox.log" 2>&1 &
   openbox_pid=$!
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     DISPLAY=$xvfb_display xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && return 0
     kill -0 "$openbox_pid" 2>/dev/null || return 1
     sleep 0.1
@@ -60,14 +61,14 @@ start_openbox() {
 
 # start_twm DIR: starts twm, a window manager that frames windows without
 # saying how (no _NET_FRAME_EXTENTS), with no settings of the user's;
-# returns 0 once it has made its own windows, 1 if not within 10 s. Sets
+# returns 0 once it has made its own windows, 1 if not within 30 s. Sets
 # twm_pid; the caller ends it.
 start_twm() {
   local dir=$1
   mkdir -p "$dir/twm-home"
   HOME=$dir/twm-home DISPLAY=$xvfb_display twm >"$dir/twm.log" 2>&1 &
   twm_pid=$!
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     DISPLAY=$xvfb_display xwininfo -root -children 2>/dev/null | grep -q "^ *[1-9][0-9]* child" && return 0
     kill -0 "$twm_pid" 2>/dev/null || return 1
     sleep 0.1

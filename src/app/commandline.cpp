@@ -9,6 +9,9 @@
 
 namespace {
 
+// Longer values are cut in messages; a megabyte of DISPLAY is still named.
+constexpr qsizetype kLongestQuoted = 60;
+
 // Options that Qt itself reads from the command line (QGuiApplication,
 // QApplication and the X platform plugin). They are accepted here and
 // passed on to Qt untouched; --help names a few of them.
@@ -63,7 +66,10 @@ bool ParsePace(const QString &text, double &seconds)
 
 QString PaceError(const QString &what, const QString &text)
 {
-    return QStringLiteral("%1 wants seconds from 0 to %2, not '%3'").arg(what).arg(TPacer::kLongestPace).arg(text);
+    return QStringLiteral("%1 wants seconds from 0 to %2, not %3")
+        .arg(what)
+        .arg(TPacer::kLongestPace)
+        .arg(Quoted(text));
 }
 
 } // namespace
@@ -92,7 +98,7 @@ TCommandLine ParseCommandLine(const QStringList &arguments, const QProcessEnviro
         line.Action = TCommandLine::TAction::UsageError;
         const QStringList unknown = parser.unknownOptionNames();
         if (!unknown.isEmpty()) {
-            line.Error = QStringLiteral("unknown option '%1'").arg(AsTyped(arguments, unknown.first()));
+            line.Error = QStringLiteral("unknown option %1").arg(Quoted(AsTyped(arguments, unknown.first())));
         } else {
             // "Missing value after '-display'."
             line.Error = parser.errorText();
@@ -113,7 +119,7 @@ TCommandLine ParseCommandLine(const QStringList &arguments, const QProcessEnviro
     }
     if (!parser.positionalArguments().isEmpty()) {
         line.Action = TCommandLine::TAction::UsageError;
-        line.Error = QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first());
+        line.Error = QStringLiteral("unexpected argument %1").arg(Quoted(parser.positionalArguments().first()));
         return line;
     }
     for (const QString &name : parser.optionNames()) {
@@ -127,6 +133,8 @@ TCommandLine ParseCommandLine(const QStringList &arguments, const QProcessEnviro
         line.Display = parser.values(display).constLast();
     if (parser.isSet(platform))
         line.Platform = parser.values(platform).constLast();
+    if (parser.isSet(QStringLiteral("platformpluginpath")))
+        line.PluginPath = parser.values(QStringLiteral("platformpluginpath")).constLast();
     // The option before the environment; the last one given counts.
     const QString paceVariable = QStringLiteral("ROTATION_PACE");
     if (parser.isSet(pace)) {
@@ -143,6 +151,40 @@ TCommandLine ParseCommandLine(const QStringList &arguments, const QProcessEnviro
         }
     }
     return line;
+}
+
+QString Quoted(const QString &text)
+{
+    static const char hex[] = "0123456789abcdef";
+    const QByteArray value = text.toUtf8();
+    const QByteArray shown = value.size() > kLongestQuoted ? value.left(kLongestQuoted) : value;
+    QByteArray out = "'";
+    for (qsizetype i = 0; i < shown.size();) {
+        const auto c = static_cast<unsigned char>(shown[i]);
+        // the length of a valid UTF-8 sequence of a printable character here
+        qsizetype n = 0;
+        if (c >= 0x20 && c < 0x7F)
+            n = 1;
+        else if (c >= 0xC2 && c <= 0xF4) {
+            const qsizetype want = c >= 0xF0 ? 4 : (c >= 0xE0 ? 3 : 2);
+            const QList<uint> decoded = QString::fromUtf8(shown.mid(i, want)).toUcs4();
+            if (shown.size() - i >= want && decoded.size() == 1 && decoded[0] != QChar::ReplacementCharacter &&
+                QChar::isPrint(decoded[0]))
+                n = want;
+        }
+        if (n > 0) {
+            out.append(shown.constData() + i, n);
+            i += n;
+        } else {
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 0xF];
+            ++i;
+        }
+    }
+    if (shown.size() < value.size())
+        out += "...";
+    return QString::fromUtf8(out + "'");
 }
 
 QString CommandLineUsageHint()
@@ -184,7 +226,9 @@ QString CommandLineHelp()
                           "  ROTATION_PACE     the pace in seconds when --pace is not given\n"
                           "  QT_QPA_PLATFORM   Qt's window system; when it is not set, the program\n"
                           "                    runs on X, in a Wayland session too (through\n"
-                          "                    XWayland), since only there can it place its windows\n"
+                          "                    XWayland), since only there can it place its windows;\n"
+                          "                    Wayland needs Qt's Wayland plugin, which the package\n"
+                          "                    does not bring\n"
                           "  WAYLAND_DISPLAY, XDG_SESSION_TYPE\n"
                           "                    tell that the session is a Wayland one\n"
                           "  QT_SCALE_FACTOR   scales both windows; at 2 every pixel of the picture\n"
@@ -193,5 +237,6 @@ QString CommandLineHelp()
                           "are screen pixels) and QT_XCB_NO_MITSHM=1 for itself (see rotation(1)).\n"
                           "\n"
                           "Exit status: 0 when the program ends (closing the drawing window, or\n"
-                          "\"Exit\"); 1 when no display can be opened; 2 for a bad option.\n");
+                          "\"Exit\"); 1 when no display, or no platform asked for, can be used;\n"
+                          "2 for a bad option.\n");
 }

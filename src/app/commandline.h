@@ -21,6 +21,8 @@ struct TCommandLine {
     // -display NAME and -platform NAME as given, or empty.
     QString Display;
     QString Platform;
+    // -platformpluginpath FOLDER as given, or empty.
+    QString PluginPath;
     // --pace SECONDS, or ROTATION_PACE: the time a "Draw" spreads its scan
     // over; 0 is no pacing.
     double Pace = 0;
@@ -30,6 +32,13 @@ struct TCommandLine {
 // the environment variables the program takes (ROTATION_PACE).
 TCommandLine ParseCommandLine(const QStringList &arguments,
                               const QProcessEnvironment &environment = QProcessEnvironment());
+
+// A value for a message, between single quotes, as rotation-render quotes
+// them: bytes that are not printable (control characters, escape
+// sequences, bytes that are not UTF-8) as \xNN, so that no value from the
+// command line or the environment can drive the terminal; values longer
+// than 60 bytes cut there, with "...".
+QString Quoted(const QString &value);
 
 // The text of --help, and the hint printed after a usage error.
 QString CommandLineHelp();

@@ -5,6 +5,7 @@
 #include "app/graph2d_2005.h"
 #include "app/windowsystem.h"
 #include "core/fpu.h"
+#include "core/version.h"
 
 #include <cstdio>
 #include <optional>
@@ -24,7 +25,7 @@ int main(int argc, char **argv)
         std::fputs(qPrintable(CommandLineHelp()), stdout);
         return 0;
     case TCommandLine::TAction::Version:
-        std::printf("rotation %s\n", ROTATION_VERSION);
+        std::printf("%s\n", rotation::VersionLine("rotation").c_str());
         return 0;
     case TCommandLine::TAction::UsageError:
         std::fprintf(stderr, "rotation: %s\n%s\n", qPrintable(line.Error), qPrintable(CommandLineUsageHint()));
@@ -33,13 +34,21 @@ int main(int argc, char **argv)
         break;
     }
     const TWindowSystem system = ChooseWindowSystem(line, QProcessEnvironment::systemEnvironment());
+    // Each platform asked for is looked at before Qt tries it: Qt aborts
+    // when none can be used. The X display, when opened, is held open until
+    // Qt has its own connection.
     std::optional<TDisplayCheck> display;
-    if (system.UsesX) {
-        display.emplace(system.Display);
-        if (!display->Opened()) {
-            std::fprintf(stderr, "%s\n", qPrintable(NoDisplayMessage(system)));
-            return 1;
-        }
+    TPlatformProbe probe;
+    probe.Plugins = [&system] { return PlatformPlugins(system.PluginPath); };
+    probe.DisplayOpens = [&display](const QString &name) {
+        display.emplace(name);
+        return display->Opened();
+    };
+    probe.CompositorAnswers = SocketAnswers;
+    const QString refusal = WindowSystemRefusal(system, probe);
+    if (!refusal.isEmpty()) {
+        std::fprintf(stderr, "rotation: %s\n", qPrintable(refusal));
+        return 1;
     }
     ApplyWindowSystem(system);
     PrepareWindowSystem();

@@ -172,19 +172,47 @@ void TPacer::ScanEnded()
     held_.clear();
 }
 
+namespace {
+
+// The widget of `form` whose window `window` is: the form's own window, or
+// the native window of one of its widgets (once a widget is made native,
+// its siblings and ancestors are too, and the window system then hands
+// input to the innermost native window under the pointer). None when
+// `window` is not one of the form's.
+QWidget *WidgetWithWindow(QWidget *form, const QWindow *window)
+{
+    if (form->windowHandle() == window)
+        return form;
+    const QList<QWidget *> widgets = form->findChildren<QWidget *>();
+    for (QWidget *w : widgets)
+        if (w->window() == form && w->internalWinId() && w->windowHandle() == window)
+            return w;
+    return nullptr;
+}
+
+} // namespace
+
 // A press on the control (or a double click), and the moves and the
 // release that follow it; Space on the control when it has the focus, as a
-// push button takes it.
+// push button takes it. The input may come to any window of the control's
+// form, native child windows included.
 bool TPacer::AimsAtControl(QWindow *window, QEvent *event)
 {
     QWidget *control = control_;
-    if (!control || control->window()->windowHandle() != window)
+    if (!control)
+        return false;
+    QWidget *form = control->window();
+    QWidget *target = WidgetWithWindow(form, window);
+    if (!target)
         return false;
     switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick: {
-        const QWidget *at = control->window()->childAt(static_cast<QMouseEvent *>(event)->position().toPoint());
-        if (at && (at == control || control->isAncestorOf(at)))
+        // the position is the window's own, and so the target widget's
+        const QWidget *at = target->childAt(static_cast<QMouseEvent *>(event)->position().toPoint());
+        if (!at)
+            at = target;
+        if (at == control || control->isAncestorOf(at))
             pressedOnControl_ = true;
         return pressedOnControl_;
     }
@@ -199,7 +227,7 @@ bool TPacer::AimsAtControl(QWindow *window, QEvent *event)
     case QEvent::KeyPress:
     case QEvent::KeyRelease: {
         const int key = static_cast<QKeyEvent *>(event)->key();
-        return control->window()->focusWidget() == control && (key == Qt::Key_Space || key == Qt::Key_Select);
+        return form->focusWidget() == control && (key == Qt::Key_Space || key == Qt::Key_Select);
     }
     default:
         return false;

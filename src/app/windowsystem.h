@@ -6,6 +6,9 @@
 #include <QMargins>
 #include <QProcessEnvironment>
 #include <QString>
+#include <QStringList>
+
+#include <functional>
 
 class QWidget;
 struct TCommandLine;
@@ -14,10 +17,21 @@ struct xcb_connection_t;
 struct TWindowSystem {
     // What to ask Qt for through QT_QPA_PLATFORM; empty leaves it as it is.
     QByteArray AskFor;
-    // The X platform will be used, and only it: its display is checked first.
-    bool UsesX = false;
+    // The platforms Qt will try, in its order, each as asked for
+    // ("xcb", "wayland", "xcb:nomitshm"): -platform, or QT_QPA_PLATFORM, or
+    // X.
+    QStringList Platforms;
     // The X display it opens: -display, or DISPLAY ("" when neither is set).
     QString Display;
+    // Where Qt looks for platform plugins first: -platformpluginpath, or
+    // QT_QPA_PLATFORM_PLUGIN_PATH.
+    QString PluginPath;
+    // The Wayland compositor's socket: WAYLAND_DISPLAY (wayland-0 when not
+    // set) in XDG_RUNTIME_DIR, unless it is a path; WAYLAND_SOCKET, an open
+    // one handed over.
+    QString WaylandDisplay;
+    QString RuntimeDir;
+    bool WaylandSocketGiven = false;
     bool WaylandSession = false;
 };
 
@@ -25,6 +39,36 @@ struct TWindowSystem {
 // QT_QPA_PLATFORM or -platform names a platform: only on X can it place its
 // windows where they belong.
 TWindowSystem ChooseWindowSystem(const TCommandLine &line, const QProcessEnvironment &environment);
+
+// What the check of the platforms learns from the system.
+struct TPlatformProbe {
+    // The platforms Qt has plugins for, in lower case.
+    std::function<QStringList()> Plugins;
+    // The X display can be opened.
+    std::function<bool(const QString &display)> DisplayOpens;
+    // A Wayland compositor listens on the socket.
+    std::function<bool(const QString &socket)> CompositorAnswers;
+};
+
+// Qt ends the process with an abort (and many lines) when none of the
+// platforms asked for can be used. This looks at them in Qt's order and
+// returns empty at the first that can be used (Qt falls back past the
+// others by itself); when none can, it returns one line telling why,
+// without the program's name. A platform can be used when Qt has its
+// plugin and, for X, the display opens, for Wayland, a compositor answers.
+QString WindowSystemRefusal(const TWindowSystem &system, const TPlatformProbe &probe);
+
+// The platforms whose plugins Qt finds: in `pluginPath`, in the "platforms"
+// folders of QT_PLUGIN_PATH, of Qt's plugin folder and of the program's
+// folder, and those built in. Reads the plugins' descriptions, loads none.
+QStringList PlatformPlugins(const QString &pluginPath);
+
+// Where the Wayland platform connects, as the Wayland library finds it;
+// empty when it cannot tell (no XDG_RUNTIME_DIR, or WAYLAND_SOCKET).
+QString WaylandSocketPath(const TWindowSystem &system);
+
+// Something listens on the local socket `path`.
+bool SocketAnswers(const QString &path);
 
 // A connection to the X display, opened to see that it can be, and held
 // until Qt has its own: an X server that loses its last client resets
@@ -43,9 +87,6 @@ private:
     xcb_connection_t *connection_ = nullptr;
     bool opened_ = false;
 };
-
-// The one line shown when the display cannot be opened.
-QString NoDisplayMessage(const TWindowSystem &system);
 
 // The settings the program runs with, before the application object is
 // made; see PrepareWindowSystem. Sets QT_QPA_PLATFORM when `system` asks.

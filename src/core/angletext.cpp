@@ -7,7 +7,8 @@ namespace {
 // Powers of ten as the nearest values with a 64-bit significand, as the bit
 // images of the x87 extended format (sign and biased exponent, significand
 // with its integer bit), so that both back ends read the very same bits. The
-// tests hold every entry against MPFR's correctly rounded value.
+// tests hold every entry the scaling reads against MPFR's correctly rounded
+// value, through the conversion of "1e" and the entry's exponent.
 // 10^0 .. 10^27 are exact (5^27 still fits in 64 bits).
 constexpr TExtendedBits kPow10Small[32] = {
     {0x3FFF, 0x8000000000000000}, {0x4002, 0xA000000000000000}, {0x4005, 0xC800000000000000},
@@ -48,19 +49,6 @@ inline bool IsDigit(char c)
 constexpr long long kExponentSaturation = 2147483647LL;
 
 } // namespace
-
-Extended PowerOfTenSmall(int i)
-{
-    return Extended::FromBits(kPow10Small[i]);
-}
-Extended PowerOfTenMedium(int i)
-{
-    return Extended::FromBits(kPow10Medium[i]);
-}
-Extended PowerOfTenLarge(int i)
-{
-    return Extended::FromBits(kPow10Large[i]);
-}
 
 TAngleText ConvertAngleText(std::string_view text)
 {
@@ -147,11 +135,11 @@ TAngleText ConvertAngleText(std::string_view text)
         const int i2 = static_cast<int>((a / 32) % 16);
         const int i3 = static_cast<int>(a / 512);
         const auto scale = [e](Extended x, Extended f) { return e > 0 ? Mul(x, f) : Div(x, f); };
-        v = scale(v, PowerOfTenSmall(i1));
+        v = scale(v, Extended::FromBits(kPow10Small[i1]));
         if (i2 != 0)
-            v = scale(v, PowerOfTenMedium(i2));
+            v = scale(v, Extended::FromBits(kPow10Medium[i2]));
         if (i3 != 0)
-            v = scale(v, PowerOfTenLarge(i3));
+            v = scale(v, Extended::FromBits(kPow10Large[i3]));
     }
     r.Value = negative ? -v : v;
     r.Ok = true;

@@ -52,10 +52,4 @@ std::string EntryBytes(std::u16string_view units);
 // The largest decimal exponent magnitude scaled through the tables.
 inline constexpr long long kDecimalExponentLimit = 5120;
 
-// The table factors, exposed so that their correct rounding can be tested:
-// 10^i (i < 32), 10^(32 i) (i < 16), 10^(512 i) (i < 10).
-Extended PowerOfTenSmall(int i);
-Extended PowerOfTenMedium(int i);
-Extended PowerOfTenLarge(int i);
-
 } // namespace rotation

@@ -5,7 +5,8 @@
 // window over it, writes two lines of text, lets pending messages through
 // once, and then scans the picture row by row, plotting every non-white
 // pixel again, rotated about the world origin, in dark red, in the same
-// picture. The three things it needs from outside come through TCommandHost.
+// picture (forwardscan.h). The three things it needs from outside come
+// through TCommandHost.
 #pragma once
 
 #include "core/surface.h"
@@ -79,8 +80,9 @@ inline constexpr TExtendedBits kOneOver180Bits{0x3FF7, 0xB60B60B60B60B60B};
 // 1.0471975511965976.
 double DegreesToRadians(double degrees);
 
-// How step 12 goes: the program's scan, in place, or the inverse scan of
-// inversescan.h, which the renderer offers for comparison.
+// The scan that ends the command: the program's own, forward and in place
+// (forwardscan.h), or the inverse scan (inversescan.h), which the renderer
+// offers for comparison.
 enum class TScanMethod { Forward, Inverse };
 
 // The command up to its scan: converts the entry, clears the picture, lays
@@ -100,15 +102,5 @@ std::string ErrorBoxText(std::string_view message);
 // caller; the picture keeps what was drawn so far.
 void RunRotation(TDrawingSurface &surface, std::string_view entryText, TCommandHost &host,
                  TScanObserver *observer = nullptr, TScanMethod method = TScanMethod::Forward);
-
-// Step 12 alone: the in-place scan of the picture with the matrix M.
-void ScanAndRotate(TDrawingSurface &surface, const TMatrix3 &M, TCommandHost &host,
-                   TScanObserver *observer = nullptr);
-
-// Rows [firstRow, endRow) of the program's scan, for a host that shows the
-// picture between parts of the scan (the page in a browser): the parts, in
-// order over all rows, leave the same picture, fields and errors as one
-// ScanAndRotate. The rows must lie in the picture.
-void ScanRows(TDrawingSurface &surface, const TMatrix3 &M, int firstRow, int endRow, TCommandHost &host);
 
 } // namespace rotation

@@ -190,16 +190,6 @@ Extended FromMpfr(mpfr_ptr x, int t)
     return Access::Read(x);
 }
 
-void ToMpfr(Extended v, mpfr_ptr x)
-{
-    if (IsNaN(v)) {
-        mpfr_set_nan(x);
-        return;
-    }
-    const Lent lv(v);
-    mpfr_set(x, lv, MPFR_RNDN);
-}
-
 Extended Extended::FromBits(TExtendedBits b)
 {
     const bool negative = (b.SignExponent & kExtendedSignBit) != 0;

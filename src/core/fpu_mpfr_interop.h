@@ -1,6 +1,6 @@
-// Between MPFR numbers and the mpfr back end's extended values: for the
-// sine and cosine (both back ends take them from MPFR) and for the tests'
-// reference values.
+// From MPFR numbers to the mpfr back end's extended values: for the sine and
+// cosine (both back ends take them from MPFR) and for the tests' reference
+// values.
 #pragma once
 
 #include "core/fpu_mpfr.h"
@@ -22,8 +22,5 @@ namespace rotation::mpfr {
 // to t), an underflow to 0 or the smallest subnormal, an overflow to infinity.
 // x may change. A NaN becomes the unit's default NaN.
 Extended FromMpfr(mpfr_ptr x, int t);
-
-// Sets x, whose precision is at least 64, to v exactly; a NaN gives NaN.
-void ToMpfr(Extended v, mpfr_ptr x);
 
 } // namespace rotation::mpfr

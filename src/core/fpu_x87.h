@@ -15,16 +15,19 @@
 #include <cstring>
 #include <limits>
 
-#if (defined(__i386__) || defined(__x86_64__)) && defined(__LDBL_MANT_DIG__) && __LDBL_MANT_DIG__ == 64 && \
-    (defined(__GNUC__) || defined(__clang__))
-#define ROTATION_HAVE_X87 1
-#else
-#define ROTATION_HAVE_X87 0
+// ROTATION_HAVE_X87 is 1 where long double is the x87 extended format: the
+// configure asks the compiler (cmake/arithmetic.cmake).
+#ifndef ROTATION_HAVE_X87
+#error "ROTATION_HAVE_X87 is not set: build with CMake, which asks the compiler for it"
 #endif
 
 #if ROTATION_HAVE_X87
 
 namespace rotation::x87 {
+
+static_assert(std::numeric_limits<long double>::digits == 64 &&
+                  std::numeric_limits<long double>::max_exponent == 16384,
+              "the configure took long double for the x87 extended format, and it is not");
 
 class Extended {
 public:

@@ -19,9 +19,10 @@ class TDrawingSurface;
 class TScanObserver;
 struct TMatrix3;
 
-// Step 12 turned around. M is the matrix of RotationMatrix for the negated
-// angle in radians. The host is told after every row, as by the program's
-// scan. The observer hears Plotted(pixel, true, wasNonWhite) for every
+// Paints dark red every pixel whose source under M is non-white in the
+// picture as it stood before the scan. M is the matrix of RotationMatrix for
+// the negated angle in radians. The host is told after every row, as by the
+// program's scan. The observer hears Plotted(pixel, true, wasNonWhite) for every
 // pixel painted and nothing else. Errors of the mapping pass to the caller
 // at the pixel where they arise, the rows before painted.
 void InverseScan(TDrawingSurface &surface, const TMatrix3 &M, TCommandHost &host,

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,9 +22,42 @@ bool IsFolder(const QByteArray &path)
     return stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// The frame files in `folder`, by name: a folder that happens to bear such a
+// name is none (the write of that frame will say so). Returns false when
+// the folder cannot be read; a missing one holds none.
+bool FrameFilesIn(const QByteArray &folder, std::vector<QByteArray> &frames, int &error)
+{
+    frames.clear();
+    DIR *dir = opendir(folder.constData());
+    if (!dir) {
+        error = errno;
+        return error == ENOENT;
+    }
+    while (const dirent *entry = readdir(dir)) {
+        struct stat st {};
+        if (TFrameFolder::IsFrameName(entry->d_name) &&
+            fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode))
+            frames.emplace_back(entry->d_name);
+    }
+    closedir(dir);
+    return true;
+}
+
 } // namespace
 
-TFrameFolder::TFrameFolder(QByteArray name) : name_(std::move(name)) {}
+TFrameFolder::TFrameFolder(QByteArray name, bool replace) : name_(std::move(name)), replace_(replace) {}
+
+std::string TFrameFolder::Refusal() const
+{
+    std::vector<QByteArray> frames;
+    int error = 0;
+    FrameFilesIn(name_, frames, error);
+    if (replace_ || frames.empty())
+        return {};
+    const std::size_t n = frames.size();
+    return "the folder " + Quoted(name_) + " holds " + std::to_string(n) +
+           (n == 1 ? " frame file" : " frame files") + " already; --overwrite replaces them";
+}
 
 bool TFrameFolder::IsFrameName(const QByteArray &name)
 {
@@ -84,29 +118,37 @@ bool TFrameFolder::Prepare(std::string &error)
         }
         made_.push_back(path);
     }
-    DIR *dir = opendir(name_.constData());
-    if (!dir) {
-        error = "cannot read the folder " + name + ": " + SystemReason(errno);
+    // Nothing is removed yet: a run that fails leaves every frame it did
+    // not replace.
+    int why = 0;
+    if (!FrameFilesIn(name_, old_, why)) {
+        error = "cannot read the folder " + name + ": " + SystemReason(why);
         return false;
     }
-    std::vector<QByteArray> old;
-    while (const dirent *entry = readdir(dir))
-        if (IsFrameName(entry->d_name))
-            old.emplace_back(entry->d_name);
-    closedir(dir);
-    for (const QByteArray &frame : old) {
-        const QByteArray path = name_ + '/' + frame;
-        struct stat st {};
-        // Only files: a folder that happens to bear such a name is left, and
-        // the write of that frame will say so.
-        if (lstat(path.constData(), &st) != 0 || S_ISDIR(st.st_mode))
+    // Looked at before the work already; another program may have written
+    // there since.
+    if (!replace_ && !old_.empty()) {
+        error = Refusal();
+        return false;
+    }
+    prepared_ = true;
+    return true;
+}
+
+bool TFrameFolder::RemoveOldFrames(std::string &error)
+{
+    for (const QByteArray &frame : old_) {
+        // frame-0001.png to the last one written were replaced by this run
+        const int number = frame.mid(6, frame.size() - 10).toInt();
+        if (number >= 1 && number <= written_ && FrameName(number) == frame)
             continue;
+        const QByteArray path = name_ + '/' + frame;
         if (unlink(path.constData()) != 0 && errno != ENOENT) {
             error = "cannot remove the old frame " + Quoted(path) + ": " + SystemReason(errno);
             return false;
         }
     }
-    prepared_ = true;
+    old_.clear();
     return true;
 }
 

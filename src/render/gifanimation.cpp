@@ -15,8 +15,6 @@ namespace {
 
 // A GIF colour table holds at most this many colours.
 constexpr int kTableSize = 256;
-// The longest delay a frame can carry, in hundredths of a second.
-constexpr int kLongestDelay = 65535;
 
 int WriteToArray(GifFileType *gif, const GifByteType *data, int length)
 {

@@ -33,6 +33,8 @@ public:
     // Most players show a frame of 0 or 1 hundredths of a second for 10
     // hundredths; 2 is the shortest delay that plays as written.
     static constexpr int kShortestDelay = 2;
+    // The longest delay a frame can carry (16 bits): 655.35 seconds.
+    static constexpr int kLongestDelay = 65535;
     // The largest picture side a GIF can describe.
     static constexpr int kLargestSide = 65535;
 
@@ -44,7 +46,7 @@ public:
 
     // Adds a picture of the animation's size (any format; the alpha channel
     // is ignored), shown for `delay` hundredths of a second (raised to
-    // kShortestDelay). Returns false, with Error() set, when giflib fails
+    // kShortestDelay, cut to kLongestDelay). Returns false, with Error() set, when giflib fails
     // or the size is wrong; the animation then takes no more pictures.
     bool AddFrame(const QImage &picture, int delay);
     // The same for the core's picture, read where it stands.

@@ -1,6 +1,7 @@
 // rotation-render: the program's "Draw" without windows, written to image
 // files. See --help, or the manual page.
 #include "core/fpu.h"
+#include "core/version.h"
 #include "render/fontcheck.h"
 #include "render/framefolder.h"
 #include "render/imagefile.h"
@@ -14,14 +15,15 @@
 #include <QSemaphore>
 #include <QThreadPool>
 
+#include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <malloc.h>
 #include <memory>
 #include <new>
 #include <optional>
+#include <stdio_ext.h>
 #include <string>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -181,25 +183,6 @@ bool HasRoom(std::size_t bytes)
     return true;
 }
 
-// --- Signals ---------------------------------------------------------------
-
-// Ctrl-C or a TERM while a file is being written leaves no temporary file.
-void Interrupted(int signal)
-{
-    TOutputFile::RemoveTemporaryFilesNow();
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
-}
-
-void RemoveTemporaryFilesOnSignals()
-{
-    // A signal ignored from the start (INT for a job in the background of a
-    // script) stays ignored.
-    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
-        if (std::signal(s, Interrupted) == SIG_IGN)
-            std::signal(s, SIG_IGN);
-}
-
 // --- Sizes for messages ----------------------------------------------------
 
 std::string Bytes(std::uint64_t n)
@@ -243,7 +226,7 @@ int CheckOutputs(const TCommandLine &args, TOutputs &outputs)
     if (outputs.Before)
         files.emplace_back("--before", &*outputs.Before);
     if (!args.Frames.isEmpty())
-        outputs.Frames.emplace(args.Frames);
+        outputs.Frames.emplace(args.Frames, args.Overwrite);
 
     // Overlaps first: they are mistakes in the command, whatever is on disk.
     auto usage = [](const std::string &what) {
@@ -267,6 +250,11 @@ int CheckOutputs(const TCommandLine &args, TOutputs &outputs)
         Say("cannot use the folder " + Quoted(args.Frames) + " for the frames: " + why);
         return kExitError;
     }
+    // Frames of another run, or another program's of the same names, are
+    // replaced only when the command says so.
+    if (outputs.Frames)
+        if (const std::string refusal = outputs.Frames->Refusal(); !refusal.empty())
+            return usage(refusal);
     for (const auto &[option, file] : files) {
         // A file in the frames folder, when that is still to be made, waits for it.
         const bool inFrames = outputs.Frames && FolderKey(file->Folder) == frames;
@@ -277,8 +265,8 @@ int CheckOutputs(const TCommandLine &args, TOutputs &outputs)
 }
 
 // Writes the finished pictures: all of them to temporary files first, then
-// each put in place, so that a full disk found in the second file leaves
-// the first as it was too.
+// put in place together, so that a full disk found in the second file, or a
+// Ctrl-C while they are put in place, leaves the first in step with it.
 // An animation for -o is written as encoded already.
 bool WriteOutputs(const TRenderer &renderer, const TOutputs &outputs, const QByteArray *animation)
 {
@@ -309,11 +297,15 @@ bool WriteOutputs(const TRenderer &renderer, const TOutputs &outputs, const QByt
             return false;
         }
     }
+    std::vector<TOutputFile *> files;
     for (TJob &job : jobs)
-        if (!job.File->Replace()) {
-            Say(job.File->Error());
-            return false;
-        }
+        files.push_back(job.File.get());
+    if (!TOutputFile::ReplaceAll(files)) {
+        for (const TOutputFile *file : files)
+            if (!file->Error().empty())
+                Say(file->Error());
+        return false;
+    }
     return true;
 }
 
@@ -439,6 +431,12 @@ int Render(const TCommandLine &args, char *program)
                                              std::to_string(frameCount)
                                        : ""));
     };
+    // --stats then counts the holes, row by row again: at --size 5000 some
+    // 17 seconds that would otherwise show as the scan's last row.
+    renderer.OnHolesRow = [&](int row) {
+        gProgress.Show("counting the holes, row " + std::to_string(row + 1) + " of " + std::to_string(rows),
+                       row == 0);
+    };
 
     bool done = false;
     std::string failure;
@@ -459,6 +457,11 @@ int Render(const TCommandLine &args, char *program)
                     Quoted(args.Frames) + " before the error; no other file was written");
             outputs.Frames->Abandon();
         }
+        return kExitError;
+    }
+    // The frames are complete: only now may the old ones past them go.
+    if (std::string error; outputs.Frames && !outputs.Frames->RemoveOldFrames(error)) {
+        Say(error);
         return kExitError;
     }
 
@@ -489,21 +492,33 @@ int Render(const TCommandLine &args, char *program)
     return 0;
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+// Checks and closes standard output, as the GNU tools do at their end: the
+// --stats lines or --help on a full disk, or on /dev/full, were not written,
+// and that is an error too. (Nothing pending and no stream at all, EBADF, is
+// no error: standard output closed by the caller and never written.)
+int CloseStandardOutput(int status)
 {
-    // 64-bit precision and rounding to nearest, before anything computes.
-    rotation::SetFloatingPointMode();
-    RememberUmask();
-    RemoveTemporaryFilesOnSignals();
+    const bool failedEarlier = std::ferror(stdout) != 0;
+    const bool pending = __fpending(stdout) != 0;
+    errno = 0;
+    const bool failed = std::fclose(stdout) != 0;
+    const int error = failed ? errno : 0;
+    if (!failedEarlier && !(failed && (pending || error != EBADF)))
+        return status;
+    // An earlier failure's reason is gone: the word alone, as the GNU tools say it.
+    Say(error != 0 ? "write error: " + SystemReason(error) : std::string("write error"));
+    return kExitError;
+}
+
+int Run(int argc, char **argv)
+{
     const TParsedCommandLine parsed = ParseCommandLine(argc, argv);
     switch (parsed.Action) {
     case TParsedCommandLine::TAction::Help:
         std::fputs(HelpText().c_str(), stdout);
         return 0;
     case TParsedCommandLine::TAction::Version:
-        std::printf("%s %s\n", kProgram, ROTATION_VERSION);
+        std::printf("%s\n", rotation::VersionLine(kProgram).c_str());
         return 0;
     case TParsedCommandLine::TAction::UsageError:
         std::fprintf(stderr, "%s: %s\n%s", kProgram, parsed.Error.c_str(), kUsage);
@@ -520,4 +535,15 @@ int main(int argc, char **argv)
         Say("not enough memory");
         return kExitError;
     }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // 64-bit precision and rounding to nearest, before anything computes.
+    rotation::SetFloatingPointMode();
+    RememberUmask();
+    TOutputFile::SetUpSignals();
+    return CloseStandardOutput(Run(argc, argv));
 }

@@ -2,6 +2,7 @@
 
 #include "render/rendercommandline.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -53,6 +54,56 @@ void FreeSlot(int slot)
 {
     if (slot >= 0)
         gSlots[static_cast<std::size_t>(slot)].Used.store(false);
+}
+
+// The signals that end the process and must leave no temporary file behind.
+constexpr std::array<int, 4> kStoppingSignals{SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+// While signals are held, the handler only notes a stopping signal; it is
+// acted on when the hold ends. Not sigprocmask: that holds a signal for the
+// calling thread alone, and the process's other thread (Qt's painting
+// thread) would take it instead.
+std::atomic<bool> gHolding{false};
+std::atomic<int> gPending{0};
+
+void EndBySignal(int signal)
+{
+    TOutputFile::RemoveTemporaryFilesNow();
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+void Stopping(int signal)
+{
+    // Noted before the hold is looked at: a hold that ends in between
+    // finds the note, so the signal is never lost.
+    gPending.store(signal);
+    if (!gHolding.load())
+        EndBySignal(signal);
+}
+
+class THeldSignals {
+public:
+    THeldSignals() { gHolding.store(true); }
+    ~THeldSignals()
+    {
+        gHolding.store(false);
+        if (const int signal = gPending.exchange(0))
+            EndBySignal(signal);
+    }
+    THeldSignals(const THeldSignals &) = delete;
+    THeldSignals &operator=(const THeldSignals &) = delete;
+};
+
+// The rename into a folder to the disk too; where the folder cannot be
+// synced the file is complete all the same.
+void SyncFolder(const QByteArray &folder)
+{
+    const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        fsync(dir);
+        ::close(dir);
+    }
 }
 
 // "a/b/" is "a/b" for our purposes; "/" stays.
@@ -208,6 +259,14 @@ void TOutputFile::RemoveTemporaryFilesNow()
             unlink(s.Path);
 }
 
+void TOutputFile::SetUpSignals()
+{
+    for (int s : kStoppingSignals)
+        if (std::signal(s, Stopping) == SIG_IGN)
+            std::signal(s, SIG_IGN); // INT for a job in the background of a script
+    std::signal(SIGXFSZ, SIG_IGN);
+}
+
 bool TOutputFile::FailWith(int error)
 {
     if (error_.empty())
@@ -227,26 +286,25 @@ bool TOutputFile::Open()
     buffer_.resize(kBufferBytes);
     // A fixed, short name: the target's own may be as long as a name can be.
     QByteArray pattern = target_.Folder + "/.rotation-render-XXXXXX";
-    // No signal between the file's making and its listing for the handler.
-    sigset_t stops, before;
-    sigemptyset(&stops);
-    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
-        sigaddset(&stops, s);
-    sigprocmask(SIG_BLOCK, &stops, &before);
-    fd_ = mkostemp(pattern.data(), O_CLOEXEC);
-    const int made = errno;
-    if (fd_ >= 0) {
-        temporary_ = pattern;
-        slot_ = TakeSlot(temporary_);
+    int made = 0;
+    {
+        // No signal between the file's making and its listing for the handler.
+        const THeldSignals held;
+        fd_ = mkostemp(pattern.data(), O_CLOEXEC);
+        made = errno;
+        if (fd_ >= 0) {
+            temporary_ = pattern;
+            slot_ = TakeSlot(temporary_);
+        }
     }
-    sigprocmask(SIG_SETMASK, &before, nullptr);
     if (fd_ < 0)
         return FailWith(made);
-    // The mode of the file replaced, or of a new file under the umask.
+    // The mode of the file replaced, without the set-ID bits, or of a new
+    // file under the umask.
     struct stat old {};
     mode_t mode = 0666 & ~(gUmaskKnown ? gUmask : 022);
     if (stat(target_.Path.constData(), &old) == 0)
-        mode = old.st_mode & 07777;
+        mode = old.st_mode & 07777 & ~static_cast<mode_t>(S_ISUID | S_ISGID);
     if (fchmod(fd_, mode) != 0)
         return FailWith(errno);
     return QIODevice::open(QIODevice::WriteOnly | QIODevice::Unbuffered);
@@ -317,21 +375,51 @@ bool TOutputFile::Finish()
     return true;
 }
 
-bool TOutputFile::Replace()
+bool TOutputFile::CheckTarget()
 {
     if (!finished_ || !error_.empty())
         return false;
+    TOutputTarget now;
+    std::string why;
+    if (!ResolveOutputTarget(target_.Name, now, why) || !CanCreateIn(now, why)) {
+        Fail(why);
+        return false;
+    }
+    if (now.Path != target_.Path) {
+        Fail("the name leads to another file now than when the writing began");
+        return false;
+    }
+    return true;
+}
+
+bool TOutputFile::Rename()
+{
     if (rename(temporary_.constData(), target_.Path.constData()) != 0)
         return FailWith(errno);
     FreeSlot(slot_);
     slot_ = -1;
     temporary_.clear();
-    // The rename itself to the disk too; where the folder cannot be synced
-    // the file is complete all the same.
-    const int dir = ::open(target_.Folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        fsync(dir);
-        ::close(dir);
+    return true;
+}
+
+bool TOutputFile::ReplaceAll(const std::vector<TOutputFile *> &files)
+{
+    for (TOutputFile *file : files)
+        if (!file->CheckTarget())
+            return false;
+    {
+        // The renames take microseconds; the folders' syncs after them take
+        // milliseconds and need not be held.
+        const THeldSignals held;
+        for (TOutputFile *file : files)
+            if (!file->Rename())
+                return false;
+    }
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const QByteArray &folder = files[i]->target_.Folder;
+        if (std::none_of(files.begin(), files.begin() + static_cast<std::ptrdiff_t>(i),
+                         [&](const TOutputFile *f) { return f->target_.Folder == folder; }))
+            SyncFolder(folder);
     }
     return true;
 }

@@ -57,8 +57,18 @@ public:
     // Flushes, syncs and closes the temporary file; the target is not touched yet.
     bool Finish();
     // Renames the finished temporary file over the target.
-    bool Replace();
+    bool Replace() { return ReplaceAll({this}); }
     bool Commit() { return Finish() && Replace(); }
+    // Puts finished files in place together. Every target is checked again
+    // first (a file that could have turned into a folder, or a link that now
+    // leads elsewhere, while the pictures were written), and none is touched
+    // when one fails; then the renames run with the stopping signals held
+    // (see SetUpSignals), so that a Ctrl-C or a TERM takes effect only after
+    // the last of them. Returns false with the failure in that file's Error().
+    // Only a rename that fails after its target passed the check (an I/O
+    // error, a file system gone read-only in between) leaves the files
+    // before it in place: a rename cannot be undone.
+    static bool ReplaceAll(const std::vector<TOutputFile *> &files);
     // Removes the temporary file, if any; the target stays as it was.
     void Discard();
 
@@ -73,12 +83,21 @@ public:
 
     // Removes every temporary file still open; safe in a signal handler.
     static void RemoveTemporaryFilesNow();
+    // From the start of the program: INT, TERM, HUP and QUIT remove the
+    // temporary files before they end the process (a signal ignored from
+    // the start stays ignored), and they are held while a temporary file is
+    // made and listed and while finished files are put in place. SIGXFSZ is
+    // ignored, so that a file size limit (ulimit -f) fails the write with
+    // EFBIG, "File too large", instead of ending the process there.
+    static void SetUpSignals();
 
 protected:
     qint64 readData(char *, qint64) override { return -1; }
     qint64 writeData(const char *data, qint64 size) override;
 
 private:
+    bool CheckTarget();
+    bool Rename();
     bool FailWith(int error);
     bool WriteOut(const char *data, std::size_t size);
     bool Flush();
@@ -95,7 +114,9 @@ private:
 };
 
 // Reads the process's file mode mask once, before any thread could change
-// it; new files get 0666 without it.
+// it; new files get 0666 without it. A replaced file keeps its mode, less
+// the set-user-ID and set-group-ID bits: a picture is no program to run with
+// another's rights.
 void RememberUmask();
 
 } // namespace rotation::render

@@ -1,6 +1,7 @@
 #include "render/rendercommandline.h"
 
 #include "render/imagefile.h"
+#include "render/scananimation.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -48,6 +49,8 @@ struct TOptions {
                             "FILE"};
     QCommandLineOption Before{"before", "also write the picture as it stands just before the scan", "FILE"};
     QCommandLineOption Frames{"frames", "write the picture after every row: DIR/frame-0001.png, ...", "DIR"};
+    QCommandLineOption Overwrite{"overwrite", "with --frames: replace the frames that DIR holds already\n"
+                                              "(without it such a folder is refused)"};
     QCommandLineOption Every{"every",
                              "with --frames or a .gif: a frame every K-th row, and\n"
                              "the last (default: every row for --frames, about 100\n"
@@ -73,8 +76,8 @@ struct TOptions {
 
     QList<QCommandLineOption> All() const
     {
-        return {Angle,  Font,   Height, Bold,  Italic,   Underline, StrikeOut, Color, Size,   From,
-                Method, Before, Frames, Every, Duration, Stats,     Output,    Help,  Version};
+        return {Angle,  Font,   Height, Bold,      Italic, Underline, StrikeOut, Color,  Size, From,
+                Method, Before, Frames, Overwrite, Every,  Duration,  Stats,     Output, Help, Version};
     }
 };
 
@@ -100,7 +103,7 @@ const char kHelpEnd[] = "\n"
                         "frame needs more than 256 (a note on standard error says so).\n"
                         "\n"
                         "Exit status: 0 done; 1 the command failed (its message on standard error)\n"
-                        "or a file could not be written; 2 a bad option or value.\n"
+                        "or a file or standard output could not be written; 2 a bad option or value.\n"
                         "Files are written whole or not at all, and a failed command writes none\n"
                         "(frames already written stay). No display is needed: the renderer uses\n"
                         "Qt's offscreen platform.\n";
@@ -177,6 +180,13 @@ bool ParseSeconds(const QByteArray &text, double low, double high, double &value
         return false;
     value = v;
     return true;
+}
+
+// Hundredths of a second as seconds: 65535 is "655.35".
+std::string Seconds(long hundredths)
+{
+    const std::string cents = std::to_string(hundredths % 100);
+    return std::to_string(hundredths / 100) + (cents.size() == 1 ? ".0" : ".") + cents;
 }
 
 bool ParseColor(const QByteArray &text, TColor &colour)
@@ -304,10 +314,21 @@ TParsedCommandLine ParseCommandLine(const std::vector<QByteArray> &arguments)
                        std::to_string(high) + ", not " + Quoted(value(option));
         return false;
     };
+    // A place to write to is named once: of two, one would be dropped.
+    auto once = [&](const QCommandLineOption &option) {
+        const QStringList given = parser.values(option);
+        if (given.size() < 2)
+            return true;
+        result.Error = name(option) + " is given more than once: " + Quoted(Bytes(given[0])) + " and " +
+                       Quoted(Bytes(given[1]));
+        return false;
+    };
     // A file name: the bytes given; an empty one is an error.
     auto file = [&](const QCommandLineOption &option, QByteArray &out) {
         if (!parser.isSet(option))
             return true;
+        if (!once(option))
+            return false;
         out = value(option);
         if (out.isEmpty()) {
             result.Error = name(option) + " needs a file name, not an empty one";
@@ -336,9 +357,16 @@ TParsedCommandLine ParseCommandLine(const std::vector<QByteArray> &arguments)
     if (!file(o.Output, a.Output) || !file(o.Before, a.Before) || !file(o.From, a.From))
         return fail(result.Error);
     if (parser.isSet(o.Frames)) {
+        if (!once(o.Frames))
+            return fail(result.Error);
         a.Frames = value(o.Frames);
         if (a.Frames.isEmpty())
             return fail("--frames needs a folder name, not an empty one");
+    }
+    if (parser.isSet(o.Overwrite)) {
+        if (a.Frames.isEmpty())
+            return fail("--overwrite needs --frames");
+        a.Overwrite = true;
     }
     if (parser.isSet(o.Method)) {
         const QByteArray method = value(o.Method);
@@ -361,6 +389,11 @@ TParsedCommandLine ParseCommandLine(const std::vector<QByteArray> &arguments)
             return fail("--duration needs -o FILE.gif");
         if (!ParseSeconds(value(o.Duration), kShortestDuration, kLongestDuration, a.Duration))
             return fail("--duration wants seconds from 0.01 to 3600, not " + Quoted(value(o.Duration)));
+        const long delay = TScanAnimation::LongestDelay(a.Render.Size, a.Every, a.Duration);
+        if (delay > TGifAnimation::kLongestDelay)
+            return fail("--duration " + Quoted(value(o.Duration)) + " would show a frame for " + Seconds(delay) +
+                        " s; a GIF frame lasts " + Seconds(TGifAnimation::kLongestDelay) +
+                        " s at most (more frames: a smaller --every)");
     }
     a.Stats = parser.isSet(o.Stats);
 

@@ -31,6 +31,8 @@ struct TCommandLine {
     int Every = 0;       // --every: a frame every K rows (and the last); 0 when not given
     double Duration = 5; // --duration: the play time of the scan in a .gif, in seconds
     bool Stats = false;
+    // --overwrite: frames that the --frames folder holds already are replaced
+    bool Overwrite = false;
 };
 
 struct TParsedCommandLine {

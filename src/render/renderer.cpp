@@ -181,7 +181,7 @@ void TRenderer::CountHoles()
                 inverse[i][j] = scanMatrix_[j][i];
     const int w = Surface.ImageWidth();
     const int h = Surface.ImageHeight();
-    for (int y = 0; y < h; ++y)
+    for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
             if (counter.WasPlotted(x, y))
                 continue;
@@ -197,6 +197,9 @@ void TRenderer::CountHoles()
                 ResetFloatingPointState(); // beyond any pixel: no hole
             }
         }
+        if (OnHolesRow)
+            OnHolesRow(y);
+    }
 }
 
 } // namespace rotation::render

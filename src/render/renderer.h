@@ -64,6 +64,9 @@ public:
     // Called once the picture stands as the scan finds it, just before the
     // first row.
     std::function<void()> OnScanStart;
+    // With the counts: called after every row of the count of the holes,
+    // which follows the scan, with the row's index.
+    std::function<void(int row)> OnHolesRow;
 
     TDrawingSurface Surface;
     std::string Error;

@@ -6,8 +6,8 @@
 namespace rotation::render {
 
 TScanAnimation::TScanAnimation(int width, int height, int every, double seconds)
-    : gif_(width, height), rows_(std::max(height, 0)), every_(every > 0 ? every : DefaultEvery(height)),
-      rowFrames_(rows_ == 0 ? 0 : (rows_ + every_ - 1) / every_), scanTime_(std::lround(seconds * 100))
+    : gif_(width, height), rows_(std::max(height, 0)), every_(EveryFor(height, every)),
+      rowFrames_(RowFrames(height, every)), scanTime_(ScanTime(seconds))
 {}
 
 int TScanAnimation::DefaultEvery(int rows)
@@ -15,14 +15,44 @@ int TScanAnimation::DefaultEvery(int rows)
     return std::max(1, static_cast<int>(std::lround(static_cast<double>(rows) / kAboutFrames)));
 }
 
+int TScanAnimation::EveryFor(int rows, int every)
+{
+    return every > 0 ? every : DefaultEvery(rows);
+}
+
+int TScanAnimation::RowFrames(int rows, int every)
+{
+    return rows <= 0 ? 0 : (rows + EveryFor(rows, every) - 1) / EveryFor(rows, every);
+}
+
+long TScanAnimation::ScanTime(double seconds)
+{
+    return std::lround(seconds * 100);
+}
+
 // Frame j of the n before the finished one ends at j + 1 n-ths of the scan
 // time, rounded, so that the delays add up to the scan time exactly.
+long TScanAnimation::ScanDelay(long scanTime, int rowFrames, int frame)
+{
+    auto end = [&](int j) { return std::lround(static_cast<double>(scanTime) * j / rowFrames); };
+    return end(frame + 1) - end(frame);
+}
+
+long TScanAnimation::LongestDelay(int rows, int every, double seconds)
+{
+    const int frames = RowFrames(rows, every);
+    const long scanTime = ScanTime(seconds);
+    long longest = 0;
+    for (int j = 0; j < frames; ++j)
+        longest = std::max(longest, ScanDelay(scanTime, frames, j));
+    return longest;
+}
+
 int TScanAnimation::Delay(int frame) const
 {
     if (frame >= rowFrames_)
         return kHold;
-    auto end = [this](int j) { return std::lround(static_cast<double>(scanTime_) * j / rowFrames_); };
-    return static_cast<int>(end(frame + 1) - end(frame));
+    return static_cast<int>(ScanDelay(scanTime_, rowFrames_, frame));
 }
 
 bool TScanAnimation::ScanStarting(const TRaster &picture)

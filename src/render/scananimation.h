@@ -28,6 +28,9 @@ public:
 
     // K so that a scan of `rows` rows makes about kAboutFrames frames.
     static int DefaultEvery(int rows);
+    // The longest that any frame of such a scan lasts, in hundredths of a
+    // second: more than TGifAnimation::kLongestDelay cannot be written.
+    static long LongestDelay(int rows, int every, double seconds);
 
     int Every() const { return every_; }
     // How many frames the whole scan makes: the first, one every K rows
@@ -45,7 +48,13 @@ public:
     int ApproximatedFrames() const { return gif_.ApproximatedFrames(); }
 
 private:
-    // How long frame `frame` (from 0) stays, in hundredths of a second.
+    static int EveryFor(int rows, int every);
+    static int RowFrames(int rows, int every);
+    static long ScanTime(double seconds);
+    // How long frame `frame` (from 0) of the `rowFrames` before the finished
+    // one stays, in hundredths of a second.
+    static long ScanDelay(long scanTime, int rowFrames, int frame);
+    // The same for this animation, the finished picture's hold included.
     int Delay(int frame) const;
 
     TGifAnimation gif_;

@@ -7,6 +7,7 @@
 // same bytes: the core calls it back through rotation_text_out.
 #include "core/angletext.h"
 #include "core/command.h"
+#include "core/forwardscan.h"
 #include "core/fpu.h"
 
 #include <emscripten/emscripten.h>

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # rotation from the outside, without any display: --help and --version, bad
-# options, and the message when no display can be opened.
+# options, and the one line when no display or no platform asked for can be
+# used (never Qt's abort).
 set -u
 rotation=$1
 work=$(mktemp -d) || { echo "FAIL: mktemp -d"; exit 1; }
@@ -35,7 +36,7 @@ done
 expect "help on standard output only" test ! -s err.txt
 check "help, one dash" 0 "${nodisplay[@]}" "$rotation" -h
 check version 0 "${nodisplay[@]}" "$rotation" --version
-expect "version line" grep -qx "rotation [0-9][0-9.]*" out.txt
+expect "version line names the arithmetic ${ROTATION_ARITHMETIC_EXPECTED:?}" grep -qx "rotation [0-9][0-9.]* (arithmetic: $ROTATION_ARITHMETIC_EXPECTED)" out.txt
 
 usage="usage: rotation [options]   (try --help)"
 check "unknown option" 2 "${nodisplay[@]}" "$rotation" --bogus
@@ -58,6 +59,41 @@ expect "-display named" grep -q "display ':65001'" err.txt
 check "Wayland session without XWayland" 1 "${nodisplay[@]}" WAYLAND_DISPLAY=wayland-65000 "$rotation"
 expect "XWayland named" \
   holds err.txt "rotation: cannot open the display ''; in a Wayland session it needs XWayland"
+
+# A platform that cannot be used: one line and status 1, never Qt's abort.
+# The package brings no Wayland plugin; where one is installed, nothing
+# answers for it here either.
+one_line_naming() { # text
+  [[ $(wc -l <err.txt) == 1 ]] && head -1 err.txt | grep -q "^rotation: " && grep -qF -- "$1" err.txt
+}
+check "QT_QPA_PLATFORM=wayland" 1 "${nodisplay[@]}" QT_QPA_PLATFORM=wayland "$rotation"
+expect "QT_QPA_PLATFORM=wayland: one line" one_line_naming wayland
+check "-platform wayland" 1 "${nodisplay[@]}" "$rotation" -platform wayland
+expect "-platform wayland: one line" one_line_naming wayland
+check "-platform wayland over DISPLAY" 1 "${nodisplay[@]}" DISPLAY=:65000 "$rotation" -platform wayland
+expect "-platform wayland over DISPLAY: one line" one_line_naming wayland
+check "QT_QPA_PLATFORM=wayland;xcb" 1 "${nodisplay[@]}" "QT_QPA_PLATFORM=wayland;xcb" "$rotation"
+expect "wayland;xcb: one line for both" one_line_naming "none of the platforms 'wayland;xcb' can be used:"
+expect "wayland;xcb: the display named" grep -qF "cannot open the display ''" err.txt
+check "a platform Qt has no plugin for" 1 "${nodisplay[@]}" QT_QPA_PLATFORM=nosuch "$rotation"
+expect "no plugin: named, with those there are" one_line_naming "Qt has no platform plugin 'nosuch' here (it has "
+expect "no plugin: xcb among those there are" grep -qE "it has .*xcb" err.txt
+# A list whose later platform can be used: the program starts on it (and
+# runs until it is stopped).
+check "a later platform usable" 124 "${nodisplay[@]}" "QT_QPA_PLATFORM=nosuch;offscreen" timeout 3 "$rotation"
+expect "a later platform usable: no line of ours" sh -c '! grep -q "^rotation:" err.txt'
+
+# A display's name is quoted as rotation-render quotes names: escape
+# sequences shown as \xNN, a long name shortened.
+check "display with escape sequences" 1 "${nodisplay[@]}" "DISPLAY=$(printf '\033]0;owned\007:1')" "$rotation"
+expect "escape sequences shown as \\xNN" \
+  holds err.txt "rotation: cannot open the display '\\x1b]0;owned\\x07:1'; it needs an X server or a Wayland session"
+check "-display with escape sequences" 1 "${nodisplay[@]}" "$rotation" -display "$(printf ':1\033[2J')"
+expect "-display: escape sequences shown as \\xNN" grep -qF "display ':1\\x1b[2J'" err.txt
+long=$(head -c 100000 /dev/zero | tr '\0' d)
+check "display of 100 kB" 1 "${nodisplay[@]}" DISPLAY="$long" "$rotation"
+expect "display of 100 kB shortened" \
+  holds err.txt "rotation: cannot open the display '$(head -c 60 /dev/zero | tr '\0' d)...'; it needs an X server or a Wayland session"
 
 ((failures == 0)) || { echo "$failures failure(s)"; exit 1; }
 echo "rotation's command line: all checks passed"

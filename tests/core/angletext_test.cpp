@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <vector>
 
 using namespace rotation;
 using namespace rotation::testing;
@@ -123,15 +124,26 @@ INSTANTIATE_TEST_SUITE_P(
         SaturationCase{"ManyFractionDigitsAgainstHugeExponent", "0.00000000000000000001e99999999999999", kInf}),
     [](const auto &row) { return std::string(row.param.name); });
 
-TEST(AngleText, PowerTablesAreCorrectlyRounded)
+// The text "1e" K scales 1 by the table factors that K picks, and 1 times a
+// factor is the factor exactly: the conversion gives the factors' product.
+// K from 1 to 31 picks 10^K of the first table alone; 32 i (i from 1 to 15)
+// picks 10^0 of the first table and 10^(32 i) of the second; 512 i (i from 1
+// to 9) 10^0 and 10^(512 i) of the third. So every factor the scaling reads
+// is held to MPFR's value. (The 10^0 that open the second and third tables
+// are never read: a factor of index 0 there is passed over.)
+TEST(AngleText, EveryPowerOfTenOfTheScalingIsCorrectlyRounded)
 {
-    const auto power = [](int k) { return CorrectlyRounded(("1e" + std::to_string(k)).c_str()); };
-    for (int i = 0; i < 32; ++i)
-        EXPECT_SAME_EXTENDED(PowerOfTenSmall(i), power(i)) << i;
-    for (int i = 0; i < 16; ++i)
-        EXPECT_SAME_EXTENDED(PowerOfTenMedium(i), power(32 * i)) << i;
-    for (int i = 0; i < 10; ++i)
-        EXPECT_SAME_EXTENDED(PowerOfTenLarge(i), power(512 * i)) << i;
+    std::vector<int> exponents;
+    for (int i = 1; i < 32; ++i)
+        exponents.push_back(i);
+    for (int i = 1; i < 16; ++i)
+        exponents.push_back(32 * i);
+    for (int i = 1; i < 10; ++i)
+        exponents.push_back(512 * i);
+    for (int k : exponents) {
+        const std::string text = "1e" + std::to_string(k);
+        EXPECT_SAME_EXTENDED(ConvertAngleText(text).Value, CorrectlyRounded(text.c_str())) << text;
+    }
 }
 
 // Up to 19 digits the mantissa is exact, and up to 10^27 the power is exact,

@@ -1,5 +1,7 @@
 #include "core/command.h"
+#include "core/forwardscan.h"
 #include "core/fpu_x87.h"
+#include "entries.h"
 #include "exact.h"
 #include "extended.h"
 #include "fakehost.h"
@@ -11,6 +13,8 @@
 
 using namespace rotation;
 using rotation::testing::FakeHost;
+using rotation::testing::TEntryOutcome;
+using rotation::testing::TEntryRow;
 
 namespace {
 
@@ -143,33 +147,84 @@ TEST_F(Command, SixtyBuildsTheRotatedCopyOnceAboveTheScan)
     EXPECT_EQ(static_cast<std::size_t>(red), recorder.plotted.size());
 }
 
-TEST_F(Command, TextTurnsRedInPlaceWhenTheAngleIsZero)
-{
-    for (const char *entry : {"0", "", "abc", "1e-400", "-0"}) {
-        Run(entry);
-        const Pixels after = Snapshot(s);
-        int inked = 0;
-        for (int y = 0; y < 500; ++y)
-            for (int x = 0; x < 500; ++x)
-                if (NonWhite(before, 1500, x, y)) {
-                    ++inked;
-                    ASSERT_TRUE(DarkRed(after, 1500, x, y)) << entry << " " << x << "," << y;
-                } else {
-                    ASSERT_FALSE(NonWhite(after, 1500, x, y)) << entry << " " << x << "," << y;
-                }
-        EXPECT_GT(inked, 0) << entry;
+// The entries of entries.h, a row each: the run of the row's entry, with the
+// text in the row's colour.
+class Entry : public Command, public ::testing::WithParamInterface<TEntryRow> {
+protected:
+    void SetUp() override
+    {
+        Command::SetUp();
+        if (GetParam().whiteText)
+            s.Canvas.Font.Color = clWhite;
+        Run(GetParam().entry);
     }
+};
+
+std::string RowName(const ::testing::TestParamInfo<TEntryRow> &info)
+{
+    return info.param.name;
 }
 
-TEST_F(Command, CopyOutsideThePictureLeavesOnlyTheText)
+class TextTurnsRedInPlace : public Entry {};
+
+TEST_P(TextTurnsRedInPlace, WhenTheAngleIsZero)
 {
-    for (const char *entry : {"180", "-90"}) {
-        Run(entry);
-        EXPECT_EQ(Snapshot(s), before) << entry;
-        EXPECT_EQ(CountDarkRed(), 0) << entry;
-        EXPECT_EQ(recorder.plotted.size(), 0u) << entry;
-    }
+    const Pixels after = Snapshot(s);
+    int inked = 0;
+    for (int y = 0; y < 500; ++y)
+        for (int x = 0; x < 500; ++x)
+            if (NonWhite(before, 1500, x, y)) {
+                ++inked;
+                ASSERT_TRUE(DarkRed(after, 1500, x, y)) << x << "," << y;
+            } else {
+                ASSERT_FALSE(NonWhite(after, 1500, x, y)) << x << "," << y;
+            }
+    EXPECT_GT(inked, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Entries, TextTurnsRedInPlace,
+                         ::testing::ValuesIn(EntryRows(TEntryOutcome::TextTurnsRedInPlace)), RowName);
+
+class OnlyTheTextStays : public Entry {};
+
+TEST_P(OnlyTheTextStays, WhenTheCopyFallsOutsideThePicture)
+{
+    EXPECT_EQ(Snapshot(s), before);
+    EXPECT_EQ(CountDarkRed(), 0);
+    EXPECT_EQ(recorder.plotted.size(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, OnlyTheTextStays,
+                         ::testing::ValuesIn(EntryRows(TEntryOutcome::OnlyTheTextStays)), RowName);
+
+class OnlyTheOriginTurnsRed : public Entry {};
+
+TEST_P(OnlyTheOriginTurnsRed, WhereEverythingLandsOnTheOrigin)
+{
+    const Pixels after = Snapshot(s);
+    for (int y = 0; y < 500; ++y)
+        for (int x = 0; x < 500; ++x) {
+            if (x == rotation::testing::kOriginPixelX && y == rotation::testing::kOriginPixelY)
+                EXPECT_TRUE(DarkRed(after, 1500, x, y));
+            else
+                ASSERT_EQ(after[y * 1500 + 3 * x + 2], before[y * 1500 + 3 * x + 2]) << x << "," << y;
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, OnlyTheOriginTurnsRed,
+                         ::testing::ValuesIn(EntryRows(TEntryOutcome::OnlyTheOriginTurnsRed)), RowName);
+
+class PictureStaysWhite : public Entry {};
+
+TEST_P(PictureStaysWhite, WhenNothingIsToBeRotated)
+{
+    for (std::uint8_t b : Snapshot(s))
+        ASSERT_EQ(b, 255);
+    EXPECT_EQ(recorder.rotated, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, PictureStaysWhite,
+                         ::testing::ValuesIn(EntryRows(TEntryOutcome::PictureStaysWhite)), RowName);
 
 TEST_F(Command, MinusTenRotatesCopiesAgain)
 {
@@ -193,19 +248,6 @@ TEST_F(Command, BlankAfterMinusSixtyMeansPlusSixty)
     EXPECT_EQ(Snapshot(s), plusSixty);
 }
 
-TEST_F(Command, BeyondTwoToThe63EverythingLandsOnTheOrigin)
-{
-    Run("1e21");
-    const Pixels after = Snapshot(s);
-    for (int y = 0; y < 500; ++y)
-        for (int x = 0; x < 500; ++x) {
-            if (x == 31 && y == 391)
-                EXPECT_TRUE(DarkRed(after, 1500, x, y));
-            else
-                ASSERT_EQ(after[y * 1500 + 3 * x + 2], before[y * 1500 + 3 * x + 2]) << x << "," << y;
-        }
-}
-
 TEST_F(Command, OverflowingAngleLeavesThePictureUntouched)
 {
     Run("60");
@@ -225,15 +267,6 @@ TEST_F(Command, InfiniteAngleDrawsTheTextThenFailsBeforeTheScan)
     EXPECT_EQ(CountDarkRed(), 0);
     const Pixels after = Snapshot(s);
     EXPECT_TRUE(NonWhite(after, 1500, 156 + 4, 278)); // the first bar of the text
-}
-
-TEST_F(Command, WhiteTextLeavesThePictureWhite)
-{
-    s.Canvas.Font.Color = clWhite;
-    Run("60");
-    for (std::uint8_t b : Snapshot(s))
-        ASSERT_EQ(b, 255);
-    EXPECT_EQ(recorder.rotated, 0);
 }
 
 TEST_F(Command, SystemTextColourIsDrawnAndRotated)
@@ -302,14 +335,18 @@ TEST_F(Command, FiftyThreeBitPrecisionOfTheUnitIsCaught)
     EXPECT_NO_THROW(CheckFloatingPointMode());
 }
 
-TEST(FloatingPointMode, RoundingOtherThanNearestIsCaughtOnX87)
+// The x87 back end refuses the unit's other roundings; the mpfr back end
+// does not use the unit and goes on.
+TEST(FloatingPointMode, RoundingOtherThanNearestIsCaughtWhereTheUnitIsUsed)
 {
-    if (std::string(ArithmeticName()) != "x87")
-        GTEST_SKIP() << "the mpfr back end does not use the unit";
+    const bool unitUsed = std::string(ArithmeticName()) == "x87";
     const std::uint16_t normal = x87::ControlWord();
     for (int rc : {0x0400, 0x0800, 0x0C00}) {
         x87::SetControlWord(static_cast<std::uint16_t>((normal & ~0x0C00) | rc));
-        EXPECT_THROW(CheckFloatingPointMode(), EFloatingPointMode) << rc;
+        if (unitUsed)
+            EXPECT_THROW(CheckFloatingPointMode(), EFloatingPointMode) << rc;
+        else
+            EXPECT_NO_THROW(CheckFloatingPointMode()) << rc;
         x87::SetControlWord(normal);
     }
     EXPECT_NO_THROW(CheckFloatingPointMode());

@@ -85,10 +85,23 @@ inline Extended CorrectlyRounded(const char *text)
     return Extended::FromBits(e.Bits());
 }
 
-// Sets x (precision 64 or more) to v exactly.
+// Sets x (precision 64 or more) to v exactly, read off v's bits: the
+// significand times 2 to the unbiased exponent less 63 (a subnormal's
+// exponent is that of the smallest normal); a NaN gives NaN.
 inline void SetMpfr(mpfr_ptr x, const Extended &v)
 {
-    mpfr::ToMpfr(mpfr::Extended::FromBits(v.Bits()), x);
+    const TExtendedBits b = v.Bits();
+    const bool negative = (b.SignExponent & kExtendedSignBit) != 0;
+    const int biased = b.SignExponent & kExtendedExponentMask;
+    if (biased == kExtendedExponentMask) {
+        if ((b.Significand & ~kExtendedIntegerBit) != 0)
+            mpfr_set_nan(x);
+        else
+            mpfr_set_inf(x, negative ? -1 : 1);
+        return;
+    }
+    mpfr_set_uj_2exp(x, b.Significand, (biased == 0 ? 1 : biased) - kExtendedBias - 63, MPFR_RNDN);
+    mpfr_setsign(x, x, negative, MPFR_RNDN);
 }
 
 } // namespace rotation::testing

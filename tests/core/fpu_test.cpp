@@ -1,4 +1,5 @@
 #include "core/fpu.h"
+#include "core/version.h"
 #include "exact.h"
 #include "extended.h"
 
@@ -13,6 +14,19 @@ using namespace rotation::testing;
 namespace {
 
 using rotation::testing::operator<<;
+
+// The build runs on the back end its processor should have (the hardware on
+// x86 with GCC or Clang, MPFR elsewhere or where asked for), and says so in
+// the line --version prints. A configure check that goes astray for a
+// reason of its own would otherwise put x86 on the software arithmetic,
+// ten times slower, with nothing to show for it.
+TEST(Arithmetic, IsTheOneThisProcessorShouldRunAndVersionNamesIt)
+{
+    EXPECT_STREQ(ArithmeticName(), ROTATION_ARITHMETIC_EXPECTED);
+    const std::string line = VersionLine("rotation-render");
+    EXPECT_EQ(line.substr(line.find(" (")), std::string(" (arithmetic: ") + ROTATION_ARITHMETIC_EXPECTED + ")")
+        << line;
+}
 
 TEST(StoreDouble, RoundsToNearestEven)
 {

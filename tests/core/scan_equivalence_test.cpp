@@ -1,4 +1,4 @@
-// The scan that the command runs against the scan as the command words it,
+// The scan that the command runs against the plain scan of forwardscan.h,
 // kept here as the model: every pixel through GetPixelRGB, every non-white
 // one through PixelToWorldX/Y, VectorTimesMatrix and PlotWorldPoint. On each
 // picture and matrix below the two must leave the same picture bytes
@@ -6,6 +6,7 @@
 // same dirty spans, the same error at the same pixel, and tell an observer
 // the same things in the same order.
 #include "core/command.h"
+#include "core/forwardscan.h"
 #include "exact.h"
 #include "fakehost.h"
 
@@ -132,7 +133,7 @@ public:
     std::vector<std::string> events;
 };
 
-// The scan as the command words it, line for line, telling the observer (if
+// The plain scan of forwardscan.h, call for call, telling the observer (if
 // any) of each rotation and of where each point lands, as the command does
 // for the renderer's figures. Counts the reads of pixels in the plot colour,
 // which no starting picture below holds: those are copies being rotated
@@ -339,7 +340,7 @@ struct ScanCase {
     const char *name;
     std::function<TDrawingSurface()> picture;
     std::function<TMatrix3()> matrix;
-    const char *raises = nullptr; // what the scan as written raises, if anything
+    const char *raises = nullptr; // what the plain scan raises, if anything
     bool changes = true;          // the scan changes the picture
     bool rescans = false;         // copies are read and rotated again
     AfterRow afterRow = {};

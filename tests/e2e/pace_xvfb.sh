@@ -2,7 +2,9 @@
 # A paced "Draw" in a real X server under openbox: the scan is spread out
 # (well into it, the drawing window still shows the text alone), and during
 # it "Exit", or closing the drawing window through the window manager, ends
-# the program at once, with status 0, long before the scan would end.
+# the program at once, with status 0, long before the scan would end; "Exit"
+# also after the font chooser was opened and closed (which gives the control
+# panel's widgets native windows of their own).
 #
 # usage: pace_xvfb.sh ROTATION RENDER X11PROBE
 # Exit 77 (skipped) only when Xvfb or openbox is missing or cannot start.
@@ -38,6 +40,20 @@ unset QT_QPA_PLATFORM WAYLAND_DISPLAY XDG_SESSION_TYPE QT_SCALE_FACTOR ROTATION_
 # text alone: what "Draw" leaves where the copy falls outside (180).
 "$render" -a 180 -o "$work/text.png" || fail "rotation-render -a 180 failed"
 
+# Before "Draw": nothing, or "Font" and Escape in the font chooser.
+before_draw=
+font_and_escape() {
+  xdotool mousemove --window "$panel" 120 24 click 1 # "Font"
+  local chooser
+  chooser=$(find_window "Font") || fail "the font chooser did not appear"
+  xdotool key --window "$chooser" Escape
+  for _ in $(seq 100); do
+    xdotool search --onlyvisible --name "^Font\$" >/dev/null 2>&1 || return 0
+    sleep 0.1
+  done
+  fail "the font chooser did not close on Escape"
+}
+
 # Starts rotation (its arguments and environment given), clicks "Draw" and
 # waits until the drawing window shows the text: the scan has begun, paced.
 start_paced_draw() {
@@ -46,6 +62,7 @@ start_paced_draw() {
   draw=$(find_window "Using of the Rotation") || fail "the drawing window did not appear"
   panel=$(find_window "Control Panel") || fail "the control panel did not appear"
   sleep 0.5 # openbox's frames settle
+  [[ -z $before_draw ]] || $before_draw
   xdotool mousemove --window "$panel" 43 23 click 1 # "Draw"
   local shown=
   for _ in $(seq 100); do
@@ -78,6 +95,14 @@ sleep 1
 xdotool mousemove --window "$panel" 43 23 click 1 # "Draw" again: held
 xdotool mousemove --window "$panel" 43 62 click 1 # "Exit"
 ends_at_once "Exit"
+
+# "Exit" after "Font" and Escape.
+before_draw=font_and_escape
+start_paced_draw "$rotation" --pace "$pace"
+before_draw=
+sleep 1
+xdotool mousemove --window "$panel" 43 62 click 1 # "Exit"
+ends_at_once "Exit after the font chooser"
 
 # Closing the drawing window through the window manager (--pace).
 start_paced_draw "$rotation" --pace "$pace"

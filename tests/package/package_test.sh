@@ -75,10 +75,14 @@ for page in rotation rotation-render; do
   [[ -z $empty ]] || fail "$page(1) has an entry with no text: $empty"
 done
 
-# The programs say the package's version; neither needs a display for it.
+# The programs say the package's version and the arithmetic they run on
+# (the hardware's on amd64); neither needs a display for it.
+arithmetic='[a-z0-9]*'
+[[ $(dpkg-deb -f "$deb" Architecture) == amd64 ]] && arithmetic=x87
 for program in rotation rotation-render; do
   said=$(timeout 20 env -u DISPLAY -u WAYLAND_DISPLAY "$root/usr/bin/$program" --version 2>&1)
-  expect "$program --version says $version (said: $said)" test "$said" = "$program $version"
+  expect "$program --version says $version (arithmetic: $arithmetic) (said: $said)" \
+    grep -qx "$program $version (arithmetic: $arithmetic)" <<<"$said"
 done
 
 # The renderer from the package against the build's: the same picture.

@@ -1,9 +1,12 @@
 // "Draw": the copy it builds for a few angles, entries at the edges, and the
 // events queued while it runs (nested "Draw"s, closing, "Font").
 #include "apptest.h"
+#include "core/forwardscan.h"
+#include "entries.h"
 #include "fakehost.h"
 
 using namespace apptest;
+using rotation::testing::TEntryOutcome;
 
 namespace {
 
@@ -15,6 +18,29 @@ QPoint ImageOf(int x, int y, double degrees)
     rotation::TVector3 t;
     Draw2D->VectorTimesMatrix(rotation::TVector3{Draw2D->PixelToWorldX(x), Draw2D->PixelToWorldY(y), 0}, M, t);
     return QPoint(Draw2D->WorldToPixelX(t.x), Draw2D->WorldToPixelY(t.y));
+}
+
+// The rows of the entries shared with the core's tests (entries.h) that
+// have the given outcome.
+void AddEntryRows(TEntryOutcome outcome)
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<bool>("whiteText");
+    for (const rotation::testing::TEntryRow &row : EntryRows(outcome))
+        QTest::newRow(row.name) << QString::fromUtf8(row.entry) << row.whiteText;
+}
+
+// The current row's entry, its text colour chosen in the font chooser first.
+QString EntryOfTheRow()
+{
+    QFETCH(QString, entry);
+    QFETCH(bool, whiteText);
+    if (whiteText)
+        RunFontDialog([](TFontDialog *d) {
+            ChooseText(Control(d, "ColorBox"), QStringLiteral("White"));
+            d->accept();
+        });
+    return entry;
 }
 
 } // namespace
@@ -29,7 +55,9 @@ private slots:
     void copyOutsideThePictureLeavesOnlyBlackText_data();
     void copyOutsideThePictureLeavesOnlyBlackText();
     void minusTenMakesAFanOfCopies();
+    void hugeAngleLeavesOneRedPixelAtTheOrigin_data();
     void hugeAngleLeavesOneRedPixelAtTheOrigin();
+    void whiteTextLeavesThePictureWhite_data();
     void whiteTextLeavesThePictureWhite();
     void entriesAtTheEdges_data();
     void entriesAtTheEdges();
@@ -79,16 +107,12 @@ void DrawTest::sixtyBuildsTheCopyAboveTheScan()
 
 void DrawTest::zeroAngleTurnsTheTextRedInPlace_data()
 {
-    QTest::addColumn<QString>("entry");
-    QTest::newRow("0") << "0";
-    QTest::newRow("empty") << "";
-    QTest::newRow("abc") << "abc";
-    QTest::newRow("1e-400 underflows to 0") << "1e-400";
+    AddEntryRows(TEntryOutcome::TextTurnsRedInPlace);
 }
 
 void DrawTest::zeroAngleTurnsTheTextRedInPlace()
 {
-    QFETCH(QString, entry);
+    const QString entry = EntryOfTheRow();
     const Ink ink = NonWhitePixels(TextOnly());
     ClickDraw(entry);
     const QImage after = Picture();
@@ -99,14 +123,12 @@ void DrawTest::zeroAngleTurnsTheTextRedInPlace()
 
 void DrawTest::copyOutsideThePictureLeavesOnlyBlackText_data()
 {
-    QTest::addColumn<QString>("entry");
-    QTest::newRow("180") << "180";
-    QTest::newRow("-90") << "-90";
+    AddEntryRows(TEntryOutcome::OnlyTheTextStays);
 }
 
 void DrawTest::copyOutsideThePictureLeavesOnlyBlackText()
 {
-    QFETCH(QString, entry);
+    const QString entry = EntryOfTheRow();
     const QImage before = TextOnly();
     ClickDraw(QStringLiteral("60"));
     ClickDraw(entry);
@@ -132,28 +154,36 @@ void DrawTest::minusTenMakesAFanOfCopies()
     QVERIFY(copiesOfCopies > 100);
 }
 
+void DrawTest::hugeAngleLeavesOneRedPixelAtTheOrigin_data()
+{
+    AddEntryRows(TEntryOutcome::OnlyTheOriginTurnsRed);
+}
+
 void DrawTest::hugeAngleLeavesOneRedPixelAtTheOrigin()
 {
+    const QString entry = EntryOfTheRow();
     const QImage before = TextOnly();
-    ClickDraw(QStringLiteral("1e21"));
+    ClickDraw(entry);
     const QImage after = Picture();
     for (int y = 0; y < 500; ++y)
         for (int x = 0; x < 500; ++x) {
-            if (x == 31 && y == 391)
+            if (x == rotation::testing::kOriginPixelX && y == rotation::testing::kOriginPixelY)
                 QVERIFY(IsDarkRed(after.pixel(x, y)));
             else
                 QCOMPARE(after.pixel(x, y), before.pixel(x, y));
         }
 }
 
+void DrawTest::whiteTextLeavesThePictureWhite_data()
+{
+    AddEntryRows(TEntryOutcome::PictureStaysWhite);
+}
+
 void DrawTest::whiteTextLeavesThePictureWhite()
 {
-    RunFontDialog([](TFontDialog *d) {
-        ChooseText(Control(d, "ColorBox"), QStringLiteral("White"));
-        d->accept();
-    });
+    const QString entry = EntryOfTheRow();
     QCOMPARE(Draw2D->Canvas.Font.Color, rotation::clWhite);
-    ClickDraw(QStringLiteral("60"));
+    ClickDraw(entry);
     QCOMPARE(NonWhitePixels(Picture()).size(), 0u);
 }
 

@@ -219,8 +219,9 @@ void FontChooserTest::scriptStaysWhenTheFaceChanges()
             if (!QFontDatabase::writingSystems(family).contains(QFontDatabase::Cyrillic) &&
                 !QFontDatabase::writingSystems(family).isEmpty())
                 secondFace = family;
-        if (secondFace.isEmpty())
-            QSKIP("every installed face has Cyrillic");
+        // scripts/setup installs fonts-dejavu-extra, whose DejaVu Math TeX
+        // Gyre has no Cyrillic.
+        QVERIFY2(!secondFace.isEmpty(), "every installed face has Cyrillic: install fonts-dejavu-extra");
     }
     QString shown;
     RunFontDialog([&](TFontDialog *d) {

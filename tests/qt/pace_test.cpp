@@ -41,12 +41,47 @@ FakeClock *UseFakeClock(double pace)
     return raw;
 }
 
-// A click as the window system delivers it: to the control panel's window,
-// at the middle of the control.
+// A click as the window system delivers it: at the middle of the control,
+// to the innermost native window there (the control panel's own, unless
+// its widgets have windows of their own), at that window's position.
 void ClickThroughTheWindow(QWidget *control)
 {
-    QTest::mouseClick(Control_Panel->windowHandle(), Qt::LeftButton, {},
-                      control->mapTo(Control_Panel, control->rect().center()));
+    const QPoint point = control->mapTo(Control_Panel, control->rect().center());
+    QWidget *target = Control_Panel->childAt(point);
+    while (target && target != Control_Panel && !target->internalWinId())
+        target = target->parentWidget();
+    if (!target)
+        target = Control_Panel;
+    QTest::mouseClick(target->windowHandle(), Qt::LeftButton, {}, target->mapFrom(Control_Panel, point));
+}
+
+// Gives every widget of the control panel a native window of its own, as X
+// toolkits and embedding do; true when "Exit" has one.
+bool MakePanelNative()
+{
+    for (QWidget *w : Control_Panel->findChildren<QWidget *>())
+        if (w->window() == Control_Panel)
+            w->setAttribute(Qt::WA_NativeWindow);
+    return Control_Panel->Button2->internalWinId() &&
+           Control_Panel->Button2->windowHandle() != Control_Panel->windowHandle();
+}
+
+// "Font", then Escape in the chooser; true when it closed.
+bool OpenAndCloseTheFontChooser()
+{
+    RunFontDialog([](TFontDialog *d) { QTest::keyClick(d, Qt::Key_Escape); });
+    return !Control_Panel->FontDialog1->isVisible();
+}
+
+// How the panel stands before the paced "Draw": as started, after the font
+// chooser was opened and closed, or with native windows for its widgets.
+bool PrepareThePanel(const QString &panel)
+{
+    if (panel == QLatin1String("after Font"))
+        return OpenAndCloseTheFontChooser();
+    if (panel == QLatin1String("native"))
+        return MakePanelNative();
+    return true;
 }
 
 } // namespace
@@ -60,6 +95,7 @@ private slots:
     void eachRowWaitsForItsShare();
     void rowsBehindTheirTimeDoNotWait();
     void noPaceNoWait();
+    void inputWaitsForTheEndOfTheScanInOrder_data();
     void inputWaitsForTheEndOfTheScanInOrder();
     void closingTheDrawingWindowEndsTheWaits();
     void exitDuringAPacedScanEndsTheProgram_data();
@@ -127,11 +163,21 @@ void PaceTest::noPaceNoWait()
     QVERIFY(clock->deadlines.empty());
 }
 
+void PaceTest::inputWaitsForTheEndOfTheScanInOrder_data()
+{
+    QTest::addColumn<QString>("panel");
+    QTest::newRow("as started") << "as started";
+    QTest::newRow("after Font") << "after Font";
+    QTest::newRow("native widgets") << "native";
+}
+
 // A key typed into the entry and then a click on "Draw", during the waits,
 // are handled after the scan, in the order given: the second "Draw" reads
 // the entry with the key in it.
 void PaceTest::inputWaitsForTheEndOfTheScanInOrder()
 {
+    QFETCH(QString, panel);
+    QVERIFY(PrepareThePanel(panel));
     ClickDraw(QStringLiteral("605"));
     const QImage typed = Picture();
     ClickDraw(QStringLiteral("60"));
@@ -182,8 +228,11 @@ void PaceTest::closingTheDrawingWindowEndsTheWaits()
 void PaceTest::exitDuringAPacedScanEndsTheProgram_data()
 {
     QTest::addColumn<QString>("scenario");
-    QTest::newRow("a click on Exit") << "paced-exit-click";
-    QTest::newRow("Space on Exit") << "paced-exit-space";
+    for (const char *panel : {"as started", "after Font", "native"}) {
+        const QString child = QStringLiteral("/") + QLatin1String(panel);
+        QTest::addRow("a click on Exit, %s", panel) << QStringLiteral("paced-exit-click") + child;
+        QTest::addRow("Space on Exit, %s", panel) << QStringLiteral("paced-exit-space") + child;
+    }
 }
 
 // "Exit" ends the process, so it runs in a child: this same test program,
@@ -263,9 +312,13 @@ int RunChildScenario(const QString &scenario)
     } watcher;
     TApplication application;
     CreateProgramWindows();
+    if (!QTest::qWaitForWindowExposed(Control_Panel))
+        return 4;
+    if (!PrepareThePanel(scenario.section(QLatin1Char('/'), 1)))
+        return 5;
     Draw2D->installEventFilter(&watcher);
     FakeClock *clock = UseFakeClock(5);
-    const bool space = scenario == QLatin1String("paced-exit-space");
+    const bool space = scenario.startsWith(QLatin1String("paced-exit-space"));
     clock->during = [space](int wait) {
         std::printf("wait %d\n", wait);
         std::fflush(stdout);

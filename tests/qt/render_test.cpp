@@ -54,6 +54,18 @@ bool SameBytes(const rotation::TRaster &a, const rotation::TRaster &b)
     return a.SizeInBytes() == b.SizeInBytes() && std::memcmp(a.Bits(), b.Bits(), a.SizeInBytes()) == 0;
 }
 
+bool WriteWhole(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QByteArray ReadWhole(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 } // namespace
 
 class RenderTest : public QObject {
@@ -79,6 +91,10 @@ private slots:
     void failingDeviceIsReported();
     void outputTargets();
     void outputFileReplacesOnlyWhenFinished();
+    void replacedFileLosesTheSetIdBits_data();
+    void replacedFileLosesTheSetIdBits();
+    void outputFilesArePutInPlaceTogether_data();
+    void outputFilesArePutInPlaceTogether();
 };
 
 void RenderTest::sameBytesAsTheProgram_data()
@@ -294,6 +310,31 @@ void RenderTest::commandLineRejects_data()
                                 << "--font needs a face name, not an empty one";
     QTest::newRow("every without frames")
         << QByteArrayList{"--every", "5", o, out} << "--every needs --frames or -o FILE.gif";
+    QTest::newRow("overwrite without frames")
+        << QByteArrayList{"--overwrite", o, out} << "--overwrite needs --frames";
+    // one of two places to write to would be dropped
+    QTest::newRow("-o twice") << QByteArrayList{o, out, o, "b.png"}
+                              << "-o is given more than once: 'a.png' and 'b.png'";
+    QTest::newRow("-o twice, spelt two ways")
+        << QByteArrayList{"--output=b.png", "-oa.png"} << "-o is given more than once: 'b.png' and 'a.png'";
+    QTest::newRow("--before twice") << QByteArrayList{"--before", "b.png", "--before", "c.png", o, out}
+                                    << "--before is given more than once: 'b.png' and 'c.png'";
+    QTest::newRow("--frames twice") << QByteArrayList{"--frames", "d", "--frames", "e", o, out}
+                                    << "--frames is given more than once: 'd' and 'e'";
+    // A GIF frame lasts 65535 hundredths of a second at most. 5 frames of
+    // 500 rows at --every 100: 3276.75 s is 65535 each, 3276.76 s needs one
+    // of 65536 (the delays add up to the play time exactly); one frame of
+    // 64 rows: 655.36 s.
+    const QString longest = "--duration '%1' would show a frame for %2 s; a GIF frame lasts 655.35 s at most "
+                            "(more frames: a smaller --every)";
+    QTest::newRow("duration a hundredth past the longest frame")
+        << QByteArrayList{"--duration", "3276.76", "--every", "100", o, "a.gif"}
+        << longest.arg("3276.76", "655.36");
+    QTest::newRow("duration of the longest, one frame")
+        << QByteArrayList{"--size", "64", "--every", "64", "--duration", "655.36", o, "a.gif"}
+        << longest.arg("655.36", "655.36");
+    QTest::newRow("duration of an hour over 5 frames")
+        << QByteArrayList{"--every", "100", "--duration", "3600", o, "a.gif"} << longest.arg("3600", "720.00");
     const QString size = "--size wants a whole number from 1 to 20000, not '%1'";
     for (const char *bad : {" 5", "5 ", "\t5", "5x", "0", "20001", "-3", "", "0x10", "99999999999999999999"})
         QTest::addRow("size '%s'", bad)
@@ -362,6 +403,15 @@ void RenderTest::commandLineTakesValuesAsGiven()
     QCOMPARE(p.Args.Every, 7);
     QVERIFY(p.Args.Stats && p.Args.Render.Stats && p.Args.Render.KeepBefore && p.Args.Render.Font.Bold);
     QCOMPARE(p.Args.Render.Font.Color, rotation::RGBToColor(200, 0, 0));
+    QVERIFY(!p.Args.Overwrite);
+    QVERIFY(Parsed({"--frames", "d", "--overwrite", "-o", "a.png"}).Args.Overwrite);
+    // the longest frame a GIF can show, just: 65535 hundredths
+    for (const QByteArrayList &args :
+         {QByteArrayList{"--duration", "3276.75", "--every", "100", "-o", "a.gif"},
+          QByteArrayList{"--size", "64", "--every", "64", "--duration", "655.35", "-o", "a.gif"}}) {
+        const TParsedCommandLine longest = Parsed(args);
+        QVERIFY2(longest.Action == TAction::Render, longest.Error.c_str());
+    }
     // help and version win over a missing -o
     QCOMPARE(Parsed({"-h"}).Action, TAction::Help);
     QCOMPARE(Parsed({"-a", "5", "--version"}).Action, TAction::Version);
@@ -410,8 +460,8 @@ void RenderTest::failingDeviceIsReported()
     // /dev/full takes nothing: every write fails with ENOSPC.
     QFETCH(int, format);
     QFile full(QStringLiteral("/dev/full"));
-    if (!full.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        QSKIP("no /dev/full here");
+    QVERIFY2(full.open(QIODevice::WriteOnly | QIODevice::Unbuffered),
+             qPrintable(QLatin1String("Linux always has /dev/full: ") + full.errorString()));
     const TRenderer r = Rendered("60", 64, false);
     std::string why;
     QVERIFY(!WriteImage(r.Surface.Bitmap, TImageFormat(format), full, why));
@@ -492,6 +542,101 @@ void RenderTest::outputFileReplacesOnlyWhenFinished()
     QVERIFY(stat(path, &st) == 0);
     QCOMPARE(st.st_mode & 07777, 0640u); // the mode of the file replaced
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"kept.png"});
+}
+
+void RenderTest::replacedFileLosesTheSetIdBits_data()
+{
+    QTest::addColumn<uint>("mode");
+    QTest::addColumn<uint>("kept");
+    QTest::newRow("set-user-ID") << 04755u << 0755u;
+    QTest::newRow("set-group-ID") << 02750u << 0750u;
+    QTest::newRow("both, and sticky") << 07711u << 01711u;
+}
+
+void RenderTest::replacedFileLosesTheSetIdBits()
+{
+    // A picture written over a program keeps the program's mode, but not
+    // the right to run with its owner's or group's rights.
+    QFETCH(uint, mode);
+    QFETCH(uint, kept);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(WriteWhole(dir.filePath("tool"), "#!/bin/sh\n"));
+    const QByteArray path = QFile::encodeName(dir.filePath("tool"));
+    QVERIFY(chmod(path, mode) == 0);
+    struct stat st {};
+    QVERIFY(stat(path, &st) == 0);
+    QCOMPARE(st.st_mode & 07777, mode); // the bits are there to lose
+    TOutputTarget target;
+    std::string why;
+    QVERIFY(ResolveOutputTarget(path, target, why));
+    TOutputFile file(target);
+    QVERIFY(file.Open());
+    file.write("picture");
+    QVERIFY(file.Commit());
+    QVERIFY(stat(path, &st) == 0);
+    QCOMPARE(st.st_mode & 07777, kept);
+    QCOMPARE(ReadWhole(dir.filePath("tool")), QByteArray("picture"));
+}
+
+void RenderTest::outputFilesArePutInPlaceTogether_data()
+{
+    // What happens to the second file's name while both are being written;
+    // the message that names it, or empty when both are put in place.
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("nothing") << ""
+                             << "";
+    QTest::newRow("a folder in its place") << "folder"
+                                           << "it is a folder";
+    QTest::newRow("a FIFO in its place") << "fifo"
+                                         << "not a regular file";
+    QTest::newRow("its link led elsewhere") << "relink"
+                                            << "the name leads to another file now";
+}
+
+void RenderTest::outputFilesArePutInPlaceTogether()
+{
+    // -o and --before: both replaced, or, when the second can no longer be
+    // replaced, neither, and no temporary file left.
+    QFETCH(QString, change);
+    QFETCH(QString, error);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray d = QFile::encodeName(dir.path());
+    QVERIFY(WriteWhole(dir.filePath("first.png"), "old first"));
+    QVERIFY(WriteWhole(dir.filePath("real.png"), "old second"));
+    QVERIFY(WriteWhole(dir.filePath("other.png"), "other"));
+    QVERIFY(symlink("real.png", d + "/second.png") == 0);
+    std::vector<std::unique_ptr<TOutputFile>> files;
+    for (const char *name : {"first.png", "second.png"}) {
+        TOutputTarget target;
+        std::string why;
+        QVERIFY(ResolveOutputTarget(d + '/' + name, target, why));
+        files.push_back(std::make_unique<TOutputFile>(target));
+        QVERIFY(files.back()->Open());
+        files.back()->write(QByteArray("new ") + name);
+        QVERIFY(files.back()->Finish());
+    }
+    const QByteArray second = d + "/real.png";
+    if (change == "folder") {
+        QVERIFY(unlink(second) == 0 && mkdir(second, 0700) == 0);
+    } else if (change == "fifo") {
+        QVERIFY(unlink(second) == 0 && mkfifo(second, 0600) == 0);
+    } else if (change == "relink") {
+        QVERIFY(unlink(d + "/second.png") == 0 && symlink("other.png", d + "/second.png") == 0);
+    }
+    const bool replaced = TOutputFile::ReplaceAll({files[0].get(), files[1].get()});
+    QCOMPARE(replaced, error.isEmpty());
+    QVERIFY2(files[1]->Error().find(error.toStdString()) != std::string::npos, files[1]->Error().c_str());
+    QVERIFY(files[0]->Error().empty());
+    QCOMPARE(ReadWhole(dir.filePath("first.png")),
+             replaced ? QByteArray("new first.png") : QByteArray("old first"));
+    if (replaced)
+        QCOMPARE(ReadWhole(dir.filePath("real.png")), QByteArray("new second.png"));
+    QCOMPARE(ReadWhole(dir.filePath("other.png")), QByteArray("other"));
+    files.clear();
+    QCOMPARE(QDir(dir.path()).entryList({".rotation-render-*"}, QDir::AllEntries | QDir::Hidden), QStringList());
 }
 
 int main(int argc, char **argv)

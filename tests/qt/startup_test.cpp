@@ -7,6 +7,13 @@
 
 #include <QLabel>
 #include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
 
 using namespace apptest;
 
@@ -30,6 +37,10 @@ private slots:
     void commandLine();
     void windowSystemChoice_data();
     void windowSystemChoice();
+    void platformThatCannotBeUsed_data();
+    void platformThatCannotBeUsed();
+    void platformPluginsFound();
+    void compositorSocket();
 };
 
 void StartupTest::startUpPlacesAndTitlesBothWindows()
@@ -286,37 +297,42 @@ void StartupTest::windowSystemChoice_data()
     QTest::addColumn<QStringList>("environment");
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("askFor");
-    QTest::addColumn<bool>("usesX");
+    QTest::addColumn<QStringList>("platforms");
     QTest::addColumn<QString>("display");
     QTest::addColumn<bool>("wayland");
-    QTest::newRow("X session") << QStringList{"DISPLAY=:1", "XDG_SESSION_TYPE=x11"} << QStringList{} << "" << true
-                               << ":1" << false;
-    QTest::newRow("no display at all") << QStringList{} << QStringList{} << "" << true << "" << false;
+    QTest::newRow("X session") << QStringList{"DISPLAY=:1", "XDG_SESSION_TYPE=x11"} << QStringList{} << ""
+                               << QStringList{"xcb"} << ":1" << false;
+    QTest::newRow("no display at all") << QStringList{} << QStringList{} << "" << QStringList{"xcb"} << ""
+                                       << false;
     QTest::newRow("-display wins over DISPLAY")
-        << QStringList{"DISPLAY=:1"} << QStringList{"-display", ":2"} << "" << true << ":2" << false;
+        << QStringList{"DISPLAY=:1"} << QStringList{"-display", ":2"} << "" << QStringList{"xcb"} << ":2" << false;
     QTest::newRow("Wayland session: X asked for") << QStringList{"WAYLAND_DISPLAY=wayland-0", "DISPLAY=:0"}
-                                                  << QStringList{} << "xcb" << true << ":0" << true;
+                                                  << QStringList{} << "xcb" << QStringList{"xcb"} << ":0" << true;
     QTest::newRow("Wayland told by the session type")
-        << QStringList{"XDG_SESSION_TYPE=wayland", "DISPLAY=:0"} << QStringList{} << "xcb" << true << ":0" << true;
+        << QStringList{"XDG_SESSION_TYPE=wayland", "DISPLAY=:0"} << QStringList{} << "xcb" << QStringList{"xcb"}
+        << ":0" << true;
     QTest::newRow("Wayland without XWayland")
-        << QStringList{"WAYLAND_DISPLAY=wayland-0"} << QStringList{} << "xcb" << true << "" << true;
+        << QStringList{"WAYLAND_DISPLAY=wayland-0"} << QStringList{} << "xcb" << QStringList{"xcb"} << "" << true;
     QTest::newRow("QT_QPA_PLATFORM=wayland is kept")
-        << QStringList{"WAYLAND_DISPLAY=wayland-0", "QT_QPA_PLATFORM=wayland"} << QStringList{} << "" << false
-        << "" << true;
+        << QStringList{"WAYLAND_DISPLAY=wayland-0", "QT_QPA_PLATFORM=wayland"} << QStringList{} << ""
+        << QStringList{"wayland"} << "" << true;
     QTest::newRow("QT_QPA_PLATFORM=offscreen needs no display")
-        << QStringList{"QT_QPA_PLATFORM=offscreen"} << QStringList{} << "" << false << "" << false;
+        << QStringList{"QT_QPA_PLATFORM=offscreen"} << QStringList{} << "" << QStringList{"offscreen"} << ""
+        << false;
     QTest::newRow("QT_QPA_PLATFORM=xcb in a Wayland session")
         << QStringList{"WAYLAND_DISPLAY=wayland-0", "QT_QPA_PLATFORM=xcb", "DISPLAY=:0"} << QStringList{} << ""
-        << true << ":0" << true;
+        << QStringList{"xcb"} << ":0" << true;
     QTest::newRow("-platform wins over QT_QPA_PLATFORM")
-        << QStringList{"QT_QPA_PLATFORM=xcb"} << QStringList{"-platform", "offscreen"} << "" << false << ""
-        << false;
+        << QStringList{"QT_QPA_PLATFORM=xcb"} << QStringList{"-platform", "offscreen"} << ""
+        << QStringList{"offscreen"} << "" << false;
     QTest::newRow("-platform xcb in a Wayland session")
-        << QStringList{"WAYLAND_DISPLAY=wayland-0"} << QStringList{"-platform", "xcb"} << "" << true << "" << true;
-    QTest::newRow("a list lets Qt fall back by itself")
-        << QStringList{"QT_QPA_PLATFORM=xcb;offscreen"} << QStringList{} << "" << false << "" << false;
-    QTest::newRow("xcb with plugin arguments") << QStringList{"QT_QPA_PLATFORM=xcb:nomitshm", "DISPLAY=:5"}
-                                               << QStringList{} << "" << true << ":5" << false;
+        << QStringList{"WAYLAND_DISPLAY=wayland-0"} << QStringList{"-platform", "xcb"} << "" << QStringList{"xcb"}
+        << "" << true;
+    QTest::newRow("a list, in its order") << QStringList{"QT_QPA_PLATFORM=xcb;offscreen"} << QStringList{} << ""
+                                          << QStringList{"xcb", "offscreen"} << "" << false;
+    QTest::newRow("xcb with plugin arguments")
+        << QStringList{"QT_QPA_PLATFORM=xcb:nomitshm", "DISPLAY=:5"} << QStringList{} << ""
+        << QStringList{"xcb:nomitshm"} << ":5" << false;
 }
 
 void StartupTest::windowSystemChoice()
@@ -324,7 +340,7 @@ void StartupTest::windowSystemChoice()
     QFETCH(QStringList, environment);
     QFETCH(QStringList, arguments);
     QFETCH(QString, askFor);
-    QFETCH(bool, usesX);
+    QFETCH(QStringList, platforms);
     QFETCH(QString, display);
     QFETCH(bool, wayland);
     QProcessEnvironment env;
@@ -333,9 +349,117 @@ void StartupTest::windowSystemChoice()
     const TCommandLine line = ParseCommandLine(QStringList{QStringLiteral("rotation")} + arguments);
     const TWindowSystem s = ChooseWindowSystem(line, env);
     QCOMPARE(QString::fromLatin1(s.AskFor), askFor);
-    QCOMPARE(s.UsesX, usesX);
+    QCOMPARE(s.Platforms, platforms);
     QCOMPARE(s.Display, display);
     QCOMPARE(s.WaylandSession, wayland);
+}
+
+void StartupTest::platformThatCannotBeUsed_data()
+{
+    // The probe's answers: the plugins there are, the displays that open
+    // and the sockets where a compositor listens.
+    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("plugins");
+    QTest::addColumn<QStringList>("answering"); // displays and sockets
+    QTest::addColumn<QString>("refusal");
+    const QStringList qt{"eglfs", "offscreen", "xcb"};
+    const QString has = QStringLiteral(" (it has eglfs, offscreen, xcb)");
+    QTest::newRow("X, display there") << QStringList{"DISPLAY=:1"} << QStringList{} << qt << QStringList{":1"}
+                                      << "";
+    QTest::newRow("X, no display") << QStringList{} << QStringList{} << qt << QStringList{}
+                                   << "cannot open the display ''; it needs an X server or a Wayland session";
+    QTest::newRow("Wayland session without XWayland")
+        << QStringList{"WAYLAND_DISPLAY=wayland-0"} << QStringList{} << qt << QStringList{}
+        << "cannot open the display ''; in a Wayland session it needs XWayland";
+    QTest::newRow("no Wayland plugin") << QStringList{"QT_QPA_PLATFORM=wayland"} << QStringList{} << qt
+                                       << QStringList{} << "Qt has no platform plugin 'wayland' here" + has;
+    QTest::newRow("-platform wayland, no plugin")
+        << QStringList{"DISPLAY=:1"} << QStringList{"-platform", "wayland"} << qt << QStringList{":1"}
+        << "Qt has no platform plugin 'wayland' here" + has;
+    QTest::newRow("the case of a name does not count")
+        << QStringList{"QT_QPA_PLATFORM=OffScreen"} << QStringList{} << qt << QStringList{} << "";
+    QTest::newRow("a list, nothing usable")
+        << QStringList{"QT_QPA_PLATFORM=wayland;xcb"} << QStringList{} << qt << QStringList{}
+        << "none of the platforms 'wayland;xcb' can be used: Qt has no platform plugin 'wayland' here" + has +
+               "; cannot open the display ''";
+    QTest::newRow("a list, the second usable") << QStringList{"QT_QPA_PLATFORM=wayland;xcb", "DISPLAY=:1"}
+                                               << QStringList{} << qt << QStringList{":1"} << "";
+    QTest::newRow("a list, the first usable: the second not looked at")
+        << QStringList{"QT_QPA_PLATFORM=offscreen;xcb"} << QStringList{} << qt << QStringList{} << "";
+    QTest::newRow("Wayland plugin, no compositor")
+        << QStringList{"QT_QPA_PLATFORM=wayland", "XDG_RUNTIME_DIR=/run/user/7"} << QStringList{}
+        << QStringList{"wayland", "xcb"} << QStringList{}
+        << "no Wayland compositor answers at '/run/user/7/wayland-0'";
+    QTest::newRow("Wayland plugin, compositor there")
+        << QStringList{"QT_QPA_PLATFORM=wayland-egl", "XDG_RUNTIME_DIR=/run/user/7", "WAYLAND_DISPLAY=w-1"}
+        << QStringList{} << QStringList{"wayland-egl"} << QStringList{"/run/user/7/w-1"} << "";
+    QTest::newRow("Wayland plugin, a socket path")
+        << QStringList{"QT_QPA_PLATFORM=wayland", "WAYLAND_DISPLAY=/tmp/w"} << QStringList{}
+        << QStringList{"wayland"} << QStringList{"/tmp/w"} << "";
+    QTest::newRow("Wayland plugin, no runtime folder")
+        << QStringList{"QT_QPA_PLATFORM=wayland"} << QStringList{} << QStringList{"wayland"} << QStringList{}
+        << "no Wayland display: XDG_RUNTIME_DIR is not set";
+    QTest::newRow("Wayland plugin, a socket handed over")
+        << QStringList{"QT_QPA_PLATFORM=wayland", "WAYLAND_SOCKET=5"} << QStringList{} << QStringList{"wayland"}
+        << QStringList{} << "";
+    QTest::newRow("no plugin found at all: left to Qt")
+        << QStringList{"QT_QPA_PLATFORM=minimal"} << QStringList{} << QStringList{} << QStringList{} << "";
+    QTest::newRow("a display with an escape sequence")
+        << QStringList{"DISPLAY=\x1b]0;owned\x07:1"} << QStringList{} << qt << QStringList{}
+        << "cannot open the display '\\x1b]0;owned\\x07:1'; it needs an X server or a Wayland session";
+    QTest::newRow("a long display, shortened")
+        << QStringList{"DISPLAY=" + QString(100000, QLatin1Char('d'))} << QStringList{} << qt << QStringList{}
+        << "cannot open the display '" + QString(60, QLatin1Char('d')) +
+               "...'; it needs an X server or a Wayland session";
+}
+
+void StartupTest::platformThatCannotBeUsed()
+{
+    QFETCH(QStringList, environment);
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, plugins);
+    QFETCH(QStringList, answering);
+    QFETCH(QString, refusal);
+    QProcessEnvironment env;
+    for (const QString &e : environment)
+        env.insert(e.section(QLatin1Char('='), 0, 0), e.section(QLatin1Char('='), 1));
+    const TCommandLine line = ParseCommandLine(QStringList{QStringLiteral("rotation")} + arguments);
+    TPlatformProbe probe;
+    probe.Plugins = [&] { return plugins; };
+    probe.DisplayOpens = [&](const QString &display) { return answering.contains(display); };
+    probe.CompositorAnswers = [&](const QString &socket) { return answering.contains(socket); };
+    QCOMPARE(WindowSystemRefusal(ChooseWindowSystem(line, env), probe), refusal);
+}
+
+// The folder of Qt's plugins holds X's and the offscreen one (which the
+// tests run on); a folder of plugins named with -platformpluginpath is
+// looked at first.
+void StartupTest::platformPluginsFound()
+{
+    const QStringList found = PlatformPlugins(QString());
+    QVERIFY2(found.contains(QLatin1String("xcb")) && found.contains(QLatin1String("offscreen")),
+             qPrintable(found.join(QLatin1Char(' '))));
+    QCOMPARE(PlatformPlugins(QStringLiteral("/nonexistent")), found);
+}
+
+// A socket where something listens, one where nothing does any more.
+void StartupTest::compositorSocket()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("wayland-1")));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.constData(), static_cast<std::size_t>(path.size()));
+    const int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    QVERIFY(listening >= 0);
+    QVERIFY(::bind(listening, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0);
+    QVERIFY(::listen(listening, 4) == 0);
+    QVERIFY(SocketAnswers(QFile::decodeName(path)));
+    ::close(listening);
+    QVERIFY(!SocketAnswers(QFile::decodeName(path)));
+    QVERIFY(!SocketAnswers(dir.filePath(QStringLiteral("none"))));
 }
 
 ROTATION_APP_TEST(StartupTest);

@@ -6,6 +6,12 @@ work=$(mktemp -d) || { echo "FAIL: mktemp -d could not make a scratch folder"; e
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
 failures=0
+skipped=0
+
+# A part that cannot run here (no root, no script(1)): said, and the whole
+# test reported as skipped (77) at the end, so that scripts/test, which must
+# run everything, fails on it.
+skip() { echo "SKIP $*"; skipped=$((skipped + 1)); }
 
 check() { # name, expected status, command...
   local name=$1 want=$2
@@ -24,8 +30,9 @@ expect() { # name, condition...
 
 check help 0 "$render" --help
 expect "help names every option" grep -q -- "--frames DIR" out.txt
+expect "help names --overwrite" grep -q -- "--overwrite" out.txt
 check version 0 "$render" --version
-expect "version" grep -q "^rotation-render [0-9]" out.txt
+expect "version names the arithmetic ${ROTATION_ARITHMETIC_EXPECTED:?}" grep -qx "rotation-render [0-9][0-9.]* (arithmetic: $ROTATION_ARITHMETIC_EXPECTED)" out.txt
 
 check "unknown option" 2 "$render" --bogus -o a.png
 expect "usage line" grep -q "^usage: rotation-render" err.txt
@@ -110,7 +117,7 @@ if [[ -n $device ]]; then
   expect "failing device: -o kept" cmp -s plain.png keep.png
   expect "failing device kept" test -c "$device"
 else
-  echo "SKIP failing device as a file: root here cannot make a device node of its own, and /dev/full is not put at risk"
+  skip "failing device as a file: root here cannot make a device node of its own, and /dev/full is not put at risk"
 fi
 check "failing device at --frames" 1 "$render" -a 10 --frames /dev/full -o plain.png
 expect "frames folder reason" grep -qx "rotation-render: cannot use the folder '/dev/full' for the frames: Not a directory" err.txt
@@ -130,7 +137,7 @@ if [[ $(id -u) == 0 ]] && id nobody >/dev/null 2>&1; then
   expect "own link followed" test -L sticky/mine.png -a ! -s err.txt
   expect "own link's target written" test "$(cmp -s victim.png keep.png; echo $?)" = 1
 else
-  echo "SKIP planted link: making a link of another user needs root and the user 'nobody'"
+  skip "planted link: making a link of another user needs root and the user 'nobody'"
 fi
 
 check "missing folder" 1 "$render" -o no/such/dir/a.png
@@ -146,12 +153,32 @@ expect "folder untouched" grep -qx keep taken.png/inside
 ls -A . | LC_ALL=C grep -a -v -E "^(afile|full-device|interrupted|taken.png|fr|sticky|frames|.*\.(png|bmp|ppm|gif|txt))$" >left.txt
 expect "no temporary file left" test ! -s left.txt
 
-mkdir frames && echo mine > frames/notes.txt && echo old > frames/frame-9999.png
-check "frames" 0 "$render" --frames frames --every 100 -o f.png
+# A folder that holds frames already (ours of an earlier run, or another
+# tool's of the same names) is refused unless --overwrite says to replace
+# them, and even then nothing is removed before the new frames are complete.
+mkdir frames && echo mine > frames/notes.txt
+for n in 0001 0002 9999; do echo old > frames/frame-$n.png; done
+check "frames there already" 2 "$render" --frames frames --every 100 -o f.png
+expect "frames there already: the folder and the count" \
+  grep -qx "rotation-render: the folder 'frames' holds 3 frame files already; --overwrite replaces them" err.txt
+expect "frames there already: none touched" test "$(cat frames/frame-*.png | grep -cx old)" = 3
+expect "frames there already: no -o" test ! -e f.png
+check "frames" 0 "$render" --frames frames --every 100 --overwrite -o f.png
 expect "five frames" test "$(ls frames/frame-*.png | wc -l)" = 5
 expect "last frame is the picture" cmp -s frames/frame-0005.png f.png
+expect "the old frame past the new ones removed" test ! -e frames/frame-9999.png
 expect "other files kept" grep -qx mine frames/notes.txt
 expect "quiet when not a terminal" test ! -s err.txt
+# A run that fails halfway: the frames it wrote replace the old ones of their
+# names; every other old frame stays.
+mkdir halfway halfway/frame-0003.png
+for n in 0001 0002 0009; do echo old > halfway/frame-$n.png; done
+check "frames that fail halfway" 1 "$render" --frames halfway --every 100 --overwrite -o h.png
+expect "halfway: the frame named" grep -qx "rotation-render: cannot write 'halfway/frame-0003.png': it is a folder" err.txt
+for n in 1 2; do
+  expect "halfway: frame $n replaced" test "$(head -c 4 halfway/frame-000$n.png | tail -c 3)" = PNG
+done
+expect "halfway: the old frame kept" grep -qx old halfway/frame-0009.png
 
 check "stats" 0 "$render" --stats -o s.png
 for name in nonwhite plotted dropped onto-nonwhite rotated-again holes; do
@@ -160,6 +187,16 @@ done
 expect "sixty rotates nothing twice" grep -qx "rotated-again: 0" out.txt
 check "stats minus ten" 0 "$render" --stats -a -10 -o s.png
 expect "minus ten rescans copies" grep -Eq "^rotated-again: [1-9]" out.txt
+# Standard output is checked at the end, as the GNU tools do: a write that
+# failed is an error, and the pictures are written all the same.
+for args in "--help" "--version" "--stats -a -10 -o s-full.png"; do
+  # shellcheck disable=SC2086 # $args holds separate arguments
+  "$render" $args >/dev/full 2>err.txt
+  status=$?
+  expect "$args to a full device: exit 1 (got $status)" test "$status" = 1
+  expect "$args to a full device: said" grep -qx "rotation-render: write error: No space left on device" err.txt
+done
+expect "stats to a full device: the picture written" cmp -s s-full.png s.png
 
 check "size" 0 "$render" --size 64 -o small.png
 expect "size written" test -s small.png
@@ -174,6 +211,52 @@ expect "inverse leaves no holes" grep -qx "holes: 0" out.txt
 expect "inverse rotates nothing twice" grep -qx "rotated-again: 0" out.txt
 check "gif of a failed command" 1 "$render" -a 1e6000 -o failed.gif
 expect "no gif from a failed command" test ! -e failed.gif
+
+# A file size limit (ulimit -f, here 8 kB) fails the write with the
+# system's reason; the signal that the limit sends by default (SIGXFSZ)
+# would end the process at once and leave its temporary file behind.
+mkdir limited
+while read -r name args; do
+  # shellcheck disable=SC2086 # $args holds separate arguments
+  check "file size limit, $name" 1 bash -c 'ulimit -f 8 && exec "$@"' - "$render" -a 30 $args
+  expect "file size limit, $name: the reason" \
+    grep -Eqx "rotation-render: cannot write 'limited/[a-z/0-9-]+\.[a-z]+': File too large" err.txt
+done <<'EOF'
+png -o limited/a.png
+gif -o limited/a.gif
+frames --frames limited/frames -o limited/b.png
+EOF
+expect "file size limit: no temporary file" test -z "$(find limited -name '.rotation-render-*')"
+expect "file size limit: no picture" test ! -e limited/a.png -a ! -e limited/a.gif -a ! -e limited/b.png
+
+# -o and --before are put in place together: a TERM sent the moment the
+# first of them is replaced is handled only once the second is in place too.
+# A tight loop of shell builtins watches for the new file, so the signal
+# comes within microseconds; without the signals held it lands between the
+# two renames (in the folder's sync after the first) in a third to two thirds
+# of the tries (busy machine, idle one), so ten tries all miss that fault
+# once in 70 runs at worst.
+mkdir together && (
+  cd together || exit 1
+  "$render" --size 64 --before b.png -o o.png || exit 1
+  for try in $(seq 10); do
+    ln -f b.png b-old.png && ln -f o.png o-old.png
+    "$render" --size 64 -a "$try" --before b.png -o o.png 2>/dev/null &
+    pid=$!
+    while [[ b.png -ef b-old.png ]] && kill -0 "$pid" 2>/dev/null; do :; done
+    kill -TERM "$pid" 2>/dev/null
+    wait "$pid"
+    status=$?
+    [[ $status == 143 || $status == 0 ]] || { echo "try $try: exit $status"; exit 1; }
+    if [[ b.png -ef b-old.png ]] || [[ o.png -ef o-old.png ]]; then
+      echo "try $try: one file replaced without the other"
+      exit 1
+    fi
+  done
+  rm b-old.png o-old.png
+)
+expect "together: a signal between the renames waits for both" test $? = 0
+expect "together: nothing left" test "$(ls -A together | tr '\n' ' ')" = "b.png o.png "
 
 # Interrupted while the file is being written: the temporary file goes too.
 mkdir interrupted && (
@@ -238,12 +321,13 @@ check "few frames" 1 "$render" --size 1000 --frames many -a 1e400 -o large.png
 expect "few frames: no word" test "$(wc -l <err.txt)" = 1
 # Progress on a terminal (script gives it one), at a size that takes a while.
 if command -v script >/dev/null; then
-  script -qec "'$render' --size 2000 -o progress.png" /dev/null >progress.txt 2>&1
+  script -qec "'$render' --size 2000 --stats -o progress.png >/dev/null" /dev/null >progress.txt 2>&1
   expect "progress shows rows" grep -aq "row 1 of 2000" progress.txt
+  expect "progress shows the holes being counted" grep -aq "counting the holes, row 1 of 2000" progress.txt
   expect "progress shows the writing" grep -aq "writing 'progress.png'" progress.txt
   expect "progress line cleared at the end" test "$(tail -c 1 progress.txt | od -An -c | tr -d ' ')" = '\r'
 else
-  echo "SKIP progress: no script(1) to give the renderer a terminal"
+  skip "progress: no script(1) to give the renderer a terminal"
 fi
 
 # Out of memory: one line and status 1, never an abort. Skipped where the
@@ -271,8 +355,12 @@ if ( (ulimit -v 400000 && exec "$render" --version); exit $? ) >/dev/null 2>&1; 
     fi
   done
 else
-  echo "SKIP out of memory: this build does not run under an address-space limit"
+  # Not a skip: AddressSanitizer reserves terabytes of address space, so its
+  # build can never run under such a limit (docs/robustness.md).
+  echo "NOT HERE out of memory: this build does not run under an address-space limit"
 fi
 
-echo "cli checks: $failures failed"
-exit $((failures > 0))
+echo "cli checks: $failures failed, $skipped parts skipped"
+((failures > 0)) && exit 1
+((skipped > 0)) && exit 77
+exit 0

@@ -96,22 +96,26 @@ no_leftovers "$listing" "second file full"
 unfill
 
 # --frames: the disk fills after a few frames. Those stay, the message names
-# the frame that failed and how many were written, -o is not written.
+# the frame that failed and how many were written, -o is not written. The 4
+# frames of an earlier run are replaced as the new ones come; none is removed
+# before the new frames are complete.
 mkdir disk/frames
 "$render" --size 64 --frames disk/frames --every 16 -o disk/first.png || fail "first frames not written"
 rm disk/first.png
 fill
 rm -f disk/filler2
 truncate -s -20k disk/filler # room for a few frames of a few kB
-"$render" --size 64 -a -10 --frames disk/frames -o disk/good.png >out.txt 2>err.txt
+"$render" --size 64 -a -10 --frames disk/frames --overwrite -o disk/good.png >out.txt 2>err.txt
 status=$?
 [[ $status == 1 ]] || fail "frames on a full disk: exit $status, wanted 1"
-written=$(find disk/frames -name 'frame-*.png' | wc -l)
+written=$(sed -En "s/^rotation-render: ([0-9]+) frames? w[ae][sr]e? written to 'disk\/frames' before the error.*/\1/p" err.txt)
+[[ -n $written ]] || { fail "frames on a full disk: the count of frames written"; cat err.txt; written=0; }
 grep -Eq "^rotation-render: cannot write 'disk/frames/frame-0*$((written + 1)).png': No space left on device$" err.txt ||
   { fail "frames on a full disk: message"; cat err.txt; }
-grep -q "^rotation-render: $written frames* w[ae][sr]e* written to 'disk/frames' before the error" err.txt ||
-  { fail "frames on a full disk: the count of frames written ($written)"; cat err.txt; }
 ((written > 0 && written < 64)) || fail "frames on a full disk: $written frames, wanted some but not all"
+there=$(find disk/frames -name 'frame-*.png' | wc -l)
+[[ $there == $((written > 4 ? written : 4)) ]] ||
+  fail "frames on a full disk: $there frame files, wanted the $written new ones and the old ones past them"
 cmp -s disk/good.png keep.png || fail "frames on a full disk: -o was written"
 no_leftovers "before.png frames good.bmp good.gif good.png good.ppm " "frames on a full disk"
 [[ -z $(ls -A disk/frames | grep -v '^frame-[0-9]*\.png$') ]] || fail "frames: a temporary file was left"

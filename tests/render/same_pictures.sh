@@ -21,6 +21,16 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
 
+# What is compared: two builds that say the same (x87 against x87, say)
+# would prove nothing about the other back end.
+version_a=$("${render_a[@]}" --version 2>&1)
+version_b=$("${render_b[@]}" --version 2>&1)
+echo "same_pictures: '$version_a' against '$version_b'"
+if [[ $version_a == "$version_b" ]]; then
+  echo "FAIL: both renderers run on the same arithmetic; compare the x87 build with the mpfr one"
+  exit 1
+fi
+
 run() { # dir, renderer..., then -- and the options
   local dir=$1
   shift

@@ -1,0 +1,316 @@
+#include "core/forwardscan.h"
+
+#include "core/command.h"
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace rotation {
+
+namespace {
+
+// Stands in for an observer when nobody watches; compiles away.
+struct TNoObserver {
+    static constexpr bool kWatches = false;
+    void Rotating(TPoint) {}
+    void Plotted(TPoint, bool, bool) {}
+};
+
+struct TForwardObserver {
+    static constexpr bool kWatches = true;
+    TScanObserver &to;
+    void Rotating(TPoint p) { to.Rotating(p); }
+    void Plotted(TPoint t, bool inside, bool wasNonWhite) { to.Plotted(t, inside, wasNonWhite); }
+};
+
+// Tells the observer where the point about to be plotted lands, and what was
+// there; leaves the surface's fields as they were.
+template <class Observer>
+void Watch(TDrawingSurface &s, Observer &obs, TPoint target)
+{
+    const bool inside = target.X >= 0 && target.X < s.ImageWidth() && target.Y >= 0 && target.Y < s.ImageHeight();
+    const bool wasNonWhite =
+        inside && !IsWhitePixel(s.Bitmap.ScanLine(target.Y) + 3 * static_cast<std::ptrdiff_t>(target.X));
+    obs.Plotted(target, inside, wasNonWhite);
+}
+
+// The scan. It leaves exactly what the plain scan of forwardscan.h leaves
+// (every pixel read through GetPixelRGB, every non-white one through
+// PixelToWorldX/Y, VectorTimesMatrix and PlotWorldPoint; the tests keep that
+// plain scan as the model): the same picture, the same fields after every row,
+// the same error at the same pixel, the same calls of the observer. What it
+// saves:
+//
+// - White pixels are passed over 8 at a time. A white pixel's read only sets
+//   Red, Green, Blue and LinePtr, which the next read overwrites; the last
+//   pixel of a row is the read that stays, so it is set up at the row's end.
+//   Rows are read afresh after every plot, so plots ahead of the scan are
+//   found as before.
+// - The world x of a column is worked out by PixelToWorldX the first time a
+//   non-white pixel of that column comes up, so an error of the mapping comes
+//   at the same pixel as before; with it the first step of each product sum
+//   (x times matrix row 0, stored to double). The world y is worked out once
+//   a row, at its first non-white pixel.
+// - The rest of the product and the plot's mapping are done unchecked, on
+//   the extended values, where no check can fire: with finite doubles
+//   in, no product or sum leaves the extended range and none is NaN, so the
+//   only possible fault is an overflow in a store to double; an infinite step
+//   stays infinite through the finite ones after it, so the fault shows as an
+//   infinity in the finished component. A pixel where anything is not finite
+//   takes VectorTimesMatrix and PlotWorldPoint instead, from the start of the
+//   product, so that the fault is raised at its own step with the fields as
+//   they leave them. The plot's mapping raises its own error, as in
+//   PlotWorldPoint.
+//
+// The host runs between rows and may change anything, so every cached value
+// is checked against the fields and the matrix at the start of each row.
+
+bool SameBits(double a, double b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+bool SameMatrix(const TMatrix3 &a, const TMatrix3 &b)
+{
+    return std::memcmp(a.M, b.M, sizeof a.M) == 0;
+}
+
+bool AllFinite(const TMatrix3 &M)
+{
+    for (const auto &row : M.M)
+        for (double v : row)
+            if (!std::isfinite(v))
+                return false;
+    return true;
+}
+
+// t + (+0) in the arithmetic's rounding: t, but -0 becomes +0. Worked on the
+// bits, so that no hardware setting (such as treating subnormals as zero) can
+// change it.
+inline double PlusZero(double t)
+{
+    std::uint64_t u;
+    std::memcpy(&u, &t, sizeof u);
+    return u == (std::uint64_t{1} << 63) ? 0.0 : t;
+}
+
+// IsWhitePixel for the 8 pixels from p at once: all 24 bytes are 0xFF.
+inline bool EightWhite(const std::uint8_t *p)
+{
+    std::uint64_t a, b, c;
+    std::memcpy(&a, p, 8);
+    std::memcpy(&b, p + 8, 8);
+    std::memcpy(&c, p + 16, 8);
+    return (a & b & c) == ~std::uint64_t{0};
+}
+
+// The first column from `column` on whose pixel is not white, or width.
+inline int NextNonWhite(const std::uint8_t *line, int column, int width)
+{
+    while (column + 8 <= width && EightWhite(line + 3 * static_cast<std::ptrdiff_t>(column)))
+        column += 8;
+    while (column < width && IsWhitePixel(line + 3 * static_cast<std::ptrdiff_t>(column)))
+        ++column;
+    return column;
+}
+
+template <class Observer>
+class TScan {
+public:
+    TScan(TDrawingSurface &s, const TMatrix3 &M, Observer obs) : s_(s), M_(M), obs_(obs), matrix_(M) {}
+
+    void Run(TCommandHost &host, int firstRow, int endRow)
+    {
+        for (int row = firstRow; row < endRow; ++row) {
+            const int width = s_.ImageWidth();
+            if (width > 0)
+                Row(row, width);
+            host.RowFinished(row);
+        }
+    }
+
+private:
+    struct TColumn {
+        bool known = false; // x (and a, where fast) worked out
+        bool fast = false;  // x finite and the matrix finite
+        double x = 0;
+        double a[3] = {}; // x * M[0][k], stored to double as the first step of the sum
+    };
+
+    // Drops every cached column when the world x mapping or the matrix
+    // changed since they were worked out, and makes room for `width`.
+    void Revalidate(int width)
+    {
+        const bool same = SameBits(scaleX_, s_.ScaleX) && SameBits(shiftX_, s_.ShiftX) && SameMatrix(matrix_, M_);
+        if (!same) {
+            scaleX_ = s_.ScaleX;
+            shiftX_ = s_.ShiftX;
+            matrix_ = M_;
+            for (TColumn &c : columns_)
+                c.known = false;
+        }
+        matrixFinite_ = AllFinite(matrix_);
+        if (columns_.size() < static_cast<std::size_t>(width))
+            columns_.resize(static_cast<std::size_t>(width));
+    }
+
+    const TColumn &Column(int column)
+    {
+        TColumn &c = columns_[static_cast<std::size_t>(column)];
+        if (!c.known) {
+            c.x = s_.PixelToWorldX(column); // raises here, as the plain scan would
+            c.fast = matrixFinite_ && std::isfinite(c.x);
+            if (c.fast)
+                for (int k = 0; k < 3; ++k)
+                    c.a[k] = RoundToDouble(Extended(0.0) + Extended(c.x) * matrix_.M[0][k]);
+            c.known = true;
+        }
+        return c;
+    }
+
+    // The row's pixels as the row access gives them: from the row's first
+    // byte on, 3 bytes a column. An image wider than the raster reads on into
+    // the rows below, as GetPixelRGB would; a read past the raster's last
+    // byte is refused as the row access refuses a row past the end.
+    std::uint8_t *Line(int row, int width)
+    {
+        std::uint8_t *const line = s_.Bitmap.ScanLine(row);
+        const std::size_t offset = static_cast<std::size_t>(line - s_.Bitmap.Bits());
+        if (offset + 3 * static_cast<std::size_t>(width) > s_.Bitmap.SizeInBytes())
+            throw EInvalidGraphicOperation(kScanLineMessage);
+        return line;
+    }
+
+    void Row(int row, int width)
+    {
+        Revalidate(width);
+        // Rejects a row outside the raster before anything is read, as the
+        // first GetPixelRGB would.
+        std::uint8_t *const line = Line(row, width);
+        const int imageWidth = s_.ImageWidth();
+        const int imageHeight = s_.ImageHeight();
+
+        bool haveY = false;
+        bool fastRow = false;
+        bool plusZeroTail = false; // z * M[2][k] is +0 for every k
+        Extended tail[3] = {};
+        double y = 0;
+        // Doubles, converted where they are used: on the x87 unit a double
+        // operand is loaded as part of the instruction.
+        const double scaleX = s_.ScaleX;
+        const double shiftX = s_.ShiftX;
+        const double scaleY = s_.ScaleY;
+        const double shiftY = s_.ShiftY;
+        const double m10 = matrix_.M[1][0];
+        const double m11 = matrix_.M[1][1];
+        const double m12 = matrix_.M[1][2];
+
+        int column = 0;
+        bool lastWasRead = false; // the row's last pixel was handled as non-white
+        for (;;) {
+            column = NextNonWhite(line, column, width);
+            if (column == width)
+                break;
+            const std::uint8_t *p = line + 3 * static_cast<std::ptrdiff_t>(column);
+            s_.LinePtr = line;
+            s_.Blue = p[0];
+            s_.Green = p[1];
+            s_.Red = p[2];
+            obs_.Rotating(TPoint{column, row});
+
+            const TColumn &c = Column(column);
+            s_.SourcePoint.x = c.x;
+            if (!haveY) {
+                y = s_.PixelToWorldY(row);
+                haveY = true;
+                const double z = s_.SourcePoint.z;
+                fastRow = matrixFinite_ && std::isfinite(y) && std::isfinite(z) && std::isfinite(s_.ScaleX) &&
+                          std::isfinite(s_.ShiftX) && std::isfinite(s_.ScaleY) && std::isfinite(s_.ShiftY);
+                if (fastRow) {
+                    plusZeroTail = true;
+                    for (int k = 0; k < 3; ++k) {
+                        tail[k] = Extended(z) * matrix_.M[2][k];
+                        plusZeroTail = plusZeroTail && IsZero(tail[k]) && !SignBit(tail[k]);
+                    }
+                }
+            }
+            s_.SourcePoint.y = y;
+
+            if (fastRow && c.fast) {
+                // The second step of each sum, y * M[1][k] added to the first.
+                const double t0 = RoundToDouble(c.a[0] + Extended(y) * m10);
+                const double t1 = RoundToDouble(c.a[1] + Extended(y) * m11);
+                const double t2 = RoundToDouble(c.a[2] + Extended(y) * m12);
+                // The third, z * M[2][k]: for the program's matrix and z = 0
+                // it is +0, and t + 0 is t but for -0 (which an underflow can
+                // give), which becomes +0.
+                double o0, o1, o2;
+                if (plusZeroTail) {
+                    o0 = PlusZero(t0);
+                    o1 = PlusZero(t1);
+                    o2 = PlusZero(t2);
+                } else {
+                    o0 = RoundToDouble(t0 + tail[0]);
+                    o1 = RoundToDouble(t1 + tail[1]);
+                    o2 = RoundToDouble(t2 + tail[2]);
+                }
+                if (std::isfinite(o0) && std::isfinite(o1) && std::isfinite(o2)) {
+                    s_.TargetPoint.x = o0;
+                    s_.TargetPoint.y = o1;
+                    s_.TargetPoint.z = o2;
+                    const std::int32_t X = RoundToInt32(Extended(scaleX) * o0 + shiftX);
+                    const std::int32_t Y = RoundToInt32(shiftY - Extended(scaleY) * o1);
+                    if constexpr (Observer::kWatches)
+                        Watch(s_, obs_, TPoint{X, Y});
+                    if (X >= 0 && X < imageWidth && Y >= 0 && Y < imageHeight)
+                        s_.PutPixelRGB(TPoint{X, Y}, kPlotRed, kPlotGreen, kPlotBlue);
+                    lastWasRead = column == width - 1;
+                    ++column;
+                    continue;
+                }
+            }
+            s_.VectorTimesMatrix(s_.SourcePoint, M_, s_.TargetPoint);
+            if constexpr (Observer::kWatches)
+                Watch(s_, obs_, TPoint{s_.WorldToPixelX(s_.TargetPoint.x), s_.WorldToPixelY(s_.TargetPoint.y)});
+            s_.PlotWorldPoint(s_.TargetPoint, kPlotRed, kPlotGreen, kPlotBlue);
+            lastWasRead = column == width - 1;
+            ++column;
+        }
+        if (!lastWasRead) {
+            // The row's last read was of a white pixel.
+            s_.LinePtr = line;
+            s_.Red = s_.Green = s_.Blue = 255;
+        }
+    }
+
+    TDrawingSurface &s_;
+    const TMatrix3 &M_;
+    Observer obs_;
+    TMatrix3 matrix_; // the matrix the cached columns were worked out with
+    bool matrixFinite_ = false;
+    double scaleX_ = 0; // the mapping they were worked out with
+    double shiftX_ = 0;
+    std::vector<TColumn> columns_;
+};
+
+} // namespace
+
+void ScanAndRotate(TDrawingSurface &s, const TMatrix3 &M, TCommandHost &host, TScanObserver *observer)
+{
+    const int height = s.ImageHeight();
+    if (observer)
+        TScan<TForwardObserver>(s, M, TForwardObserver{*observer}).Run(host, 0, height);
+    else
+        TScan<TNoObserver>(s, M, TNoObserver{}).Run(host, 0, height);
+}
+
+void ScanRows(TDrawingSurface &s, const TMatrix3 &M, int firstRow, int endRow, TCommandHost &host)
+{
+    // A scan keeps nothing from one row to the next but what it can work out
+    // again (the cached columns are checked at every row), so the parts in
+    // order leave what one whole scan leaves.
+    TScan<TNoObserver>(s, M, TNoObserver{}).Run(host, firstRow, endRow);
+}
+
+} // namespace rotation

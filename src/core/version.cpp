@@ -1,0 +1,12 @@
+#include "core/version.h"
+
+#include "core/fpu.h"
+
+namespace rotation {
+
+std::string VersionLine(const std::string &program)
+{
+    return program + " " + ROTATION_VERSION + " (arithmetic: " + ArithmeticName() + ")";
+}
+
+} // namespace rotation
