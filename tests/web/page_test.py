@@ -146,7 +146,7 @@ class QuietHandler(http.server.SimpleHTTPRequestHandler):
         pass
 
 
-def browser(profile):
+def browser(profile, downloads=None):
     from selenium import webdriver
     from selenium.webdriver.chrome.service import Service
 
@@ -157,6 +157,9 @@ def browser(profile):
                  "--disable-dev-shm-usage", "--window-size=1000,800", "--force-device-scale-factor=1",
                  f"--user-data-dir={profile}"):
         options.add_argument(flag)
+    if downloads:
+        options.add_experimental_option("prefs", {"download.default_directory": downloads,
+                                                  "download.prompt_for_download": False})
     return webdriver.Chrome(service=Service(executable_path=CHROMEDRIVER), options=options)
 
 
@@ -230,7 +233,9 @@ def main():
 
     work = tempfile.mkdtemp(prefix="rotation-web-")
     server = Server(site)
-    driver = browser(os.path.join(work, "profile"))
+    downloads = os.path.join(work, "downloads")
+    os.mkdir(downloads)
+    driver = browser(os.path.join(work, "profile"), downloads)
     try:
         page = Page(driver, server.url)
         check(page.js("return document.activeElement.id") == "draw", "Draw has the focus at the start")
@@ -338,6 +343,16 @@ def main():
             diff = differing(png_pixels(page.picture("afterScan")), ppm_pixels(f.read()))
         check(diff == "", f"paced: the second Draw's picture against rotation-render's: {diff}")
         print("ok paced", flush=True)
+
+        # "Save as PNG": the picture as it stands, in a file of its own.
+        page.el("more").click()
+        page.el("save").click()
+        saved = os.path.join(downloads, "rotation.png")
+        page.wait(lambda: os.path.isfile(saved), "the saved picture")
+        with open(saved, "rb") as f:
+            diff = differing(png_pixels(f.read()), png_pixels(page.picture("afterScan")))
+        check(diff == "", f"save: the file against the picture: {diff}")
+        print("ok save", flush=True)
 
         # "Exit" ends the program, during a scan too, and says how to start again.
         page.type_entry("60")
