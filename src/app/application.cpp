@@ -1,6 +1,7 @@
 #include "app/application.h"
 
 #include "app/windowsystem.h"
+#include "core/command.h"
 #include "qtsurface/unscaledpixels.h"
 
 #include <QCloseEvent>
@@ -202,9 +203,7 @@ void TApplication::Guard(const std::function<void()> &handler)
 
 QString ErrorBoxText(const QString &message)
 {
-    if (!message.isEmpty() && message.back() > QLatin1Char('.'))
-        return message + QLatin1Char('.');
-    return message;
+    return QString::fromStdString(rotation::ErrorBoxText(message.toStdString()));
 }
 
 QString ApplicationTitleFor(const QString &programPath)

@@ -68,6 +68,11 @@ struct TOptions {
                                            "(default %1)")
                                 .arg(Defaults().Size),
                             "N"};
+    QCommandLineOption From{"from",
+                            "scan this picture (.png, .bmp or .ppm of the picture's\n"
+                            "size) instead of the text, with the world window\n"
+                            "that \"Draw\" sets",
+                            "FILE"};
     QCommandLineOption Before{"before", "also write the picture as it stands just before the scan", "FILE"};
     QCommandLineOption Frames{"frames", "write the picture after every row: DIR/frame-0001.png, ...", "DIR"};
     QCommandLineOption Overwrite{"overwrite", "with --frames: replace the frames that DIR holds already\n"
@@ -99,8 +104,8 @@ struct TOptions {
 
     QList<QCommandLineOption> All() const
     {
-        return {Angle,  Font,   Height,    Bold,  Italic,   Underline, StrikeOut, Color, Size,   Method,
-                Before, Frames, Overwrite, Every, Duration, Stats,     Output,    Help,  Version};
+        return {Angle,  Font,   Height, Bold,      Italic, Underline, StrikeOut, Color,  Size, From,
+                Method, Before, Frames, Overwrite, Every,  Duration,  Stats,     Output, Help, Version};
     }
 };
 
@@ -353,7 +358,7 @@ TParsedCommandLine ParseCommandLine(const std::vector<QByteArray> &arguments)
         return fail("--color wants #RRGGBB, not " + Quoted(value(o.Color)));
     if (parser.isSet(o.Size) && !whole(o.Size, 1, kLargestSize, a.Render.Size))
         return fail(result.Error);
-    if (!file(o.Output, a.Output) || !file(o.Before, a.Before))
+    if (!file(o.Output, a.Output) || !file(o.Before, a.Before) || !file(o.From, a.From))
         return fail(result.Error);
     if (parser.isSet(o.Frames)) {
         if (!once(o.Frames))
@@ -407,6 +412,7 @@ TParsedCommandLine ParseCommandLine(const std::vector<QByteArray> &arguments)
                     ": a .gif is the animation of -o");
 
     a.Render.KeepBefore = !a.Before.isEmpty();
+    a.Render.FromPicture = !a.From.isEmpty();
     result.Action = TAction::Render;
     return result;
 }

@@ -30,6 +30,7 @@ struct TCommandLine {
     TRenderOptions Render;
     QByteArray Output;                  // -o: the finished picture
     QByteArray Before;                  // --before: the picture just before the scan, or empty
+    QByteArray From;                    // --from: the picture the scan starts from, or empty for the text
     QByteArray Frames;                  // --frames: the folder for a frame after every row, or empty
     int Every = 0;                      // --every: a frame every K rows (and the last); 0 when not given
     double Duration = kDefaultDuration; // --duration: the play time of the scan in a .gif, in seconds

@@ -15,6 +15,7 @@
 #include "render/rendercommandline.h"
 #include "render/renderer.h"
 #include "render/scananimation.h"
+#include "render/startpicture.h"
 
 #include <QGuiApplication>
 
@@ -80,6 +81,8 @@ public:
         Announce();
         if (!MakeWork())
             return kExitFailure;
+        if (const int status = ReadFromPicture(); status != 0)
+            return status;
         HookUp();
         if (!Scan() || !FinishFrames())
             return kExitFailure;
@@ -135,6 +138,21 @@ private:
                 DataSize(MemoryNeeded(args_.Render, animated_)));
             return false;
         }
+    }
+
+    // --from: the picture the scan starts from, in place of the text. One of
+    // another size is a slip of the command line; one that cannot be read,
+    // a failure. Both said.
+    int ReadFromPicture()
+    {
+        if (args_.From.isEmpty())
+            return 0;
+        std::string why;
+        const TStartPictureResult read = ReadStartPicture(args_.From, args_.Render.Size, renderer_->From, why);
+        if (read == TStartPictureResult::Read)
+            return 0;
+        Say("--from " + Quoted(args_.From) + ": " + why);
+        return read == TStartPictureResult::WrongSize ? kExitUsage : kExitFailure;
     }
 
     void HookUp()

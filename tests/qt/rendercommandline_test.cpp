@@ -42,6 +42,8 @@ void RenderCommandLineTest::commandLineRejects_data()
     QTest::newRow("empty output") << QByteArrayList{o, ""} << "-o needs a file name, not an empty one";
     QTest::newRow("empty before") << QByteArrayList{"--before=", o, out}
                                   << "--before needs a file name, not an empty one";
+    QTest::newRow("empty from") << QByteArrayList{"--from", "", o, out}
+                                << "--from needs a file name, not an empty one";
     QTest::newRow("empty frames") << QByteArrayList{"--frames", "", o, out}
                                   << "--frames needs a folder name, not an empty one";
     QTest::newRow("empty font") << QByteArrayList{"-f", "", o, out}

@@ -3,15 +3,18 @@
 #include "app/application.h"
 #include "app/controlpanel.h"
 #include "app/graph2d_2005.h"
+#include "render/startpicture.h"
 #include "rendertest.h"
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <cstring>
 
 using namespace rendertest;
+using rotation::render::TStartPictureResult;
 
 namespace {
 
@@ -33,6 +36,9 @@ private slots:
     void largerPictureScalesTheMappingAndTheText();
     void errorsKeepThePictureOfTheirMoment();
     void beforeIsCopiedOnlyWhenWanted();
+    void fromPictureTakesTheTextsPlace_data();
+    void fromPictureTakesTheTextsPlace();
+    void startPictureIsReadOnTheWhite();
 };
 
 void RendererTest::sameBytesAsTheProgram_data()
@@ -152,5 +158,78 @@ void RendererTest::beforeIsCopiedOnlyWhenWanted()
 }
 
 ROTATION_APP_TEST(RendererTest);
+
+void RendererTest::fromPictureTakesTheTextsPlace_data()
+{
+    QTest::addColumn<QString>("angle");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("60") << "60"
+                        << "";
+    QTest::newRow("-10, copies of copies") << "-10"
+                                           << "";
+    QTest::newRow("1e400 fails before the picture is touched") << "1e400"
+                                                               << "Floating point overflow";
+    QTest::newRow("1e6000 fails once the picture stands") << "1e6000"
+                                                          << "Invalid floating point operation";
+}
+
+// --from: the picture that "Draw" leaves before its scan, given back, ends as
+// "Draw" ends; an error leaves the picture of its step.
+void RendererTest::fromPictureTakesTheTextsPlace()
+{
+    QFETCH(QString, angle);
+    QFETCH(QString, error);
+    const TRenderer text = Rendered(angle.toStdString());
+    // The picture of a run on another angle: text and a copy, nothing like
+    // the picture "Draw" would leave before the scan.
+    TRenderOptions o;
+    o.Angle = angle.toStdString();
+    TRenderer from(o);
+    from.From = Rendered("30").Surface.Bitmap;
+    const rotation::TRaster start = from.From;
+    QCOMPARE(from.Run(), error.isEmpty());
+    QCOMPARE(QString::fromStdString(from.Error), error);
+    if (error.isEmpty()) {
+        TRenderer again(o);
+        again.From = text.Before;
+        QVERIFY(again.Run());
+        QVERIFY(SameBytes(again.Surface.Bitmap, text.Surface.Bitmap));
+        QVERIFY(SameBytes(from.Before, start));
+    } else if (angle == "1e400") {
+        QVERIFY(SameBytes(from.Surface.Bitmap, text.Surface.Bitmap)); // white, untouched
+    } else {
+        QVERIFY(SameBytes(from.Surface.Bitmap, start)); // the picture, no text, no copy
+    }
+}
+
+// A picture with transparency is taken as drawn on white; grey and palette
+// pictures come in as their colours.
+void RendererTest::startPictureIsReadOnTheWhite()
+{
+    QTemporaryDir dir;
+    QImage rgba(4, 4, QImage::Format_ARGB32);
+    rgba.fill(Qt::transparent);
+    rgba.setPixel(1, 2, qRgba(0, 0, 255, 255));
+    rgba.setPixel(2, 2, qRgba(0, 0, 0, 128)); // half black on white
+    QImage grey(4, 4, QImage::Format_Grayscale8);
+    grey.fill(255);
+    grey.setPixel(3, 0, qRgb(64, 64, 64));
+    const QByteArray rgbaName = dir.filePath("rgba.png").toLocal8Bit();
+    const QByteArray greyName = dir.filePath("grey.png").toLocal8Bit();
+    QVERIFY(rgba.save(QString::fromLocal8Bit(rgbaName)) && grey.save(QString::fromLocal8Bit(greyName)));
+
+    rotation::TRaster picture;
+    std::string why;
+    QCOMPARE(rotation::render::ReadStartPicture(rgbaName, 4, picture, why), TStartPictureResult::Read);
+    const QImage read = rotation::qt::RasterToImage(picture);
+    QCOMPARE(read.pixel(0, 0), qRgb(255, 255, 255));
+    QCOMPARE(read.pixel(1, 2), qRgb(0, 0, 255));
+    QVERIFY(qRed(read.pixel(2, 2)) > 120 && qRed(read.pixel(2, 2)) < 135);
+    QCOMPARE(rotation::render::ReadStartPicture(greyName, 4, picture, why), TStartPictureResult::Read);
+    QCOMPARE(rotation::qt::RasterToImage(picture).pixel(3, 0), qRgb(64, 64, 64));
+    QCOMPARE(rotation::qt::RasterToImage(picture).pixel(0, 0), qRgb(255, 255, 255));
+    QCOMPARE(rotation::render::ReadStartPicture(greyName, 5, picture, why), TStartPictureResult::WrongSize);
+    QCOMPARE(QString::fromStdString(why), QStringLiteral("the picture is 4 x 4 pixels, not 5 x 5 (--size)"));
+}
 
 #include "renderer_test.moc"
