@@ -1,5 +1,8 @@
 #include "app/application.h"
 
+#include "core/command.h"
+#include "qtsurface/unscaledpixels.h"
+
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QTimer>
@@ -88,9 +91,7 @@ void TApplication::Guard(const std::function<void()> &handler)
 
 QString ErrorBoxText(const QString &message)
 {
-    if (!message.isEmpty() && message.back() > QLatin1Char('.'))
-        return message + QLatin1Char('.');
-    return message;
+    return QString::fromStdString(rotation::ErrorBoxText(message.toStdString()));
 }
 
 QString ApplicationTitleFor(const QString &programPath)
@@ -106,7 +107,7 @@ QString ApplicationTitleFor(const QString &programPath)
 
 void PrepareWindowSystem()
 {
-    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    rotation::qt::UseUnscaledPixels();
     qputenv("QT_XCB_NO_MITSHM", "1");
 }
 

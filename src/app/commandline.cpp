@@ -1,6 +1,7 @@
 #include "app/commandline.h"
 
 #include "app/pacer.h"
+#include "core/exitstatus.h"
 
 #include <QCommandLineParser>
 #include <QLocale>
@@ -8,9 +9,6 @@
 #include <cmath>
 
 namespace {
-
-// Longer values are cut in messages; a megabyte of DISPLAY is still named.
-constexpr qsizetype kLongestQuoted = 60;
 
 // Options that Qt itself reads from the command line (QGuiApplication,
 // QApplication and the X platform plugin). They are accepted here and
@@ -153,48 +151,25 @@ TCommandLine ParseCommandLine(const QStringList &arguments, const QProcessEnviro
     return line;
 }
 
-QString Quoted(const QString &text)
+namespace {
+
+// The first line of --help, and of the hint after a usage error.
+QString UsageLine()
 {
-    static const char hex[] = "0123456789abcdef";
-    const QByteArray value = text.toUtf8();
-    const QByteArray shown = value.size() > kLongestQuoted ? value.left(kLongestQuoted) : value;
-    QByteArray out = "'";
-    for (qsizetype i = 0; i < shown.size();) {
-        const auto c = static_cast<unsigned char>(shown[i]);
-        // the length of a valid UTF-8 sequence of a printable character here
-        qsizetype n = 0;
-        if (c >= 0x20 && c < 0x7F)
-            n = 1;
-        else if (c >= 0xC2 && c <= 0xF4) {
-            const qsizetype want = c >= 0xF0 ? 4 : (c >= 0xE0 ? 3 : 2);
-            const QList<uint> decoded = QString::fromUtf8(shown.mid(i, want)).toUcs4();
-            if (shown.size() - i >= want && decoded.size() == 1 && decoded[0] != QChar::ReplacementCharacter &&
-                QChar::isPrint(decoded[0]))
-                n = want;
-        }
-        if (n > 0) {
-            out.append(shown.constData() + i, n);
-            i += n;
-        } else {
-            out += "\\x";
-            out += hex[c >> 4];
-            out += hex[c & 0xF];
-            ++i;
-        }
-    }
-    if (shown.size() < value.size())
-        out += "...";
-    return QString::fromUtf8(out + "'");
+    return QStringLiteral("usage: %1 [options]").arg(QLatin1String(kProgramName));
 }
+
+} // namespace
 
 QString CommandLineUsageHint()
 {
-    return QStringLiteral("usage: rotation [options]   (try --help)");
+    return UsageLine() + QStringLiteral("   (try --help)");
 }
 
 QString CommandLineHelp()
 {
-    return QStringLiteral("usage: rotation [options]\n"
+    return UsageLine() +
+           QStringLiteral("\n"
                           "\n"
                           "Watch a raster picture being rotated pixel by pixel. The control panel\n"
                           "holds the angle entry and three buttons; the drawing window shows a\n"
@@ -210,7 +185,7 @@ QString CommandLineHelp()
                           "                  whole program\n"
                           "  -maximized      start with the drawing window maximized\n"
                           "  --pace SECONDS  spread the scan of every \"Draw\" over about SECONDS\n"
-                          "                  (from 0 to 3600; default 0, no pacing), so that the\n"
+                          "                  (from 0 to %1; default %2, no pacing), so that the\n"
                           "                  rotated copy can be watched as it grows; the windows\n"
                           "                  are repainted meanwhile, other input waits for the end\n"
                           "                  of the scan, \"Exit\" and closing the drawing window\n"
@@ -237,6 +212,10 @@ QString CommandLineHelp()
                           "are screen pixels) and QT_XCB_NO_MITSHM=1 for itself (see rotation(1)).\n"
                           "\n"
                           "Exit status: 0 when the program ends (closing the drawing window, or\n"
-                          "\"Exit\"); 1 when no display, or no platform asked for, can be used;\n"
-                          "2 for a bad option.\n");
+                          "\"Exit\"); %3 when no display, or no platform asked for, can be used;\n"
+                          "%4 for a bad option.\n")
+               .arg(TPacer::kLongestPace)
+               .arg(TCommandLine().Pace)
+               .arg(rotation::kExitFailure)
+               .arg(rotation::kExitUsage);
 }

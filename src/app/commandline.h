@@ -5,10 +5,15 @@
 // no display.
 #pragma once
 
+#include "qtsurface/quoted.h"
+
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <Qt>
+
+// As messages and --version name the program.
+inline constexpr char kProgramName[] = "rotation";
 
 struct TCommandLine {
     enum class TAction { Run, Help, Version, UsageError };
@@ -33,16 +38,9 @@ struct TCommandLine {
 TCommandLine ParseCommandLine(const QStringList &arguments,
                               const QProcessEnvironment &environment = QProcessEnvironment());
 
-// A value for a message, between single quotes, as rotation-render quotes
-// them: bytes that are not printable (control characters, escape
-// sequences, bytes that are not UTF-8) as \xNN, so that no value from the
-// command line or the environment can drive the terminal; values longer
-// than 60 bytes cut there, with "...".
-QString Quoted(const QString &value);
+// Values in messages are quoted as rotation-render quotes them.
+using rotation::qt::Quoted;
 
 // The text of --help, and the hint printed after a usage error.
 QString CommandLineHelp();
 QString CommandLineUsageHint();
-
-// Exit status for a bad option or argument.
-inline constexpr int kExitUsage = 2;

@@ -3,6 +3,7 @@
 #include "app/application.h"
 #include "app/fontdialog.h"
 #include "app/graph2d_2005.h"
+#include "core/angletext.h"
 #include "core/command.h"
 
 #include <QLabel>
@@ -116,11 +117,8 @@ void TControl_Panel::SetFont(QObject *)
 
 QByteArray EntryBytes(const QString &text)
 {
-    QByteArray bytes;
-    bytes.reserve(text.size());
-    for (const QChar c : text)
-        bytes.append(c.unicode() < 0x80 ? static_cast<char>(c.unicode()) : '\x80');
-    return bytes;
+    return QByteArray::fromStdString(rotation::EntryBytes(std::u16string_view(
+        reinterpret_cast<const char16_t *>(text.utf16()), static_cast<std::size_t>(text.size()))));
 }
 
 void CreateProgramWindows()

@@ -4,6 +4,7 @@
 #include "app/controlpanel.h"
 #include "app/graph2d_2005.h"
 #include "app/windowsystem.h"
+#include "core/exitstatus.h"
 #include "core/fpu.h"
 #include "core/version.h"
 
@@ -25,11 +26,12 @@ int main(int argc, char **argv)
         std::fputs(qPrintable(CommandLineHelp()), stdout);
         return 0;
     case TCommandLine::TAction::Version:
-        std::printf("%s\n", rotation::VersionLine("rotation").c_str());
+        std::printf("%s\n", rotation::VersionLine(kProgramName).c_str());
         return 0;
     case TCommandLine::TAction::UsageError:
-        std::fprintf(stderr, "rotation: %s\n%s\n", qPrintable(line.Error), qPrintable(CommandLineUsageHint()));
-        return kExitUsage;
+        std::fprintf(stderr, "%s: %s\n%s\n", kProgramName, qPrintable(line.Error),
+                     qPrintable(CommandLineUsageHint()));
+        return rotation::kExitUsage;
     case TCommandLine::TAction::Run:
         break;
     }
@@ -47,8 +49,8 @@ int main(int argc, char **argv)
     probe.CompositorAnswers = SocketAnswers;
     const QString refusal = WindowSystemRefusal(system, probe);
     if (!refusal.isEmpty()) {
-        std::fprintf(stderr, "rotation: %s\n", qPrintable(refusal));
-        return 1;
+        std::fprintf(stderr, "%s: %s\n", kProgramName, qPrintable(refusal));
+        return rotation::kExitFailure;
     }
     ApplyWindowSystem(system);
     PrepareWindowSystem();

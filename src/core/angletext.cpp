@@ -146,4 +146,13 @@ TAngleText ConvertAngleText(std::string_view text)
     return r;
 }
 
+std::string EntryBytes(std::u16string_view units)
+{
+    std::string bytes;
+    bytes.reserve(units.size());
+    for (const char16_t u : units)
+        bytes += u < 0x80 ? static_cast<char>(u) : '\x80';
+    return bytes;
+}
+
 } // namespace rotation

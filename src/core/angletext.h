@@ -30,6 +30,7 @@
 #include "core/fpu.h"
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace rotation {
@@ -41,6 +42,12 @@ struct TAngleText {
 };
 
 TAngleText ConvertAngleText(std::string_view text);
+
+// The text the entry gives the conversion, from the entry's UTF-16 code
+// units: a unit below 0x80 as that byte, any other as the byte 0x80, which
+// the conversion takes for no digit, sign, point or blank. The desktop's
+// entry and the page's both hand their text over through it.
+std::string EntryBytes(std::u16string_view units);
 
 // The largest decimal exponent magnitude scaled through the tables.
 inline constexpr long long kDecimalExponentLimit = 5120;

@@ -6,6 +6,14 @@
 
 namespace rotation {
 
+std::string ErrorBoxText(std::string_view message)
+{
+    std::string text(message);
+    if (!text.empty() && static_cast<unsigned char>(text.back()) > '.')
+        text += '.';
+    return text;
+}
+
 double DegreesToRadians(double degrees)
 {
     static const Extended pi = Extended::FromBits(kPiBits);
@@ -13,8 +21,7 @@ double DegreesToRadians(double degrees)
     return StoreDouble(Mul(Mul(pi, degrees), oneOver180));
 }
 
-void RunRotation(TDrawingSurface &s, std::string_view entryText, TCommandHost &host, TScanObserver *observer,
-                 TScanMethod method)
+TMatrix3 PrepareRotation(TDrawingSurface &s, std::string_view entryText, TCommandHost &host, TScanMethod method)
 {
     // Before anything is touched: the arithmetic must be set up as the
     // program set it at its start.
@@ -48,7 +55,13 @@ void RunRotation(TDrawingSurface &s, std::string_view entryText, TCommandHost &h
     // The inverse scan turns every pixel back: the matrix of the negated
     // angle, with the same errors.
     s.RotationMatrix(M, method == TScanMethod::Inverse ? -radians : radians);
+    return M;
+}
 
+void RunRotation(TDrawingSurface &s, std::string_view entryText, TCommandHost &host, TScanObserver *observer,
+                 TScanMethod method)
+{
+    const TMatrix3 M = PrepareRotation(s, entryText, host, method);
     host.ScanStarting(M);
     if (method == TScanMethod::Inverse)
         InverseScan(s, M, host, observer);

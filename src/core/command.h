@@ -85,7 +85,19 @@ double DegreesToRadians(double degrees);
 // offers for comparison.
 enum class TScanMethod { Forward, Inverse };
 
-// Runs the whole command on the surface. Errors (EMathError,
+// The command up to its scan: converts the entry, clears the picture, lays
+// the world window over it, writes the text, lets messages through once and
+// builds the scan's matrix, which it returns. Errors as for RunRotation.
+TMatrix3 PrepareRotation(TDrawingSurface &surface, std::string_view entryText, TCommandHost &host,
+                         TScanMethod method = TScanMethod::Forward);
+
+// The text the error box shows for a command's error message: the message,
+// with a full stop added when it ends in anything after '.' (a letter, a
+// digit), as the program's error box does.
+std::string ErrorBoxText(std::string_view message);
+
+// Runs the whole command on the surface: PrepareRotation, ScanStarting and
+// the scan. Errors (EMathError,
 // EInvalidGraphicOperation) end it at the failing step and pass to the
 // caller; the picture keeps what was drawn so far.
 void RunRotation(TDrawingSurface &surface, std::string_view entryText, TCommandHost &host,

@@ -120,10 +120,9 @@ class TScan {
 public:
     TScan(TDrawingSurface &s, const TMatrix3 &M, Observer obs) : s_(s), M_(M), obs_(obs), matrix_(M) {}
 
-    void Run(TCommandHost &host)
+    void Run(TCommandHost &host, int firstRow, int endRow)
     {
-        const int height = s_.ImageHeight();
-        for (int row = 0; row < height; ++row) {
+        for (int row = firstRow; row < endRow; ++row) {
             const int width = s_.ImageWidth();
             if (width > 0)
                 Row(row, width);
@@ -299,10 +298,19 @@ private:
 
 void ScanAndRotate(TDrawingSurface &s, const TMatrix3 &M, TCommandHost &host, TScanObserver *observer)
 {
+    const int height = s.ImageHeight();
     if (observer)
-        TScan<TForwardObserver>(s, M, TForwardObserver{*observer}).Run(host);
+        TScan<TForwardObserver>(s, M, TForwardObserver{*observer}).Run(host, 0, height);
     else
-        TScan<TNoObserver>(s, M, TNoObserver{}).Run(host);
+        TScan<TNoObserver>(s, M, TNoObserver{}).Run(host, 0, height);
+}
+
+void ScanRows(TDrawingSurface &s, const TMatrix3 &M, int firstRow, int endRow, TCommandHost &host)
+{
+    // A scan keeps nothing from one row to the next but what it can work out
+    // again (the cached columns are checked at every row), so the parts in
+    // order leave what one whole scan leaves.
+    TScan<TNoObserver>(s, M, TNoObserver{}).Run(host, firstRow, endRow);
 }
 
 } // namespace rotation

@@ -28,4 +28,10 @@ struct TMatrix3;
 void ScanAndRotate(TDrawingSurface &surface, const TMatrix3 &M, TCommandHost &host,
                    TScanObserver *observer = nullptr);
 
+// Rows [firstRow, endRow) of that scan, for a host that shows the picture
+// between parts of the scan (the page in a browser): the parts, in order
+// over all rows, leave the same picture, fields and errors as one
+// ScanAndRotate. The rows must lie in the picture.
+void ScanRows(TDrawingSurface &surface, const TMatrix3 &M, int firstRow, int endRow, TCommandHost &host);
+
 } // namespace rotation

@@ -1,8 +1,8 @@
 #include "render/framefolder.h"
 
+#include "qtsurface/quoted.h"
 #include "render/imagefile.h"
 #include "render/outputfile.h"
-#include "render/rendercommandline.h"
 
 #include <QRegularExpression>
 
@@ -13,6 +13,8 @@
 #include <unistd.h>
 
 namespace rotation::render {
+
+using qt::Quoted;
 
 namespace {
 
@@ -72,7 +74,6 @@ QByteArray TFrameFolder::FrameName(int number)
 
 bool TFrameFolder::Check(std::string &why)
 {
-    key_ = FolderKey(name_);
     // The folder itself, or the nearest folder above it that is there.
     QByteArray path = name_;
     for (;;) {

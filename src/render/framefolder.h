@@ -26,9 +26,6 @@ public:
     // reason it is not written to, naming the folder and how many they are.
     // Empty otherwise.
     std::string Refusal() const;
-    // Where the frames go, whatever the spelling of the name.
-    const QByteArray &Key() const { return key_; }
-    const QByteArray &Name() const { return name_; }
 
     // Writes the next frame, whole or not at all. The first one makes the
     // folder if missing, so a command that fails before its first frame
@@ -54,8 +51,7 @@ private:
 
     QByteArray name_;
     bool replace_;
-    std::vector<QByteArray> old_; // frame files found by the first Write
-    QByteArray key_;
+    std::vector<QByteArray> old_;  // frame files found by the first Write
     std::vector<QByteArray> made_; // folders this run created, outermost first
     bool prepared_ = false;
     int written_ = 0;

@@ -13,9 +13,6 @@ namespace rotation::render {
 
 namespace {
 
-// A GIF colour table holds at most this many colours.
-constexpr int kTableSize = 256;
-
 int WriteToArray(GifFileType *gif, const GifByteType *data, int length)
 {
     static_cast<QByteArray *>(gif->UserData)->append(reinterpret_cast<const char *>(data), length);
@@ -264,7 +261,7 @@ bool TGifAnimation::AddFrame(const QImage &picture, int delay)
             else
                 unchanged = true;
     }
-    if (unchanged && palette.Colours() == kTableSize) {
+    if (unchanged && palette.Colours() == kMostColours) {
         for (int y = box.Top; y < box.Bottom && unchangedInPalette; ++y) {
             const std::uint8_t *now = Row(picture, y);
             for (int x = box.Left; x < box.Right; ++x)
@@ -277,9 +274,9 @@ bool TGifAnimation::AddFrame(const QImage &picture, int delay)
     // Unchanged pixels are transparent, which takes an entry, unless all
     // 256 entries are the changed colours and the unchanged pixels have
     // them too: then they are written as they are.
-    const bool ownColours = unchanged && palette.Colours() == kTableSize && unchangedInPalette;
+    const bool ownColours = unchanged && palette.Colours() == kMostColours && unchangedInPalette;
     const bool transparent = unchanged && !ownColours;
-    if (!palette.Assign(transparent ? kTableSize - 1 : kTableSize))
+    if (!palette.Assign(transparent ? kMostColours - 1 : kMostColours))
         ++approximated_;
     const int transparentIndex = transparent ? palette.Entries() : NO_TRANSPARENT_COLOR;
 

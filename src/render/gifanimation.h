@@ -35,6 +35,8 @@ public:
     static constexpr int kShortestDelay = 2;
     // The longest delay a frame can carry (16 bits): 655.35 seconds.
     static constexpr int kLongestDelay = 65535;
+    // The most colours a frame's colour table holds.
+    static constexpr int kMostColours = 256;
     // The largest picture side a GIF can describe.
     static constexpr int kLargestSide = 65535;
 

@@ -10,6 +10,8 @@
 // another name; here every check is made and the name is the bytes given.
 #pragma once
 
+#include "render/outputtarget.h"
+
 #include <QByteArray>
 #include <QIODevice>
 
@@ -17,33 +19,6 @@
 #include <vector>
 
 namespace rotation::render {
-
-// Where a file named on the command line will land, checked before any work:
-// symbolic links at the name are followed as open() follows them, except a
-// link in a world-writable sticky folder (such as /tmp) that belongs neither
-// to us nor to the folder's owner (the kernel's protected-symlinks rule); the
-// file found must be a regular file we may write, or missing. Returns false,
-// with the reason in `why`, otherwise.
-struct TOutputTarget {
-    QByteArray Name;   // as given, for messages
-    QByteArray Path;   // the file that will be replaced, symbolic links followed
-    QByteArray Folder; // its folder
-    QByteArray Key;    // the same file whatever the spelling: real folder + "/" + name
-};
-bool ResolveOutputTarget(const QByteArray &name, TOutputTarget &target, std::string &why);
-// Whether a new file can be made in the target's folder.
-bool CanCreateIn(const TOutputTarget &target, std::string &why);
-
-// The real path of a folder, or where a missing one would be created (made
-// absolute, "." and ".." taken out as written), for comparing places.
-QByteArray FolderKey(const QByteArray &folder);
-
-// The last part of a path, and everything before it ("." for none).
-QByteArray BaseName(const QByteArray &path);
-QByteArray DirName(const QByteArray &path);
-
-// The system's reason for an errno value, in English.
-std::string SystemReason(int error);
 
 class TOutputFile final : public QIODevice {
 public:
@@ -58,7 +33,6 @@ public:
     bool Finish();
     // Renames the finished temporary file over the target.
     bool Replace() { return ReplaceAll({this}); }
-    bool Commit() { return Finish() && Replace(); }
     // Puts finished files in place together. Every target is checked again
     // first (a file that could have turned into a folder, or a link that now
     // leads elsewhere, while the pictures were written), and none is touched
@@ -74,8 +48,6 @@ public:
 
     // The first failure: "cannot write 'NAME': REASON".
     const std::string &Error() const { return error_; }
-    // Its errno value, 0 when none (or the failure was not the system's).
-    int SystemError() const { return errno_; }
     // Notes a failure found by the caller (an encoder's) unless one is noted already.
     void Fail(const std::string &reason);
 
@@ -110,7 +82,6 @@ private:
     std::size_t used_ = 0;
     bool finished_ = false;
     std::string error_;
-    int errno_ = 0;
 };
 
 // Reads the process's file mode mask once, before any thread could change

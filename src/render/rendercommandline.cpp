@@ -1,5 +1,7 @@
 #include "render/rendercommandline.h"
 
+#include "core/exitstatus.h"
+#include "qtsurface/quoted.h"
 #include "render/imagefile.h"
 #include "render/scananimation.h"
 
@@ -8,52 +10,83 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
-#include <cstdlib>
+#include <charconv>
 
 namespace rotation::render {
 
+using qt::Quoted;
+
 namespace {
 
-constexpr const char *kProgram = "rotation-render";
 // Where the descriptions start in --help.
 constexpr int kHelpColumn = 23;
-// Longer values are cut in messages; a megabyte of angle is still named.
-constexpr qsizetype kLongestQuoted = 60;
+
+// What the command does without options, as --help states it.
+const TRenderOptions &Defaults()
+{
+    static const TRenderOptions defaults;
+    return defaults;
+}
+
+// A limit or a default in --help and messages: 0.01, 5, 3600.
+QString Number(double value)
+{
+    return QString::number(value);
+}
+
+QString ColorText(TColor colour)
+{
+    const uint rgb = (uint(ColorRed(colour)) << 16) | (uint(ColorGreen(colour)) << 8) | ColorBlue(colour);
+    return QStringLiteral("#%1").arg(rgb, 6, 16, QLatin1Char('0')).toUpper();
+}
 
 // Every option, in the order --help lists them. A new option is one member
 // here, one line in All(), and its reading in ParseCommandLine.
 struct TOptions {
     QCommandLineOption Angle{{"a", "angle"},
-                             "the angle entry's text, in degrees, converted exactly\n"
-                             "as the program does (default \"60\")",
+                             QStringLiteral("the angle entry's text, in degrees, converted exactly\n"
+                                            "as the program does (default \"%1\")")
+                                 .arg(QString::fromStdString(Defaults().Angle)),
                              "TEXT"};
-    QCommandLineOption Font{{"f", "font"}, "text font face (default \"Times New Roman\")", "NAME"};
+    QCommandLineOption Font{
+        {"f", "font"},
+        QStringLiteral("text font face (default \"%1\")").arg(QString::fromStdString(Defaults().Font.Name)),
+        "NAME"};
     QCommandLineOption Height{"height",
-                              "font height in pixels: positive is the character\n"
-                              "cell, negative the em (default 100)",
+                              QStringLiteral("font height in pixels: positive is the character\n"
+                                             "cell, negative the em (default %1)")
+                                  .arg(Defaults().Font.Height),
                               "N"};
     QCommandLineOption Bold{"bold", "bold text"};
     QCommandLineOption Italic{"italic", "italic text"};
     QCommandLineOption Underline{"underline", "underlined text"};
     QCommandLineOption StrikeOut{"strikeout", "struck-out text"};
-    QCommandLineOption Color{"color", "text colour (default #000000)", "#RRGGBB"};
+    QCommandLineOption Color{
+        "color", QStringLiteral("text colour (default %1)").arg(ColorText(Defaults().Font.Color)), "#RRGGBB"};
     QCommandLineOption Size{"size",
-                            "a picture of N x N pixels, the text scaled with it\n"
-                            "(default 500)",
+                            QStringLiteral("a picture of N x N pixels, the text scaled with it\n"
+                                           "(default %1)")
+                                .arg(Defaults().Size),
                             "N"};
+    QCommandLineOption From{"from",
+                            "scan this picture (.png, .bmp or .ppm of the picture's\n"
+                            "size) instead of the text, with the world window\n"
+                            "that \"Draw\" sets",
+                            "FILE"};
     QCommandLineOption Before{"before", "also write the picture as it stands just before the scan", "FILE"};
     QCommandLineOption Frames{"frames", "write the picture after every row: DIR/frame-0001.png, ...", "DIR"};
     QCommandLineOption Overwrite{"overwrite", "with --frames: replace the frames that DIR holds already\n"
                                               "(without it such a folder is refused)"};
     QCommandLineOption Every{"every",
-                             "with --frames or a .gif: a frame every K-th row, and\n"
-                             "the last (default: every row for --frames, about 100\n"
-                             "frames for a .gif)",
+                             QStringLiteral("with --frames or a .gif: a frame every K-th row, and\n"
+                                            "the last (default: every row for --frames, about %1\n"
+                                            "frames for a .gif)")
+                                 .arg(TScanAnimation::kAboutFrames),
                              "K"};
     QCommandLineOption Duration{"duration",
-                                "with a .gif: the play time of the scan (default 5);\n"
-                                "the finished picture then stays for 2 seconds",
+                                QStringLiteral("with a .gif: the play time of the scan (default %1);\n"
+                                               "the finished picture then stays for %2 seconds")
+                                    .arg(Number(kDefaultDuration), Number(TScanAnimation::kHold / 100.0)),
                                 "SECONDS"};
     QCommandLineOption Method{"method",
                               "forward: the program's scan (default); inverse: every\n"
@@ -71,12 +104,18 @@ struct TOptions {
 
     QList<QCommandLineOption> All() const
     {
-        return {Angle,  Font,   Height,    Bold,  Italic,   Underline, StrikeOut, Color, Size,   Method,
-                Before, Frames, Overwrite, Every, Duration, Stats,     Output,    Help,  Version};
+        return {Angle,  Font,   Height, Bold,      Italic, Underline, StrikeOut, Color,  Size, From,
+                Method, Before, Frames, Overwrite, Every,  Duration,  Stats,     Output, Help, Version};
     }
 };
 
-const char kHelpStart[] = "usage: rotation-render [options] -o FILE\n"
+// The first line of --help, and of the hint after a usage error.
+std::string UsageLine()
+{
+    return std::string("usage: ") + kProgramName + " [options] -o FILE";
+}
+
+const char kHelpStart[] = "\n"
                           "\n"
                           "Runs the \"Draw\" command of rotation without any window: writes the two\n"
                           "lines of text into a picture, rotates every non-white pixel about the\n"
@@ -95,10 +134,10 @@ const char kHelpEnd[] = "\n"
                         "\n"
                         "A .gif shows the picture before the scan, then the picture after every\n"
                         "K-th row, then the finished picture; no colour is approximated unless a\n"
-                        "frame needs more than 256 (a note on standard error says so).\n"
+                        "frame needs more than %1 (a note on standard error says so).\n"
                         "\n"
-                        "Exit status: 0 done; 1 the command failed (its message on standard error)\n"
-                        "or a file or standard output could not be written; 2 a bad option or value.\n"
+                        "Exit status: 0 done; %2 the command failed (its message on standard error)\n"
+                        "or a file or standard output could not be written; %3 a bad option or value.\n"
                         "Files are written whole or not at all, and a failed command writes none\n"
                         "(frames already written stay). No display is needed: the renderer uses\n"
                         "Qt's offscreen platform.\n";
@@ -137,61 +176,55 @@ std::string ParseErrorText(const QCommandLineParser &parser)
     return fallback;
 }
 
+// Whether the whole of `text` was read.
+bool ReadWhole(const QByteArray &text, std::from_chars_result read)
+{
+    return read.ec == std::errc() && read.ptr == text.constEnd();
+}
+
 // A whole number in decimal, nothing around it: " 5" and "5 " are refused
-// alike (strtol alone would take the first and not the second).
+// alike. A "+" before the digits is taken too ("--size +64").
 bool ParseWhole(const QByteArray &text, long low, long high, int &value)
 {
-    qsizetype i = (text.startsWith('-') || text.startsWith('+')) ? 1 : 0;
-    if (i == text.size())
-        return false;
-    for (; i < text.size(); ++i)
-        if (text[i] < '0' || text[i] > '9')
-            return false;
-    errno = 0;
-    const long v = std::strtol(text.constData(), nullptr, 10);
-    if (errno == ERANGE || v < low || v > high)
+    const char *digits = text.constBegin();
+    if (text.startsWith('+') && !text.startsWith("+-"))
+        ++digits;
+    long v = 0;
+    if (!ReadWhole(text, std::from_chars(digits, text.constEnd(), v)) || v < low || v > high)
         return false;
     value = static_cast<int>(v);
     return true;
 }
 
-// Seconds in decimal: digits with an optional fraction, nothing around them.
+// Seconds in decimal: digits with an optional fraction, nothing around them,
+// no exponent. (from_chars would take a sign, "inf" and "nan" too: seconds
+// start with a digit or the point.)
 bool ParseSeconds(const QByteArray &text, double low, double high, double &value)
 {
-    qsizetype digits = 0;
-    bool point = false;
-    for (const char c : text) {
-        if (c >= '0' && c <= '9')
-            ++digits;
-        else if (c == '.' && !point)
-            point = true;
-        else
-            return false;
-    }
-    if (digits == 0)
+    if (text.isEmpty() || !(std::isdigit(static_cast<unsigned char>(text[0])) || text[0] == '.'))
         return false;
-    const double v = std::strtod(text.constData(), nullptr);
-    if (!(v >= low && v <= high))
+    double v = 0;
+    if (!ReadWhole(text, std::from_chars(text.constBegin(), text.constEnd(), v, std::chars_format::fixed)) ||
+        !(v >= low && v <= high))
         return false;
     value = v;
     return true;
 }
 
-// Hundredths of a second as seconds: 65535 is "655.35".
+// Hundredths of a second as seconds: 65535 is "655.35". (The double nearest
+// to n / 100 is far closer to it than half a hundredth, so two decimals give
+// n back exactly.)
 std::string Seconds(long hundredths)
 {
-    const std::string cents = std::to_string(hundredths % 100);
-    return std::to_string(hundredths / 100) + (cents.size() == 1 ? ".0" : ".") + cents;
+    return QByteArray::number(static_cast<double>(hundredths) / 100, 'f', 2).toStdString();
 }
 
 bool ParseColor(const QByteArray &text, TColor &colour)
 {
-    if (text.size() != 7 || text[0] != '#')
+    std::uint32_t rgb = 0;
+    if (text.size() != 7 || text[0] != '#' ||
+        !ReadWhole(text, std::from_chars(text.constBegin() + 1, text.constEnd(), rgb, 16)))
         return false;
-    for (qsizetype i = 1; i < 7; ++i)
-        if (!std::isxdigit(static_cast<unsigned char>(text[i])))
-            return false;
-    const unsigned long rgb = std::strtoul(text.constData() + 1, nullptr, 16);
     colour = RGBToColor(static_cast<std::uint8_t>(rgb >> 16), static_cast<std::uint8_t>(rgb >> 8),
                         static_cast<std::uint8_t>(rgb));
     return true;
@@ -199,42 +232,14 @@ bool ParseColor(const QByteArray &text, TColor &colour)
 
 } // namespace
 
-std::string Quoted(const QByteArray &value)
+std::string UsageHint()
 {
-    static const char hex[] = "0123456789abcdef";
-    const QByteArray shown = value.size() > kLongestQuoted ? value.left(kLongestQuoted) : value;
-    std::string out = "'";
-    for (qsizetype i = 0; i < shown.size();) {
-        const auto c = static_cast<unsigned char>(shown[i]);
-        // the length of a valid UTF-8 sequence of a printable character here
-        qsizetype n = 0;
-        if (c >= 0x20 && c < 0x7F)
-            n = 1;
-        else if (c >= 0xC2 && c <= 0xF4) {
-            const qsizetype want = c >= 0xF0 ? 4 : (c >= 0xE0 ? 3 : 2);
-            const QList<uint> decoded = QString::fromUtf8(shown.mid(i, want)).toUcs4();
-            if (shown.size() - i >= want && decoded.size() == 1 && decoded[0] != QChar::ReplacementCharacter &&
-                QChar::isPrint(decoded[0]))
-                n = want;
-        }
-        if (n > 0) {
-            out.append(shown.constData() + i, static_cast<std::size_t>(n));
-            i += n;
-        } else {
-            out += "\\x";
-            out += hex[c >> 4];
-            out += hex[c & 0xF];
-            ++i;
-        }
-    }
-    if (shown.size() < value.size())
-        out += "...";
-    return out + "'";
+    return UsageLine() + "   (try --help)";
 }
 
 std::string HelpText()
 {
-    std::string text = kHelpStart;
+    std::string text = UsageLine() + kHelpStart;
     for (const QCommandLineOption &option : TOptions().All()) {
         std::string names = "  ";
         const QStringList n = option.names();
@@ -254,7 +259,11 @@ std::string HelpText()
             text += line + lines[i].toStdString() + "\n";
         }
     }
-    return text + kHelpEnd;
+    return text + QString::fromLatin1(kHelpEnd)
+                      .arg(TGifAnimation::kMostColours)
+                      .arg(kExitFailure)
+                      .arg(kExitUsage)
+                      .toStdString();
 }
 
 TParsedCommandLine ParseCommandLine(int argc, char **argv)
@@ -278,7 +287,7 @@ TParsedCommandLine ParseCommandLine(const std::vector<QByteArray> &arguments)
     // Latin-1 maps every byte to one character and back, so the parser sees
     // the option names (ASCII) as they are and the values come back as the
     // very bytes given.
-    QStringList list{QString::fromLatin1(kProgram)};
+    QStringList list{QString::fromLatin1(kProgramName)};
     for (const QByteArray &a : arguments)
         list << QString::fromLatin1(a);
 
@@ -349,7 +358,7 @@ TParsedCommandLine ParseCommandLine(const std::vector<QByteArray> &arguments)
         return fail("--color wants #RRGGBB, not " + Quoted(value(o.Color)));
     if (parser.isSet(o.Size) && !whole(o.Size, 1, kLargestSize, a.Render.Size))
         return fail(result.Error);
-    if (!file(o.Output, a.Output) || !file(o.Before, a.Before))
+    if (!file(o.Output, a.Output) || !file(o.Before, a.Before) || !file(o.From, a.From))
         return fail(result.Error);
     if (parser.isSet(o.Frames)) {
         if (!once(o.Frames))
@@ -383,14 +392,15 @@ TParsedCommandLine ParseCommandLine(const std::vector<QByteArray> &arguments)
         if (!animation)
             return fail("--duration needs -o FILE.gif");
         if (!ParseSeconds(value(o.Duration), kShortestDuration, kLongestDuration, a.Duration))
-            return fail("--duration wants seconds from 0.01 to 3600, not " + Quoted(value(o.Duration)));
+            return fail("--duration wants seconds from " + Number(kShortestDuration).toStdString() + " to " +
+                        Number(kLongestDuration).toStdString() + ", not " + Quoted(value(o.Duration)));
         const long delay = TScanAnimation::LongestDelay(a.Render.Size, a.Every, a.Duration);
         if (delay > TGifAnimation::kLongestDelay)
             return fail("--duration " + Quoted(value(o.Duration)) + " would show a frame for " + Seconds(delay) +
                         " s; a GIF frame lasts " + Seconds(TGifAnimation::kLongestDelay) +
                         " s at most (more frames: a smaller --every)");
     }
-    a.Stats = parser.isSet(o.Stats);
+    a.Render.Stats = parser.isSet(o.Stats);
 
     if (!parser.isSet(o.Output))
         return fail("-o FILE is required");
@@ -401,8 +411,8 @@ TParsedCommandLine ParseCommandLine(const std::vector<QByteArray> &arguments)
         return fail("--before writes .png, .bmp or .ppm, not " + Quoted(a.Before) +
                     ": a .gif is the animation of -o");
 
-    a.Render.Stats = a.Stats;
     a.Render.KeepBefore = !a.Before.isEmpty();
+    a.Render.FromPicture = !a.From.isEmpty();
     result.Action = TAction::Render;
     return result;
 }

@@ -14,6 +14,9 @@
 
 namespace rotation::render {
 
+// As messages and --version name the program.
+inline constexpr char kProgramName[] = "rotation-render";
+
 // Beyond this the work is days of frames and gigabytes of picture.
 inline constexpr int kLargestSize = 20000;
 inline constexpr int kLargestFontHeight = 2000;
@@ -21,15 +24,16 @@ inline constexpr int kLargestFontHeight = 2000;
 // of GIF delays) to an hour.
 inline constexpr double kShortestDuration = 0.01;
 inline constexpr double kLongestDuration = 3600;
+inline constexpr double kDefaultDuration = 5;
 
 struct TCommandLine {
     TRenderOptions Render;
-    QByteArray Output;   // -o: the finished picture
-    QByteArray Before;   // --before: the picture just before the scan, or empty
-    QByteArray Frames;   // --frames: the folder for a frame after every row, or empty
-    int Every = 0;       // --every: a frame every K rows (and the last); 0 when not given
-    double Duration = 5; // --duration: the play time of the scan in a .gif, in seconds
-    bool Stats = false;
+    QByteArray Output;                  // -o: the finished picture
+    QByteArray Before;                  // --before: the picture just before the scan, or empty
+    QByteArray From;                    // --from: the picture the scan starts from, or empty for the text
+    QByteArray Frames;                  // --frames: the folder for a frame after every row, or empty
+    int Every = 0;                      // --every: a frame every K rows (and the last); 0 when not given
+    double Duration = kDefaultDuration; // --duration: the play time of the scan in a .gif, in seconds
     // --overwrite: frames that the --frames folder holds already are replaced
     bool Overwrite = false;
 };
@@ -47,14 +51,7 @@ TParsedCommandLine ParseCommandLine(int argc, char **argv);
 
 // The text of --help.
 std::string HelpText();
-
-// A value for a message, between single quotes: bytes that are not printable
-// (control characters, bytes that are not UTF-8) as \xNN, so that no value
-// from the command line can drive the terminal; long values shortened.
-std::string Quoted(const QByteArray &value);
-inline std::string Quoted(const std::string &value)
-{
-    return Quoted(QByteArray::fromStdString(value));
-}
+// The line that follows the message of a usage error, without a line break.
+std::string UsageHint();
 
 } // namespace rotation::render

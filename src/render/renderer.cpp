@@ -1,9 +1,9 @@
 #include "render/renderer.h"
 
 #include "qtsurface/canvastext.h"
-#include "qtsurface/rasterimage.h"
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -32,10 +32,18 @@ public:
     explicit THost(TRenderer &r) : r_(r) {}
     void TextOut(int X, int Y, const std::string &text) override
     {
-        qt::CanvasTextOut(r_.Surface, X, Y, QString::fromStdString(text));
+        if (r_.From.Width() == 0)
+            qt::CanvasTextOut(r_.Surface, X, Y, QString::fromStdString(text));
     }
-    // No window, so nothing is pending.
-    void ProcessMessages() override {}
+    // No window, so nothing is pending. The picture stands as the scan will
+    // find it: here a picture of one's own takes the place of the text, after
+    // the world window is laid and before the matrix is built, so that the
+    // errors come at the same steps as with the text.
+    void ProcessMessages() override
+    {
+        if (r_.From.Width() != 0)
+            std::memcpy(r_.Surface.Bitmap.Bits(), r_.From.Bits(), r_.From.SizeInBytes());
+    }
     void RowFinished(int row) override
     {
         if (r_.OnRow)
@@ -89,7 +97,7 @@ std::uint64_t TRenderOptions::PictureBytes() const
 {
     const std::uint64_t picture = static_cast<std::uint64_t>(TRaster::StrideFor(Size)) * Size;
     const std::uint64_t counts = Stats ? (static_cast<std::uint64_t>(Size) * Size + 7) / 8 : 0;
-    return picture * (KeepsBefore() ? 2 : 1) + counts;
+    return picture * (1 + (KeepsBefore() ? 1 : 0) + (FromPicture ? 1 : 0)) + counts;
 }
 
 TRenderer::TRenderer(TRenderOptions options) : options_(std::move(options))
@@ -99,6 +107,8 @@ TRenderer::TRenderer(TRenderOptions options) : options_(std::move(options))
     Surface.Canvas.Font = ScaledFont(options_.Font, options_.Size);
     if (options_.KeepsBefore())
         Before.SetSize(options_.Size, options_.Size);
+    if (options_.FromPicture)
+        From.SetSize(options_.Size, options_.Size);
     if (options_.Stats)
         counter_ = std::make_unique<TCounter>(Surface.ImageWidth(), Surface.ImageHeight());
 }
@@ -114,11 +124,6 @@ TFontDesc TRenderer::ScaledFont(const TFontDesc &font, int size)
         scaled.Height = static_cast<int>(h != 0 ? h : (font.Height > 0 ? 1 : -1));
     }
     return scaled;
-}
-
-QImage TRenderer::Picture() const
-{
-    return qt::RasterToImage(Surface.Bitmap);
 }
 
 bool TRenderer::Run()

@@ -4,7 +4,6 @@
 
 #include "core/command.h"
 
-#include <QImage>
 #include <QString>
 
 #include <cstdint>
@@ -24,10 +23,14 @@ struct TRenderOptions {
     // Keep the picture as it stands before the scan in Before; the counts
     // need it too. A copy of the whole picture, so only when wanted.
     bool KeepBefore = true;
+    // A picture of one's own takes the text's place (--from): room for it
+    // is taken with the others, in From.
+    bool FromPicture = false;
 
     bool KeepsBefore() const { return KeepBefore || Stats; }
     // The bytes the pictures and the counts take: 3 a pixel (rows padded to
-    // 4 bytes), 3 more for the picture before the scan, 1/8 for the counts.
+    // 4 bytes), 3 more for the picture before the scan, 3 more for a picture
+    // to start from, 1/8 for the counts.
     std::uint64_t PictureBytes() const;
 };
 
@@ -69,9 +72,10 @@ public:
     TScanStats Stats;
     bool ScanStarted = false;
     TRaster Before; // the picture just before the scan (or at the error), when kept
-
-    // A copy of the picture as an ordinary 32-bit image.
-    QImage Picture() const;
+    // The picture the scan starts from (--from), of the picture's size, in
+    // place of the cleared picture with its text; empty for the text. White
+    // from the start when FromPicture, for the caller to fill.
+    TRaster From;
 
     // The text font for a picture of `size` pixels: the height scales with it.
     static TFontDesc ScaledFont(const TFontDesc &font, int size);

@@ -6,8 +6,8 @@
 namespace rotation::render {
 
 TScanAnimation::TScanAnimation(int width, int height, int every, double seconds)
-    : gif_(width, height), rows_(std::max(height, 0)), every_(EveryFor(height, every)),
-      rowFrames_(RowFrames(height, every)), scanTime_(ScanTime(seconds))
+    : gif_(width, height), frameRows_(FrameRows(height, every)), rowFrames_(frameRows_.Count()),
+      scanTime_(ScanTime(seconds))
 {}
 
 int TScanAnimation::DefaultEvery(int rows)
@@ -15,14 +15,9 @@ int TScanAnimation::DefaultEvery(int rows)
     return std::max(1, static_cast<int>(std::lround(static_cast<double>(rows) / kAboutFrames)));
 }
 
-int TScanAnimation::EveryFor(int rows, int every)
+TFrameRows TScanAnimation::FrameRows(int rows, int every)
 {
-    return every > 0 ? every : DefaultEvery(rows);
-}
-
-int TScanAnimation::RowFrames(int rows, int every)
-{
-    return rows <= 0 ? 0 : (rows + EveryFor(rows, every) - 1) / EveryFor(rows, every);
+    return TFrameRows(std::max(rows, 0), every > 0 ? every : DefaultEvery(rows));
 }
 
 long TScanAnimation::ScanTime(double seconds)
@@ -40,7 +35,7 @@ long TScanAnimation::ScanDelay(long scanTime, int rowFrames, int frame)
 
 long TScanAnimation::LongestDelay(int rows, int every, double seconds)
 {
-    const int frames = RowFrames(rows, every);
+    const int frames = FrameRows(rows, every).Count();
     const long scanTime = ScanTime(seconds);
     long longest = 0;
     for (int j = 0; j < frames; ++j)
@@ -62,7 +57,7 @@ bool TScanAnimation::ScanStarting(const TRaster &picture)
 
 bool TScanAnimation::RowFinished(int row, const TRaster &picture)
 {
-    if ((row + 1) % every_ != 0 && row + 1 != rows_)
+    if (!frameRows_.Due(row))
         return true;
     return gif_.AddFrame(picture, Delay(added_++));
 }

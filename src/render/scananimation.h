@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/raster.h"
+#include "render/framerows.h"
 #include "render/gifanimation.h"
 
 #include <QByteArray>
@@ -18,7 +19,6 @@ public:
     // The finished picture stays this long, in hundredths of a second,
     // before the animation starts again.
     static constexpr int kHold = 200;
-    static constexpr double kDefaultSeconds = 5;
     // With no --every: about this many frames of the scan.
     static constexpr int kAboutFrames = 100;
 
@@ -26,16 +26,9 @@ public:
     // default for the height); the scan part plays for `seconds`.
     TScanAnimation(int width, int height, int every, double seconds);
 
-    // K so that a scan of `rows` rows makes about kAboutFrames frames.
-    static int DefaultEvery(int rows);
     // The longest that any frame of such a scan lasts, in hundredths of a
     // second: more than TGifAnimation::kLongestDelay cannot be written.
     static long LongestDelay(int rows, int every, double seconds);
-
-    int Every() const { return every_; }
-    // How many frames the whole scan makes: the first, one every K rows
-    // and the last row's.
-    int FrameCount() const { return 1 + rowFrames_; }
 
     // The picture just before the scan.
     bool ScanStarting(const TRaster &picture);
@@ -48,8 +41,10 @@ public:
     int ApproximatedFrames() const { return gif_.ApproximatedFrames(); }
 
 private:
-    static int EveryFor(int rows, int every);
-    static int RowFrames(int rows, int every);
+    // K so that a scan of `rows` rows makes about kAboutFrames frames.
+    static int DefaultEvery(int rows);
+    // The rows after which a frame is taken.
+    static TFrameRows FrameRows(int rows, int every);
     static long ScanTime(double seconds);
     // How long frame `frame` (from 0) of the `rowFrames` before the finished
     // one stays, in hundredths of a second.
@@ -58,9 +53,8 @@ private:
     int Delay(int frame) const;
 
     TGifAnimation gif_;
-    int rows_;
-    int every_;
-    int rowFrames_;
+    TFrameRows frameRows_;
+    int rowFrames_; // the frames after rows: all but the first
     long scanTime_; // hundredths of a second
     int added_ = 0;
 };

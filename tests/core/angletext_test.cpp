@@ -203,3 +203,33 @@ TEST(AngleText, LongInputsReturnPromptlyWithTheirPosition)
 }
 
 } // namespace
+
+namespace {
+
+// The entry hands its UTF-16 units over one byte each: what is not ASCII
+// becomes 0x80, which stops the conversion where it stands.
+TEST(EntryBytes, EveryUnitBeyondAsciiIsOneByte0x80)
+{
+    struct Case {
+        const char *name;
+        std::u16string units;
+        std::string bytes;
+    };
+    for (const Case &c :
+         {Case{"ascii", u"-12.5e3", "-12.5e3"}, Case{"empty", u"", ""}, Case{"degree sign", u"60\u00b0", "60\x80"},
+          Case{"minus sign", u"\u22125",
+               "\x80"
+               "5"},
+          Case{"fullwidth digit", u"\uff16\uff10", "\x80\x80"},
+          Case{"surrogate pair, two units", u"1\U0001d7ce", "1\x80\x80"}, Case{"DEL is ASCII", u"\u007f", "\x7f"},
+          Case{"NUL kept", std::u16string(1, u'\0'), std::string(1, '\0')}}) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(EntryBytes(c.units), c.bytes);
+    }
+    // 0x80 stops the conversion: "60°" converts as far as "60".
+    const TAngleText t = ConvertAngleText(EntryBytes(u"60\u00b0"));
+    EXPECT_FALSE(t.Ok);
+    EXPECT_EQ(t.ErrorPos, 3u);
+}
+
+} // namespace

@@ -382,6 +382,46 @@ TEST(DegreesToRadians, PiAndOneOver180AreTheNearestExtendedValues)
     EXPECT_TRUE(std::isinf(DegreesToRadians(std::numeric_limits<double>::infinity())));
 }
 
+// The page in a browser shows the picture between parts of the scan: the
+// parts must leave what one scan leaves, pixels and fields, whatever the cut.
+TEST(Scan, InPartsLeavesWhatOneScanLeaves)
+{
+    struct Case {
+        const char *angle;
+        std::vector<int> cuts; // the rows where a part ends
+    };
+    for (const Case &c : {Case{"60", {1, 2, 250, 499, 500}}, Case{"-10", {7, 300, 500}}, Case{"0", {500}},
+                          Case{"1e21", {100, 200, 300, 400, 500}}}) {
+        SCOPED_TRACE(c.angle);
+        TDrawingSurface whole, parts;
+        for (TDrawingSurface *s : {&whole, &parts}) {
+            s->SetDrawingSize(500, 500);
+            s->ClearImage(255, 255, 255);
+            s->Canvas.Font = StartupTextFont();
+        }
+        FakeHost wholeHost(whole), partsHost(parts);
+        RunRotation(whole, c.angle, wholeHost);
+        const TMatrix3 M = PrepareRotation(parts, c.angle, partsHost);
+        int first = 0;
+        for (int end : c.cuts) {
+            ScanRows(parts, M, first, end, partsHost);
+            first = end;
+        }
+        EXPECT_EQ(Snapshot(whole), Snapshot(parts));
+        EXPECT_EQ(partsHost.rows, wholeHost.rows);
+        EXPECT_EQ(whole.LinePtr - whole.Bitmap.Bits(), parts.LinePtr - parts.Bitmap.Bits());
+        EXPECT_EQ(whole.Red, parts.Red);
+        EXPECT_EQ(whole.Green, parts.Green);
+        EXPECT_EQ(whole.Blue, parts.Blue);
+        for (auto [a, b] :
+             {std::pair{whole.SourcePoint, parts.SourcePoint}, {whole.TargetPoint, parts.TargetPoint}}) {
+            EXPECT_SAME_DOUBLE(a.x, b.x);
+            EXPECT_SAME_DOUBLE(a.y, b.y);
+            EXPECT_SAME_DOUBLE(a.z, b.z);
+        }
+    }
+}
+
 TEST(Scan, EmptyPictureScansNothing)
 {
     TDrawingSurface s;

@@ -47,17 +47,24 @@ auto operator<<(std::ostream &os, const Row &row) -> decltype(row.name, os)
 
 // Runs `stmt`, which must raise the floating-point error `fault`, and checks
 // that the flags were reset before the error reached us.
-#define EXPECT_MATH_ERROR(stmt, fault)                                               \
-    do {                                                                             \
-        bool raised_ = false;                                                        \
-        try {                                                                        \
-            stmt;                                                                    \
-        } catch (const ::rotation::EMathError &e_) {                                 \
-            raised_ = true;                                                          \
-            EXPECT_EQ(e_.Fault(), fault) << e_.what();                               \
-            EXPECT_STREQ(e_.what(), ::rotation::MathFaultMessage(fault));            \
-            EXPECT_EQ(std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW), 0) \
-                << "floating-point flags left set";                                  \
-        }                                                                            \
-        EXPECT_TRUE(raised_) << #stmt " raised nothing";                             \
+// The processor's floating-point flags, where it has them (WebAssembly has
+// none): an error leaves none of them set.
+#if defined(FE_INVALID) && defined(FE_DIVBYZERO) && defined(FE_OVERFLOW)
+#define ROTATION_FAULT_FLAGS (FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW)
+#else
+#define ROTATION_FAULT_FLAGS 0
+#endif
+
+#define EXPECT_MATH_ERROR(stmt, fault)                                                                \
+    do {                                                                                              \
+        bool raised_ = false;                                                                         \
+        try {                                                                                         \
+            stmt;                                                                                     \
+        } catch (const ::rotation::EMathError &e_) {                                                  \
+            raised_ = true;                                                                           \
+            EXPECT_EQ(e_.Fault(), fault) << e_.what();                                                \
+            EXPECT_STREQ(e_.what(), ::rotation::MathFaultMessage(fault));                             \
+            EXPECT_EQ(std::fetestexcept(ROTATION_FAULT_FLAGS), 0) << "floating-point flags left set"; \
+        }                                                                                             \
+        EXPECT_TRUE(raised_) << #stmt " raised nothing";                                              \
     } while (0)

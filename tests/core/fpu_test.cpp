@@ -69,7 +69,9 @@ class ArithmeticFaultTest : public ::testing::TestWithParam<FaultCase> {};
 TEST_P(ArithmeticFaultTest, Raises)
 {
     const FaultCase &c = GetParam();
+#ifdef FE_INEXACT
     std::feraiseexcept(FE_INEXACT); // unrelated flags are no error
+#endif
     EXPECT_MATH_ERROR(c.op(c.a, c.b), c.fault);
 }
 

@@ -13,6 +13,7 @@
 #include <algorithm>
 
 using namespace rotation::render;
+using rotation::qt::RasterToImage;
 using namespace rotation::testing;
 
 namespace {
@@ -36,21 +37,24 @@ Recorded Record(const std::string &angle, int size, int every, double seconds,
     o.Method = method;
     TRenderer renderer(o);
     TScanAnimation animation(size, size, every, seconds);
+    // A frame after every K-th row and the last: K as asked, or by default
+    // the rows over about 100 frames.
+    const int k = every > 0 ? every : std::max(1, qRound(size / 100.0));
     Recorded r;
     renderer.OnScanStart = [&] {
         animation.ScanStarting(renderer.Surface.Bitmap);
-        r.Pictures.append(Digest(renderer.Picture()));
+        r.Pictures.append(Digest(RasterToImage(renderer.Surface.Bitmap)));
     };
     renderer.OnRow = [&](int row) {
         animation.RowFinished(row, renderer.Surface.Bitmap);
-        if ((row + 1) % animation.Every() == 0 || row + 1 == size)
-            r.Pictures.append(Digest(renderer.Picture()));
+        if ((row + 1) % k == 0 || row + 1 == size)
+            r.Pictures.append(Digest(RasterToImage(renderer.Surface.Bitmap)));
     };
     if (!renderer.Run())
         return r;
     std::string why;
     r.File = animation.Finish(why);
-    r.Finished = renderer.Picture();
+    r.Finished = RasterToImage(renderer.Surface.Bitmap);
     r.Approximated = animation.ApproximatedFrames();
     return r;
 }
@@ -71,7 +75,7 @@ private slots:
 
 void AnimationTest::sixtyAtTheDefaults()
 {
-    const Recorded r = Record("60", 500, 0, TScanAnimation::kDefaultSeconds);
+    const Recorded r = Record("60", 500, 0, kDefaultDuration);
     QVERIFY(!r.File.isEmpty());
     QVERIFY2(r.File.size() < 1000 * 1000, qPrintable(QString::number(r.File.size())));
     QCOMPARE(r.Approximated, 0);

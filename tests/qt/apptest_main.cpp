@@ -1,6 +1,7 @@
 // The program driven through its real widgets on Qt's offscreen platform:
-// every test class of the files next to this one, in one process with the
-// program's own application object.
+// every test class of the files linked with this one (the widget tests in
+// app_tests, rotation-render's parts in render_tests), in one process with
+// the program's own application object.
 //
 //   app_tests                       every test of every class
 //   app_tests NAME[:TAG]... [-OPT]  the functions named, in whichever class

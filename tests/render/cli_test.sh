@@ -280,6 +280,38 @@ expect "missing font named" grep -q "^rotation-render: warning: the font face 'N
 check "default font" 0 "$render" --size 64 -o font.png
 expect "default font: no warning" test ! -s err.txt
 
+# --from: the scan starts from a picture of one's own, with the world window
+# of "Draw". Fed the picture that "Draw" leaves before its scan, it finishes as
+# "Draw" does.
+check "from: the picture before the scan" 0 "$render" -a -10 --before text-before.png -o text.png
+check "from: scan it again" 0 "$render" --from text-before.png -a -10 -o from-text.png
+expect "from: the same picture as the text's run" cmp -s text.png from-text.png
+# One black pixel and no text: at 0 degrees it is plotted onto itself in
+# dark red (200, 0, 0), and nothing else changes.
+white_ppm() { # file, then "offset r g b" writes a pixel
+  { printf 'P6\n500 500\n255\n'; head -c 750000 /dev/zero | tr '\0' '\377'; } >"$1"
+}
+put_pixel() { # file, x, y, octal bytes
+  printf "$4" | dd of="$1" bs=1 seek=$((15 + 3 * ($3 * 500 + $2))) conv=notrunc status=none
+}
+white_ppm dot.ppm
+put_pixel dot.ppm 123 45 '\0\0\0'
+white_ppm dot-rotated.ppm
+put_pixel dot-rotated.ppm 123 45 '\310\0\0'
+check "from: one pixel" 0 "$render" --from dot.ppm -a 0 -o dot-out.ppm --stats
+expect "from: the pixel plotted onto itself, no text" cmp -s dot-rotated.ppm dot-out.ppm
+expect "from: one pixel found" grep -qx "nonwhite: 1" out.txt
+check "from: a missing file" 1 "$render" --from missing.png -o never.png
+expect "from: the file named" grep -q "^rotation-render: --from 'missing.png': " err.txt
+printf 'not a picture' >text.png.txt
+check "from: not a picture" 1 "$render" --from text.png.txt -o never.png
+expect "from: what is wrong" grep -qx "rotation-render: --from 'text.png.txt': not a PNG, BMP or PPM picture" err.txt
+check "from: the wrong size" 2 "$render" --size 100 --from dot.ppm -o never.png
+expect "from: the sizes named" grep -qx "rotation-render: --from 'dot.ppm': the picture is 500 x 500 pixels, not 100 x 100 (--size)" err.txt
+check "from: an empty name" 2 "$render" --from "" -o never.png
+check "from: the angle fails" 1 "$render" --from dot.ppm -a 1e400 -o never.png
+expect "from: no file from a failure" test ! -e never.png
+
 # Large work is announced, before the error here, so it costs nothing.
 check "large size" 1 "$render" --size 5001 -a 1e400 -o large.png
 expect "large size announced" grep -Eq "^rotation-render: --size 5001: 25010001 pixels, about [0-9]+ MB of memory$" err.txt

@@ -1,0 +1,36 @@
+// The files a run writes: -o, --before and the --frames folder, checked
+// before any work and written at its end.
+#pragma once
+
+#include "render/framefolder.h"
+#include "render/outputtarget.h"
+
+#include <QByteArray>
+
+#include <optional>
+
+namespace rotation::render {
+
+struct TCommandLine;
+class TRenderer;
+
+struct TOutputs {
+    TOutputTarget Output;
+    std::optional<TOutputTarget> Before;
+    std::optional<TFrameFolder> Frames;
+};
+
+// Finds where every output lands, before any work, and says what is wrong.
+// Exit status 0 when all is well, 1 when a file cannot be written, 2 when
+// the outputs overlap or the frames folder holds frames and --overwrite is
+// not given.
+int CheckOutputs(const TCommandLine &args, TOutputs &outputs);
+
+// Writes the finished pictures: all of them to temporary files first, then
+// put in place together, so that a full disk found in the second file, or a
+// Ctrl-C while they are put in place, leaves the first in step with it.
+// `animation`, when given, is the file for -o, encoded already. Returns
+// false when a file could not be written, which is said.
+bool WriteOutputs(const TRenderer &renderer, const TOutputs &outputs, const QByteArray *animation);
+
+} // namespace rotation::render

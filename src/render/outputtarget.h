@@ -1,0 +1,38 @@
+// Where a file named on the command line lands, found before any work and
+// again before it is replaced, and the words of paths that finding it needs.
+#pragma once
+
+#include <QByteArray>
+
+#include <string>
+
+namespace rotation::render {
+
+// Where a file named on the command line will land, checked before any work:
+// symbolic links at the name are followed as open() follows them, except a
+// link in a world-writable sticky folder (such as /tmp) that belongs neither
+// to us nor to the folder's owner (the kernel's protected-symlinks rule); the
+// file found must be a regular file we may write, or missing. Returns false,
+// with the reason in `why`, otherwise.
+struct TOutputTarget {
+    QByteArray Name;   // as given, for messages
+    QByteArray Path;   // the file that will be replaced, symbolic links followed
+    QByteArray Folder; // its folder
+    QByteArray Key;    // the same file whatever the spelling: real folder + "/" + name
+};
+bool ResolveOutputTarget(const QByteArray &name, TOutputTarget &target, std::string &why);
+// Whether a new file can be made in the target's folder.
+bool CanCreateIn(const TOutputTarget &target, std::string &why);
+
+// The real path of a folder, or where a missing one would be created (made
+// absolute, "." and ".." taken out as written), for comparing places.
+QByteArray FolderKey(const QByteArray &folder);
+
+// The last part of a path, and everything before it ("." for none).
+QByteArray BaseName(const QByteArray &path);
+QByteArray DirName(const QByteArray &path);
+
+// The system's reason for an errno value, in English.
+std::string SystemReason(int error);
+
+} // namespace rotation::render

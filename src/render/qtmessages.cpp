@@ -1,0 +1,63 @@
+#include "render/qtmessages.h"
+
+#include "core/exitstatus.h"
+#include "render/outputfile.h"
+#include "render/progress.h"
+#include "render/rendercommandline.h"
+
+#include <QString>
+#include <QtGlobal>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace rotation::render {
+
+namespace {
+
+QString gLastQtWarning;
+bool gStartingQt = false;
+bool gThreadFailed = false; // Qt could not start a thread
+
+void QtMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type == QtFatalMsg) {
+        TOutputFile::RemoveTemporaryFilesNow();
+        Progress().Clear();
+        if (gStartingQt)
+            std::fprintf(stderr, "%s: cannot start Qt's offscreen platform%s%s\n", kProgramName,
+                         gLastQtWarning.isEmpty() ? "" : ": ", qPrintable(gLastQtWarning));
+        else
+            std::fprintf(stderr, "%s: %s\n", kProgramName, qPrintable(message.section(QLatin1Char('\n'), 0, 0)));
+        std::fflush(stderr);
+        _exit(kExitFailure);
+    }
+    if (message.startsWith(QLatin1String("QThread::start:"))) {
+        gThreadFailed = true; // said as "not enough memory to start"
+        return;
+    }
+    if (type == QtDebugMsg || type == QtInfoMsg || message.startsWith(QLatin1String("QStandardPaths:")))
+        return;
+    gLastQtWarning = message;
+    if (!gStartingQt)
+        Say(message.toStdString());
+}
+
+} // namespace
+
+void InstallQtMessageHandler()
+{
+    qInstallMessageHandler(QtMessages);
+}
+
+void SetStartingQt(bool starting)
+{
+    gStartingQt = starting;
+}
+
+bool QtThreadFailed()
+{
+    return gThreadFailed;
+}
+
+} // namespace rotation::render

@@ -1,0 +1,297 @@
+#include "render/run.h"
+
+#include "core/exitstatus.h"
+#include "qtsurface/quoted.h"
+#include "qtsurface/unscaledpixels.h"
+#include "render/datasize.h"
+#include "render/fontcheck.h"
+#include "render/framerows.h"
+#include "render/imagefile.h"
+#include "render/memory.h"
+#include "render/outputs.h"
+#include "render/paintingthread.h"
+#include "render/progress.h"
+#include "render/qtmessages.h"
+#include "render/rendercommandline.h"
+#include "render/renderer.h"
+#include "render/scananimation.h"
+#include "render/startpicture.h"
+
+#include <QGuiApplication>
+
+#include <cstdio>
+#include <new>
+#include <optional>
+#include <string>
+#include <unistd.h>
+
+namespace rotation::render {
+
+using qt::Quoted;
+
+namespace {
+
+// Work beyond these gets a word up front.
+constexpr int kLargeSize = 5000;
+constexpr int kManyFrames = 1000;
+// A picture of this many pixels takes about a second or more: its progress
+// shows from the start.
+constexpr std::uint64_t kSlowPixels = 4'000'000;
+// A finished picture as PNG: about this many bytes a row (500: 19 kB,
+// 2000: 104 kB, 5000: 349 kB; the text's edges grow with the side).
+constexpr std::uint64_t kPngBytesPerRow = 70;
+
+// A frame that could not be written ends the run.
+struct TFrameFailed {
+    std::string Message;
+};
+
+// The environment of Qt's offscreen platform, and the room it needs to
+// start. Returns false when that room cannot be had.
+bool PrepareQt()
+{
+    // No window is ever shown, so no display is needed or even opened,
+    // whatever the environment names: Qt's offscreen platform.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    rotation::qt::UseUnscaledPixels();
+    // No event loop runs here. Qt's own event dispatcher instead of GLib's,
+    // whose failed allocation (a thread's dispatcher under a memory limit)
+    // recurses in its own logging until the stack overflows.
+    qputenv("QT_NO_GLIB", "1");
+    InstallQtMessageHandler();
+    // Qt, fontconfig and the painting thread get their room before they
+    // start: not all of them survive an allocation that fails.
+    UseOneMallocArena();
+    return HasRoom(kStartRoom);
+}
+
+// The command with what it writes as it goes: the frames, the animation,
+// the progress.
+class TRun {
+public:
+    TRun(const TCommandLine &args, TOutputs &outputs)
+        : args_(args), outputs_(outputs), rows_(args.Render.Size),
+          // the frames folder's: every row unless --every says otherwise
+          frameRows_(rows_, args.Every > 0 ? args.Every : 1), frameCount_(outputs.Frames ? frameRows_.Count() : 0),
+          animated_(ImageFormatFor(args.Output) == TImageFormat::Gif)
+    {}
+
+    int Go()
+    {
+        Announce();
+        if (!MakeWork())
+            return kExitFailure;
+        if (const int status = ReadFromPicture(); status != 0)
+            return status;
+        HookUp();
+        if (!Scan() || !FinishFrames())
+            return kExitFailure;
+        QByteArray gif;
+        if (animation_ && !FinishAnimation(gif))
+            return kExitFailure;
+        const bool written = WriteOutputs(*renderer_, outputs_, animation_ ? &gif : nullptr);
+        Progress().Clear();
+        if (!written)
+            return kExitFailure;
+        if (args_.Render.Stats)
+            PrintStats();
+        return 0;
+    }
+
+private:
+    // Large work, and a face that is not there, get a word before the work.
+    void Announce()
+    {
+        const int size = args_.Render.Size;
+        if (size > kLargeSize)
+            Say("--size " + std::to_string(size) + ": " + std::to_string(std::uint64_t(size) * size) +
+                " pixels, about " + DataSize(MemoryNeeded(args_.Render, animated_)) + " of memory");
+        if (frameCount_ > kManyFrames)
+            Say(std::to_string(frameCount_) + " frames in " + Quoted(args_.Frames) + ", about " +
+                DataSize(frameCount_ * kPngBytesPerRow * std::uint64_t(size)) + " on disk in all");
+        if (const QString face = StandInFace(args_.Render.Font); !face.isEmpty())
+            Say("warning: the font face " + Quoted(args_.Render.Font.Name) +
+                " is not installed; the text is drawn in " + Quoted(face.toUtf8()));
+    }
+
+    // The renderer, and the animation of -o FILE.gif, made as the scan goes,
+    // take their memory now. Returns false when it cannot be had (said).
+    bool MakeWork()
+    {
+        try {
+            renderer_.emplace(args_.Render);
+            if (animated_)
+                animation_.emplace(renderer_->Surface.ImageWidth(), rows_, args_.Every, args_.Duration);
+            if (!HasRoom(kWorkRoom))
+                throw std::bad_alloc();
+            return true;
+        } catch (const std::bad_alloc &) {
+            std::string with;
+            if (args_.Render.KeepBefore)
+                with += " --before";
+            if (args_.Render.Stats)
+                with += " --stats";
+            if (animated_)
+                with += " -o " + Quoted(args_.Output);
+            Say("not enough memory: --size " + std::to_string(args_.Render.Size) +
+                (with.empty() ? "" : " with" + with) + " needs about " +
+                DataSize(MemoryNeeded(args_.Render, animated_)));
+            return false;
+        }
+    }
+
+    // --from: the picture the scan starts from, in place of the text. One of
+    // another size is a slip of the command line; one that cannot be read,
+    // a failure. Both said.
+    int ReadFromPicture()
+    {
+        if (args_.From.isEmpty())
+            return 0;
+        std::string why;
+        const TStartPictureResult read = ReadStartPicture(args_.From, args_.Render.Size, renderer_->From, why);
+        if (read == TStartPictureResult::Read)
+            return 0;
+        Say("--from " + Quoted(args_.From) + ": " + why);
+        return read == TStartPictureResult::WrongSize ? kExitUsage : kExitFailure;
+    }
+
+    void HookUp()
+    {
+        TRenderer &renderer = *renderer_;
+        if (animation_)
+            renderer.OnScanStart = [this] {
+                if (!animation_->ScanStarting(renderer_->Surface.Bitmap))
+                    AnimationFailed();
+            };
+        Progress().Start(std::uint64_t(rows_) * rows_ >= kSlowPixels);
+        renderer.OnRow = [this](int row) { RowFinished(row); };
+        // --stats then counts the holes, row by row again: at --size 5000 some
+        // 17 seconds that would otherwise show as the scan's last row.
+        renderer.OnHolesRow = [this](int row) {
+            Progress().Show("counting the holes, row " + std::to_string(row + 1) + " of " + std::to_string(rows_),
+                            row == 0);
+        };
+    }
+
+    [[noreturn]] void AnimationFailed()
+    {
+        std::string why;
+        animation_->Finish(why);
+        throw TFrameFailed{"cannot make the animation: " + why};
+    }
+
+    void RowFinished(int row)
+    {
+        const TRaster &picture = renderer_->Surface.Bitmap;
+        if (animation_ && !animation_->RowFinished(row, picture))
+            AnimationFailed();
+        if (outputs_.Frames && frameRows_.Due(row)) {
+            std::string error;
+            if (!outputs_.Frames->Write(picture, error))
+                throw TFrameFailed{error};
+        }
+        Progress().Show("row " + std::to_string(row + 1) + " of " + std::to_string(rows_) +
+                        (outputs_.Frames ? ", frame " + std::to_string(outputs_.Frames->Written()) + " of " +
+                                               std::to_string(frameCount_)
+                                         : ""));
+    }
+
+    // Runs the command. Returns false when it fails (said), with what it
+    // leaves behind.
+    bool Scan()
+    {
+        bool done = false;
+        std::string failure;
+        try {
+            done = renderer_->Run();
+            if (!done)
+                failure = "angle " + Quoted(args_.Render.Angle) + ": " + renderer_->Error;
+        } catch (const TFrameFailed &f) {
+            failure = f.Message;
+        }
+        Progress().Clear();
+        if (done)
+            return true;
+        Say(failure);
+        if (outputs_.Frames) {
+            const int n = outputs_.Frames->Written();
+            if (n > 0)
+                Say(std::to_string(n) + (n == 1 ? " frame was" : " frames were") + " written to " +
+                    Quoted(args_.Frames) + " before the error; no other file was written");
+            outputs_.Frames->Abandon();
+        }
+        return false;
+    }
+
+    // The frames are complete: only now may the old ones past them go.
+    bool FinishFrames()
+    {
+        std::string error;
+        if (!outputs_.Frames || outputs_.Frames->RemoveOldFrames(error))
+            return true;
+        Say(error);
+        return false;
+    }
+
+    bool FinishAnimation(QByteArray &gif)
+    {
+        std::string why;
+        Progress().Show("making the animation", true);
+        gif = animation_->Finish(why);
+        if (gif.isEmpty()) {
+            Say("cannot make the animation " + Quoted(args_.Output) + ": " + why);
+            return false;
+        }
+        if (const int n = animation_->ApproximatedFrames())
+            Say(Quoted(args_.Output) + ": " + std::to_string(n) + (n == 1 ? " frame needs" : " frames need") +
+                " more than " + std::to_string(TGifAnimation::kMostColours) + " colours; " +
+                (n == 1 ? "its" : "their") + " colours are the nearest of " +
+                std::to_string(TGifAnimation::kMostColours));
+        return true;
+    }
+
+    void PrintStats() const
+    {
+        const TScanStats &s = renderer_->Stats;
+        std::printf("nonwhite: %ld\nplotted: %ld\ndropped: %ld\nonto-nonwhite: %ld\nrotated-again: %ld\n"
+                    "holes: %ld\n",
+                    s.NonWhite, s.Plotted, s.Dropped, s.OntoNonWhite, s.RotatedAgain, s.Holes);
+    }
+
+    const TCommandLine &args_;
+    TOutputs &outputs_;
+    const int rows_;
+    const TFrameRows frameRows_;
+    const int frameCount_;
+    const bool animated_;
+    std::optional<TRenderer> renderer_;
+    std::optional<TScanAnimation> animation_;
+};
+
+} // namespace
+
+int Render(const TCommandLine &args, char *program)
+{
+    TOutputs outputs;
+    if (const int status = CheckOutputs(args, outputs))
+        return status;
+    if (!PrepareQt()) {
+        Say("not enough memory to start");
+        return kExitFailure;
+    }
+    int qtArgc = 1;
+    char *qtArgv[] = {program, nullptr};
+    SetStartingQt(true);
+    QGuiApplication app(qtArgc, qtArgv);
+    SetStartingQt(false);
+    if (!KeepOnePaintingThread()) {
+        // Nothing is written yet; Qt's own ending would wait for the thread
+        // that never started.
+        Say("not enough memory to start");
+        std::fflush(stderr);
+        _exit(kExitFailure);
+    }
+    return TRun(args, outputs).Go();
+}
+
+} // namespace rotation::render
