@@ -40,6 +40,31 @@ start_xvfb() {
   xvfb_display=":$(head -1 "$dir/display")"
 }
 
+# hold_display DIR / release_display: a client of our own that keeps a
+# connection to $xvfb_display while a window manager starts. Xvfb resets
+# itself when its last client leaves, and refuses connections in that
+# moment: a check that connects and leaves (xprop, xwininfo) just as the
+# window manager connects made the window manager fail now and then ("Failed
+# to open the display") on a loaded machine. The holder watches the root's
+# name (an atom every server has, so that it stays connected), in DIR/held.
+hold_display() {
+  local dir=$1
+  DISPLAY=$xvfb_display xprop -root -spy WM_NAME >"$dir/held" 2>&1 &
+  holder_pid=$!
+  # it prints the property (or that there is none) once connected
+  for _ in $(seq 300); do
+    [[ -s $dir/held ]] && return 0
+    kill -0 "$holder_pid" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
+release_display() {
+  [[ -n ${holder_pid:-} ]] && kill "$holder_pid" 2>/dev/null && wait "$holder_pid" 2>/dev/null
+  holder_pid=
+  return 0
+}
+
 # start_openbox DIR: starts the openbox window manager on $xvfb_display,
 # with its own settings folder in DIR (none of the user's), and returns 0
 # once it manages the screen (it names its check window on the root);
@@ -48,14 +73,17 @@ start_xvfb() {
 start_openbox() {
   local dir=$1
   mkdir -p "$dir/openbox-home"
+  hold_display "$dir" || { echo "cannot connect to $xvfb_display" >"$dir/openbox.log"; return 1; }
   HOME=$dir/openbox-home XDG_CONFIG_HOME=$dir/openbox-home DISPLAY=$xvfb_display \
     openbox --sm-disable >"$dir/openbox.log" 2>&1 &
   openbox_pid=$!
   for _ in $(seq 300); do
-    DISPLAY=$xvfb_display xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && return 0
-    kill -0 "$openbox_pid" 2>/dev/null || return 1
+    DISPLAY=$xvfb_display xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" &&
+      { release_display; return 0; }
+    kill -0 "$openbox_pid" 2>/dev/null || break
     sleep 0.1
   done
+  release_display
   return 1
 }
 
@@ -66,13 +94,16 @@ start_openbox() {
 start_twm() {
   local dir=$1
   mkdir -p "$dir/twm-home"
+  hold_display "$dir" || { echo "cannot connect to $xvfb_display" >"$dir/twm.log"; return 1; }
   HOME=$dir/twm-home DISPLAY=$xvfb_display twm >"$dir/twm.log" 2>&1 &
   twm_pid=$!
   for _ in $(seq 300); do
-    DISPLAY=$xvfb_display xwininfo -root -children 2>/dev/null | grep -q "^ *[1-9][0-9]* child" && return 0
-    kill -0 "$twm_pid" 2>/dev/null || return 1
+    DISPLAY=$xvfb_display xwininfo -root -children 2>/dev/null | grep -q "^ *[1-9][0-9]* child" &&
+      { release_display; return 0; }
+    kill -0 "$twm_pid" 2>/dev/null || break
     sleep 0.1
   done
+  release_display
   return 1
 }
 

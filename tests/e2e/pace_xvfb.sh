@@ -47,11 +47,19 @@ font_and_escape() {
   local chooser
   chooser=$(find_window "Font") || fail "the font chooser did not appear"
   xdotool key --window "$chooser" Escape
+  local closed=
   for _ in $(seq 100); do
-    xdotool search --onlyvisible --name "^Font\$" >/dev/null 2>&1 || return 0
+    xdotool search --onlyvisible --name "^Font\$" >/dev/null 2>&1 || { closed=yes; break; }
     sleep 0.1
   done
-  fail "the font chooser did not close on Escape"
+  [[ -n $closed ]] || fail "the font chooser did not close on Escape"
+  # The panel active again before the next click: on a loaded machine the
+  # window manager may still be handing the focus back when the chooser's
+  # window is gone.
+  for _ in $(seq 100); do
+    [[ $(xdotool getactivewindow 2>/dev/null) == "$panel" ]] && return 0
+    sleep 0.1
+  done
 }
 
 # Starts rotation (its arguments and environment given), clicks "Draw" and
@@ -65,7 +73,7 @@ start_paced_draw() {
   [[ -z $before_draw ]] || $before_draw
   xdotool mousemove --window "$panel" 43 23 click 1 # "Draw"
   local shown=
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     if "$probe" compare "$draw" 0 0 500 500 "$work/text.png" >"$work/compare.log" 2>&1; then
       shown=yes; break
     fi
