@@ -40,71 +40,53 @@ start_xvfb() {
   xvfb_display=":$(head -1 "$dir/display")"
 }
 
-# hold_display DIR / release_display: a client of our own that keeps a
-# connection to $xvfb_display while a window manager starts. Xvfb resets
-# itself when its last client leaves, and refuses connections in that
-# moment: a check that connects and leaves (xprop, xwininfo) just as the
-# window manager connects made the window manager fail now and then ("Failed
-# to open the display") on a loaded machine. The holder watches the root's
-# name (an atom every server has, so that it stays connected), in DIR/held.
-hold_display() {
-  local dir=$1
+# start_window_manager NAME DIR READY COMMAND...: runs COMMAND (a window
+# manager) on $xvfb_display, its messages in DIR/NAME.log, and returns 0 once
+# the function READY says it manages the screen, 1 if it did not within
+# 30 s. Sets NAME_pid; the caller ends it.
+#
+# Meanwhile a client of our own holds a connection to the server: Xvfb
+# resets itself when its last client leaves and refuses connections in that
+# moment, so a check that connects and leaves (READY) just as the window
+# manager connected made it fail now and then ("Failed to open the display")
+# on a loaded machine. The holder watches the root's name, an atom every
+# server has, so that it stays.
+start_window_manager() {
+  local name=$1 dir=$2 ready=$3
+  shift 3
+  local holder started=1
   DISPLAY=$xvfb_display xprop -root -spy WM_NAME >"$dir/held" 2>&1 &
-  holder_pid=$!
-  # it prints the property (or that there is none) once connected
+  holder=$!
+  for _ in $(seq 300); do [[ -s $dir/held ]] && break; sleep 0.1; done # it prints once connected
+  DISPLAY=$xvfb_display "$@" >"$dir/$name.log" 2>&1 &
+  printf -v "${name}_pid" '%s' "$!"
+  local pid=$!
   for _ in $(seq 300); do
-    [[ -s $dir/held ]] && return 0
-    kill -0 "$holder_pid" 2>/dev/null || return 1
+    "$ready" && { started=0; break; }
+    kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
   done
-  return 1
-}
-release_display() {
-  [[ -n ${holder_pid:-} ]] && kill "$holder_pid" 2>/dev/null && wait "$holder_pid" 2>/dev/null
-  holder_pid=
-  return 0
+  kill "$holder" 2>/dev/null
+  wait "$holder" 2>/dev/null
+  return $started
 }
 
-# start_openbox DIR: starts the openbox window manager on $xvfb_display,
-# with its own settings folder in DIR (none of the user's), and returns 0
-# once it manages the screen (it names its check window on the root);
-# returns 1 if it did not within 30 s, its messages in DIR/openbox.log. Sets
-# openbox_pid; the caller ends it.
+# start_openbox DIR: openbox, with its own settings folder in DIR (none of
+# the user's); ready once it names its check window on the root.
+openbox_ready() { DISPLAY=$xvfb_display xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
 start_openbox() {
-  local dir=$1
-  mkdir -p "$dir/openbox-home"
-  hold_display "$dir" || { echo "cannot connect to $xvfb_display" >"$dir/openbox.log"; return 1; }
-  HOME=$dir/openbox-home XDG_CONFIG_HOME=$dir/openbox-home DISPLAY=$xvfb_display \
-    openbox --sm-disable >"$dir/openbox.log" 2>&1 &
-  openbox_pid=$!
-  for _ in $(seq 300); do
-    DISPLAY=$xvfb_display xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" &&
-      { release_display; return 0; }
-    kill -0 "$openbox_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  release_display
-  return 1
+  mkdir -p "$1/openbox-home"
+  start_window_manager openbox "$1" openbox_ready \
+    env HOME="$1/openbox-home" XDG_CONFIG_HOME="$1/openbox-home" openbox --sm-disable
 }
 
-# start_twm DIR: starts twm, a window manager that frames windows without
-# saying how (no _NET_FRAME_EXTENTS), with no settings of the user's;
-# returns 0 once it has made its own windows, 1 if not within 30 s. Sets
-# twm_pid; the caller ends it.
+# start_twm DIR: twm, a window manager that frames windows without saying
+# how (no _NET_FRAME_EXTENTS), with no settings of the user's; ready once it
+# has made its own windows.
+twm_ready() { DISPLAY=$xvfb_display xwininfo -root -children 2>/dev/null | grep -q "^ *[1-9][0-9]* child"; }
 start_twm() {
-  local dir=$1
-  mkdir -p "$dir/twm-home"
-  hold_display "$dir" || { echo "cannot connect to $xvfb_display" >"$dir/twm.log"; return 1; }
-  HOME=$dir/twm-home DISPLAY=$xvfb_display twm >"$dir/twm.log" 2>&1 &
-  twm_pid=$!
-  for _ in $(seq 300); do
-    DISPLAY=$xvfb_display xwininfo -root -children 2>/dev/null | grep -q "^ *[1-9][0-9]* child" &&
-      { release_display; return 0; }
-    kill -0 "$twm_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  release_display
-  return 1
+  mkdir -p "$1/twm-home"
+  start_window_manager twm "$1" twm_ready env HOME="$1/twm-home" twm
 }
 
 # find_window TITLE: prints the id of the visible window of that exact title
