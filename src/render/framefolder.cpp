@@ -51,12 +51,18 @@ TFrameFolder::TFrameFolder(QByteArray name, bool replace) : name_(std::move(name
 
 std::string TFrameFolder::Refusal() const
 {
+    if (replace_)
+        return {};
     std::vector<QByteArray> frames;
     int error = 0;
     FrameFilesIn(name_, frames, error);
-    if (replace_ || frames.empty())
+    return RefusalFor(frames.size());
+}
+
+std::string TFrameFolder::RefusalFor(std::size_t n) const
+{
+    if (replace_ || n == 0)
         return {};
-    const std::size_t n = frames.size();
     return "the folder " + Quoted(name_) + " holds " + std::to_string(n) +
            (n == 1 ? " frame file" : " frame files") + " already; --overwrite replaces them";
 }
@@ -128,8 +134,8 @@ bool TFrameFolder::Prepare(std::string &error)
     }
     // Looked at before the work already; another program may have written
     // there since.
-    if (!replace_ && !old_.empty()) {
-        error = Refusal();
+    if (std::string refusal = RefusalFor(old_.size()); !refusal.empty()) {
+        error = std::move(refusal);
         return false;
     }
     prepared_ = true;

@@ -48,6 +48,8 @@ public:
 
 private:
     bool Prepare(std::string &error);
+    // The refusal for a folder that holds n frame files, or nothing.
+    std::string RefusalFor(std::size_t n) const;
 
     QByteArray name_;
     bool replace_;

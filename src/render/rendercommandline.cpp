@@ -327,15 +327,15 @@ TParsedCommandLine ParseCommandLine(const std::vector<QByteArray> &arguments)
                        Quoted(Bytes(given[1]));
         return false;
     };
-    // A file name: the bytes given; an empty one is an error.
-    auto file = [&](const QCommandLineOption &option, QByteArray &out) {
+    // A file or folder name (`what`): the bytes given; an empty one is an error.
+    auto file = [&](const QCommandLineOption &option, QByteArray &out, const char *what = "file name") {
         if (!parser.isSet(option))
             return true;
         if (!once(option))
             return false;
         out = value(option);
         if (out.isEmpty()) {
-            result.Error = name(option) + " needs a file name, not an empty one";
+            result.Error = name(option) + " needs a " + what + ", not an empty one";
             return false;
         }
         return true;
@@ -360,13 +360,8 @@ TParsedCommandLine ParseCommandLine(const std::vector<QByteArray> &arguments)
         return fail(result.Error);
     if (!file(o.Output, a.Output) || !file(o.Before, a.Before) || !file(o.From, a.From))
         return fail(result.Error);
-    if (parser.isSet(o.Frames)) {
-        if (!once(o.Frames))
-            return fail(result.Error);
-        a.Frames = value(o.Frames);
-        if (a.Frames.isEmpty())
-            return fail("--frames needs a folder name, not an empty one");
-    }
+    if (!file(o.Frames, a.Frames, "folder name"))
+        return fail(result.Error);
     if (parser.isSet(o.Overwrite)) {
         if (a.Frames.isEmpty())
             return fail("--overwrite needs --frames");

@@ -6,8 +6,7 @@
 namespace rotation::render {
 
 TScanAnimation::TScanAnimation(int width, int height, int every, double seconds)
-    : gif_(width, height), frameRows_(FrameRows(height, every)), rowFrames_(frameRows_.Count()),
-      scanTime_(ScanTime(seconds))
+    : gif_(width, height), frameRows_(FrameRows(height, every)), scanTime_(ScanTime(seconds))
 {}
 
 int TScanAnimation::DefaultEvery(int rows)
@@ -45,9 +44,9 @@ long TScanAnimation::LongestDelay(int rows, int every, double seconds)
 
 int TScanAnimation::Delay(int frame) const
 {
-    if (frame >= rowFrames_)
+    if (frame >= frameRows_.Count())
         return kHold;
-    return static_cast<int>(ScanDelay(scanTime_, rowFrames_, frame));
+    return static_cast<int>(ScanDelay(scanTime_, frameRows_.Count(), frame));
 }
 
 bool TScanAnimation::ScanStarting(const TRaster &picture)

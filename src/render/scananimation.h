@@ -54,7 +54,6 @@ private:
 
     TGifAnimation gif_;
     TFrameRows frameRows_;
-    int rowFrames_; // the frames after rows: all but the first
     long scanTime_; // hundredths of a second
     int added_ = 0;
 };

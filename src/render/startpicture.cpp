@@ -29,12 +29,14 @@ TStartPictureResult ReadStartPicture(const QByteArray &fileName, int size, TRast
     }
     // The size is known from the header: a picture of the wrong size is
     // refused before it is decoded.
-    const QSize found = reader.size();
-    if (found.isValid() && found != QSize(size, size)) {
-        why = "the picture is " + std::to_string(found.width()) + " x " + std::to_string(found.height()) +
+    const auto wrongSize = [&](QSize got) {
+        why = "the picture is " + std::to_string(got.width()) + " x " + std::to_string(got.height()) +
               " pixels, not " + std::to_string(size) + " x " + std::to_string(size) + " (--size)";
         return TStartPictureResult::WrongSize;
-    }
+    };
+    const QSize found = reader.size();
+    if (found.isValid() && found != QSize(size, size))
+        return wrongSize(found);
     // Qt refuses to decode more than 128 MB unless told; the picture may be
     // as large as the renderer's largest.
     const qint64 decoded = 4 * static_cast<qint64>(size) * size;
@@ -44,11 +46,8 @@ TStartPictureResult ReadStartPicture(const QByteArray &fileName, int size, TRast
         why = reader.errorString().toStdString();
         return TStartPictureResult::Unreadable;
     }
-    if (image.size() != QSize(size, size)) {
-        why = "the picture is " + std::to_string(image.width()) + " x " + std::to_string(image.height()) +
-              " pixels, not " + std::to_string(size) + " x " + std::to_string(size) + " (--size)";
-        return TStartPictureResult::WrongSize;
-    }
+    if (image.size() != QSize(size, size))
+        return wrongSize(image.size());
     picture.SetSize(size, size);
     QImage bytes = qt::WrapRaster(picture);
     if (image.hasAlphaChannel()) {

@@ -288,7 +288,7 @@ check "from: scan it again" 0 "$render" --from text-before.png -a -10 -o from-te
 expect "from: the same picture as the text's run" cmp -s text.png from-text.png
 # One black pixel and no text: at 0 degrees it is plotted onto itself in
 # dark red (200, 0, 0), and nothing else changes.
-white_ppm() { # file, then "offset r g b" writes a pixel
+white_ppm() { # file: a white 500 x 500 PPM
   { printf 'P6\n500 500\n255\n'; head -c 750000 /dev/zero | tr '\0' '\377'; } >"$1"
 }
 put_pixel() { # file, x, y, octal bytes
