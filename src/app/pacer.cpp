@@ -172,26 +172,6 @@ void TPacer::ScanEnded()
     held_.clear();
 }
 
-namespace {
-
-// The widget of `form` whose window `window` is: the form's own window, or
-// the native window of one of its widgets (once a widget is made native,
-// its siblings and ancestors are too, and the window system then hands
-// input to the innermost native window under the pointer). None when
-// `window` is not one of the form's.
-QWidget *WidgetWithWindow(QWidget *form, const QWindow *window)
-{
-    if (form->windowHandle() == window)
-        return form;
-    const QList<QWidget *> widgets = form->findChildren<QWidget *>();
-    for (QWidget *w : widgets)
-        if (w->window() == form && w->internalWinId() && w->windowHandle() == window)
-            return w;
-    return nullptr;
-}
-
-} // namespace
-
 // A press on the control (or a double click), and the moves and the
 // release that follow it; Space on the control when it has the focus, as a
 // push button takes it. The input may come to any window of the control's
@@ -201,9 +181,13 @@ bool TPacer::AimsAtControl(QWindow *window, QEvent *event)
     QWidget *control = control_;
     if (!control)
         return false;
+    // The form's own window, or the native window of one of its widgets
+    // (once a widget is made native, its siblings and ancestors are too, and
+    // the window system then hands input to the innermost native window
+    // under the pointer): Qt knows the widget of every native window.
     QWidget *form = control->window();
-    QWidget *target = WidgetWithWindow(form, window);
-    if (!target)
+    QWidget *target = QWidget::find(window->winId());
+    if (!target || target->window() != form)
         return false;
     switch (event->type()) {
     case QEvent::MouseButtonPress:

@@ -17,6 +17,20 @@
 
 using namespace apptest;
 
+namespace {
+
+// The window system chosen for the environment (NAME=VALUE rows) and the
+// command line's arguments.
+TWindowSystem SystemFor(const QStringList &environment, const QStringList &arguments)
+{
+    QProcessEnvironment env;
+    for (const QString &e : environment)
+        env.insert(e.section(QLatin1Char('='), 0, 0), e.section(QLatin1Char('='), 1));
+    return ChooseWindowSystem(ParseCommandLine(QStringList{QStringLiteral("rotation")} + arguments), env);
+}
+
+} // namespace
+
 class StartupTest : public TProgramTest {
     Q_OBJECT
 
@@ -343,11 +357,7 @@ void StartupTest::windowSystemChoice()
     QFETCH(QStringList, platforms);
     QFETCH(QString, display);
     QFETCH(bool, wayland);
-    QProcessEnvironment env;
-    for (const QString &e : environment)
-        env.insert(e.section(QLatin1Char('='), 0, 0), e.section(QLatin1Char('='), 1));
-    const TCommandLine line = ParseCommandLine(QStringList{QStringLiteral("rotation")} + arguments);
-    const TWindowSystem s = ChooseWindowSystem(line, env);
+    const TWindowSystem s = SystemFor(environment, arguments);
     QCOMPARE(QString::fromLatin1(s.AskFor), askFor);
     QCOMPARE(s.Platforms, platforms);
     QCOMPARE(s.Display, display);
@@ -421,15 +431,11 @@ void StartupTest::platformThatCannotBeUsed()
     QFETCH(QStringList, plugins);
     QFETCH(QStringList, answering);
     QFETCH(QString, refusal);
-    QProcessEnvironment env;
-    for (const QString &e : environment)
-        env.insert(e.section(QLatin1Char('='), 0, 0), e.section(QLatin1Char('='), 1));
-    const TCommandLine line = ParseCommandLine(QStringList{QStringLiteral("rotation")} + arguments);
     TPlatformProbe probe;
     probe.Plugins = [&] { return plugins; };
     probe.DisplayOpens = [&](const QString &display) { return answering.contains(display); };
     probe.CompositorAnswers = [&](const QString &socket) { return answering.contains(socket); };
-    QCOMPARE(WindowSystemRefusal(ChooseWindowSystem(line, env), probe), refusal);
+    QCOMPARE(WindowSystemRefusal(SystemFor(environment, arguments), probe), refusal);
 }
 
 // The folder of Qt's plugins holds X's and the offscreen one (which the
