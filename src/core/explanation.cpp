@@ -10,9 +10,10 @@ namespace rotation {
 
 namespace {
 
-bool IsWhite(const TRaster &raster, TPoint p)
+bool NonWhiteIn(const TRaster &raster, TPoint p)
 {
-    return IsWhitePixel(raster.ScanLine(p.Y) + 3 * static_cast<std::ptrdiff_t>(p.X));
+    return p.X >= 0 && p.X < raster.Width() && p.Y >= 0 && p.Y < raster.Height() &&
+           !IsWhitePixel(raster.ScanLine(p.Y) + 3 * static_cast<std::ptrdiff_t>(p.X));
 }
 
 // Rounds v to the pixel as WorldToPixelX/Y do, and tells whether v lay
@@ -133,6 +134,33 @@ std::string Landing(const TCarriedPoint &c)
            DecimalText(c.PixelY, kExtendedDigits) + ": " + Pixel(c.To) + (c.Inside ? "" : ", outside the picture");
 }
 
+TCarriedPoint Carry(const TDrawingSurface &surface, TPoint from, const TMatrix3 &M, double z)
+{
+    // The steps of the scan, each as the surface does it; a fault keeps the
+    // steps before it.
+    TCarriedPoint c;
+    c.From = from;
+    try {
+        c.WorldX = surface.PixelToWorldX(from.X);
+        c.WorldY = surface.PixelToWorldY(from.Y);
+        c.Steps = TCarriedPoint::kWorld;
+        TVector3 turned;
+        surface.VectorTimesMatrix(TVector3{c.WorldX, c.WorldY, z}, M, turned);
+        c.TurnedX = turned.x;
+        c.TurnedY = turned.y;
+        c.Steps = TCarriedPoint::kTurned;
+        c.PixelX = surface.UnroundedPixelX(c.TurnedX);
+        c.PixelY = surface.UnroundedPixelY(c.TurnedY);
+        c.To = TPoint{RoundNoting(c.PixelX, c.TieX), RoundNoting(c.PixelY, c.TieY)};
+        c.Steps = TCarriedPoint::kRounded;
+        c.Inside = c.To.X >= 0 && c.To.X < surface.ImageWidth() && c.To.Y >= 0 && c.To.Y < surface.ImageHeight();
+    } catch (const EMathError &e) {
+        ResetFloatingPointState();
+        c.Fault = e.what();
+    }
+    return c;
+}
+
 } // namespace
 
 std::string HexText(double d)
@@ -186,7 +214,7 @@ TPixelExplainer::TPixelExplainer(const TDrawingSurface &surface, const TRaster &
     // command builds it for that scan (its zeros keep their signs, which the
     // transpose of M would not for the angles whose sine is taken as 0).
     try {
-        surface_.RotationMatrix(back_, -DegreesToRadians(facts_.Degrees));
+        back_ = TurnBackMatrix(surface_, facts_.Degrees);
         turns_ = true;
     } catch (const EMathError &) {
         ResetFloatingPointState();
@@ -195,40 +223,28 @@ TPixelExplainer::TPixelExplainer(const TDrawingSurface &surface, const TRaster &
 
 bool TPixelExplainer::WasNonWhite(TPoint p) const
 {
-    return p.X >= 0 && p.X < before_.Width() && p.Y >= 0 && p.Y < before_.Height() && !IsWhite(before_, p);
+    return NonWhiteIn(before_, p);
 }
 
-TCarriedPoint TPixelExplainer::Carry(TPoint from, const TMatrix3 &M, double z) const
+TMatrix3 TurnBackMatrix(const TDrawingSurface &surface, double degrees)
 {
-    // The steps of the scan, each as the surface does it; a fault keeps the
-    // steps before it.
-    TCarriedPoint c;
-    c.From = from;
-    try {
-        c.WorldX = surface_.PixelToWorldX(from.X);
-        c.WorldY = surface_.PixelToWorldY(from.Y);
-        c.Steps = TCarriedPoint::kWorld;
-        TVector3 turned;
-        surface_.VectorTimesMatrix(TVector3{c.WorldX, c.WorldY, z}, M, turned);
-        c.TurnedX = turned.x;
-        c.TurnedY = turned.y;
-        c.Steps = TCarriedPoint::kTurned;
-        c.PixelX = surface_.UnroundedPixelX(c.TurnedX);
-        c.PixelY = surface_.UnroundedPixelY(c.TurnedY);
-        c.To = TPoint{RoundNoting(c.PixelX, c.TieX), RoundNoting(c.PixelY, c.TieY)};
-        c.Steps = TCarriedPoint::kRounded;
-        c.Inside = c.To.X >= 0 && c.To.X < surface_.ImageWidth() && c.To.Y >= 0 && c.To.Y < surface_.ImageHeight();
-    } catch (const EMathError &e) {
-        ResetFloatingPointState();
-        c.Fault = e.what();
-    }
-    return c;
+    TMatrix3 back;
+    surface.RotationMatrix(back, -DegreesToRadians(degrees));
+    return back;
+}
+
+bool CoveredByTheRotation(const TDrawingSurface &surface, const TMatrix3 &back, const TRaster &before,
+                          TPoint pixel)
+{
+    // The inverse scan takes the third component as 0.
+    const TCarriedPoint c = Carry(surface, pixel, back, 0);
+    return c.Inside && NonWhiteIn(before, c.To);
 }
 
 TCarriedPoint TPixelExplainer::CarryForward(TPoint source) const
 {
     // With the third component that the scan's source point holds.
-    return Carry(source, M_, surface_.SourcePoint.z);
+    return Carry(surface_, source, M_, surface_.SourcePoint.z);
 }
 
 TCarriedPoint TPixelExplainer::TurnBack(TPoint pixel) const
@@ -239,15 +255,14 @@ TCarriedPoint TPixelExplainer::TurnBack(TPoint pixel) const
         none.From = pixel;
         return none;
     }
-    return Carry(pixel, back_, 0);
+    return Carry(surface_, pixel, back_, 0);
 }
 
 bool TPixelExplainer::IsHole(TPoint pixel) const
 {
     if (!turns_ || written_[static_cast<std::size_t>(pixel.Y) * history_.Width() + pixel.X])
         return false;
-    const TCarriedPoint back = TurnBack(pixel);
-    return back.Inside && WasNonWhite(back.To);
+    return CoveredByTheRotation(surface_, back_, before_, pixel);
 }
 
 long TPixelExplainer::CountHoles() const
@@ -336,8 +351,9 @@ std::string ExplanationText(const TPixelExplanation &e, const TRunFacts &facts)
         text += e.Chain.size() == 1 ? "How it got here:\n" : "How it got here, the last write first:\n";
         for (std::size_t i = 0; i < e.Chain.size(); ++i) {
             const TCarriedPoint &c = e.Chain[i];
-            text += std::to_string(i + 1) + ". From pixel " + Pixel(c.From) + " to " + Pixel(c.To) + ":\n";
-            Numbers(text, c, turnedBy.c_str());
+            text += std::to_string(i + 1) + ". From pixel " + Pixel(c.From) + " to " + Pixel(c.To) + ", " +
+                    turnedBy + ":\n";
+            Numbers(text, c, "turned");
             if (i + 1 < e.Chain.size())
                 text +=
                     "   When the scan read " + Pixel(c.From) + ", it held a copy that the scan had put there:\n";
@@ -363,8 +379,8 @@ std::string ExplanationText(const TPixelExplanation &e, const TRunFacts &facts)
     }
 
     if (e.Rotated && e.Origin != TPixelOrigin::Scan) {
-        text += "\nThe scan read it as not white and carried its point on:\n";
-        Numbers(text, e.OwnPoint, turnedBy.c_str());
+        text += "\nThe scan read it as not white and carried its point on, " + turnedBy + ":\n";
+        Numbers(text, e.OwnPoint, "turned");
     }
 
     if (e.Hole) {

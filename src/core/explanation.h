@@ -118,7 +118,6 @@ public:
     const TDrawingSurface &Surface() const { return surface_; }
 
 private:
-    TCarriedPoint Carry(TPoint from, const TMatrix3 &M, double z) const;
     bool WasNonWhite(TPoint p) const;
 
     const TDrawingSurface &surface_;
@@ -132,6 +131,15 @@ private:
     TRunFacts facts_;
     std::vector<bool> written_; // a pixel a bit: some write reached it
 };
+
+// The matrix that turns a point back by the angle: the inverse scan's,
+// RotationMatrix of the negated angle in radians. Raises as the command would.
+TMatrix3 TurnBackMatrix(const TDrawingSurface &surface, double degrees);
+// Whether the exact rotation covers the pixel: its world point turned back
+// by `back` falls on a pixel that was not white in `before` (the pixels the
+// inverse scan paints). A fault on the way leaves it uncovered.
+bool CoveredByTheRotation(const TDrawingSurface &surface, const TMatrix3 &back, const TRaster &before,
+                          TPoint pixel);
 
 // The explanation in plain words, with its numbers: several lines, each
 // ending in '\n'. The same text in the renderer, the program and the page.

@@ -120,10 +120,10 @@ TScanTotals TScanHistory::Totals() const
 TRGB GenerationColour(std::uint32_t generation)
 {
     if (generation <= 1)
-        return kGenerationColours[0];
+        return kGenerationColours[0].Colour;
     // 2 .. the last, then round again from 2.
     const std::uint32_t round = kGenerationColourCount - 1;
-    return kGenerationColours[1 + (generation - 2) % round];
+    return kGenerationColours[1 + (generation - 2) % round].Colour;
 }
 
 void PaintGenerations(const TScanHistory &history, TRaster &picture)

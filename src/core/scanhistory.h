@@ -99,21 +99,25 @@ private:
 
 // The colour of a generation in a picture painted by generation: 1 in the
 // scan's dark red, then a fixed round of clearly different hues, none of
-// them white, from 2 on (after the last, the round starts again).
+// them white, from 2 on (after the last, the round starts again from 2).
 struct TRGB {
     std::uint8_t R = 0;
     std::uint8_t G = 0;
     std::uint8_t B = 0;
 };
-inline constexpr TRGB kGenerationColours[] = {
-    {kPlotRed, kPlotGreen, kPlotBlue}, // 1: a copy of the text
-    {230, 120, 0},                     // 2: orange
-    {30, 140, 30},                     // 3: green
-    {0, 90, 220},                      // 4: blue
-    {150, 40, 200},                    // 5: violet
-    {0, 150, 160},                     // 6: teal
-    {220, 0, 150},                     // 7: magenta
-    {120, 90, 0},                      // 8: olive brown
+struct TGenerationColour {
+    TRGB Colour;
+    const char *Name;
+};
+inline constexpr TGenerationColour kGenerationColours[] = {
+    {{kPlotRed, kPlotGreen, kPlotBlue}, "dark red"}, // 1: a copy of the text
+    {{230, 120, 0}, "orange"},
+    {{30, 140, 30}, "green"},
+    {{0, 90, 220}, "blue"},
+    {{150, 40, 200}, "violet"},
+    {{0, 150, 160}, "teal"},
+    {{220, 0, 150}, "magenta"},
+    {{120, 90, 0}, "olive"},
 };
 inline constexpr int kGenerationColourCount = sizeof kGenerationColours / sizeof kGenerationColours[0];
 // For generation 1 and up.
