@@ -51,6 +51,10 @@ std::string ColourWords(TRGB c)
         return "dark red " + rgb;
     if (c.R == 0 && c.G == 0 && c.B == 0)
         return "black " + rgb;
+    // The scan asks only "white or not": a pixel at the text's soft edge
+    // that looks white is rotated all the same.
+    if (std::min({c.R, c.G, c.B}) >= kNearlyWhite)
+        return "nearly white " + rgb + ", but not white";
     return "of the colour " + rgb;
 }
 

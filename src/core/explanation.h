@@ -154,6 +154,10 @@ std::string HexText(double d);
 // An extended value's 80-bit image: "0x4004A800000000000000" (sign and
 // exponent, then the significand with its integer bit).
 std::string BitsText(Extended v);
+// A pixel whose channels are all this or more, but not all 255, looks white
+// and is not: the explanation and its views say so.
+inline constexpr std::uint8_t kNearlyWhite = 235;
+
 // The significant digits an extended value is shown with: enough to tell
 // any two apart.
 inline constexpr int kExtendedDigits = 21;

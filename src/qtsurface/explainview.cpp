@@ -15,6 +15,7 @@ const QColor kDot(0, 110, 255);
 const QColor kMarkedDot(255, 210, 0);
 const QColor kFrame(0, 170, 60);
 const QColor kCross(230, 0, 230);
+const QColor kHatch(120, 120, 120); // over a pixel that is nearly white, but not white
 
 QString Pixel(TPoint p)
 {
@@ -63,7 +64,7 @@ std::pair<TMagnifiedView, TMagnifiedView> ExplanationViews(const TPixelExplainer
         source.Cross = true;
         source.CrossX = RoundToDouble(e.TurnedBack.PixelX);
         source.CrossY = RoundToDouble(e.TurnedBack.PixelY);
-        source.Caption = QStringLiteral("Turned back, it comes from %1 (the cross)").arg(Pixel(source.Centre));
+        source.Caption = QStringLiteral("Turned back: from %1, the cross").arg(Pixel(source.Centre));
     }
     return {target, source};
 }
@@ -80,11 +81,16 @@ void PaintMagnifiedView(QPainter &painter, const QPoint &topLeft, int cell, cons
             const int x = left + i;
             const int y = top + j;
             QColor colour = kOutside;
+            bool nearlyWhite = false;
             if (x >= 0 && x < picture.Width() && y >= 0 && y < picture.Height()) {
                 const std::uint8_t *p = picture.ScanLine(y) + 3 * static_cast<std::ptrdiff_t>(x);
                 colour = QColor(p[2], p[1], p[0]);
+                nearlyWhite = !IsWhitePixel(p) && std::min({p[0], p[1], p[2]}) >= kNearlyWhite;
             }
             painter.fillRect(i * cell, j * cell, cell, cell, colour);
+            // Not white, though it looks so: hatched, as the scan sees ink there.
+            if (nearlyWhite)
+                painter.fillRect(i * cell, j * cell, cell, cell, QBrush(kHatch, Qt::BDiagPattern));
         }
     painter.setPen(QPen(kGrid, 1));
     for (int k = 0; k <= kViewSide; ++k) {
@@ -129,7 +135,7 @@ QImage ExplanationPicture(const TPixelExplainer &explainer, const TPixelExplanat
     constexpr int kMargin = 16;
     constexpr int kCaption = 24;
     constexpr int kGap = 28;
-    constexpr int kLegend = 44;
+    constexpr int kLegend = 64;
     const int side = kViewSide * kPictureCell;
     const int width = 2 * kMargin + 2 * side + kGap;
     const int height = 2 * kMargin + kCaption + side + kLegend;
@@ -173,6 +179,9 @@ QImage ExplanationPicture(const TPixelExplainer &explainer, const TPixelExplanat
     painter.setPen(Qt::black);
     painter.drawText(QPointF(kMargin + side + kGap + 22, y + 13),
                      QStringLiteral("the pixel named above the view"));
+    painter.fillRect(QRect(kMargin + 2, y + 40 + 2, 12, 12), QBrush(kHatch, Qt::BDiagPattern));
+    painter.drawText(QPointF(kMargin + 22, y + 40 + 13),
+                     QStringLiteral("nearly white, but not white: the scan rotates it too"));
     if (source.Cross) {
         const QPointF c(kMargin + side + kGap + 8, y + 20 + 8);
         painter.setPen(QPen(kCross, 2.5));

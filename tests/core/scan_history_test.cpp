@@ -236,6 +236,54 @@ TEST(ScanHistory, TheFanAtMinus10HasCopiesOfCopies)
     EXPECT_GT(totals.RotatedAgain, 0);
 }
 
+TEST(ScanHistory, PaintingByGenerationKeepsWhatIsWhiteAndColoursEveryCopy)
+{
+    const TDrawingSurface start = Program();
+    TDrawingSurface s = start;
+    TScanHistory history(s.ImageWidth(), s.ImageHeight());
+    NullHost host;
+    ScanAndRotate(s, Rotation(s, -10), host, &history);
+    TRaster painted = s.Bitmap;
+    PaintGenerations(history, painted);
+    const std::vector<std::uint32_t> generation = history.Generations();
+    for (int y = 0; y < s.ImageHeight(); ++y)
+        for (int x = 0; x < s.ImageWidth(); ++x) {
+            const std::uint8_t *plain = s.Bitmap.ScanLine(y) + 3 * x;
+            const std::uint8_t *p = painted.ScanLine(y) + 3 * x;
+            ASSERT_EQ(IsWhitePixel(plain), IsWhitePixel(p)) << "(" << x << "," << y << ")";
+            const std::uint32_t g = generation[static_cast<std::size_t>(y) * s.ImageWidth() + x];
+            if (g == 0) {
+                ASSERT_EQ(0, std::memcmp(plain, p, 3)) << "(" << x << "," << y << ") never written";
+                continue;
+            }
+            const TRGB c = GenerationColour(g);
+            ASSERT_EQ(c.R, p[2]);
+            ASSERT_EQ(c.G, p[1]);
+            ASSERT_EQ(c.B, p[0]);
+        }
+}
+
+TEST(ScanHistory, GenerationColoursAreDistinctNeverWhiteAndGoRound)
+{
+    // 1 is the scan's own dark red; 2 to the last differ from each other;
+    // after the last the round starts again from 2.
+    const TRGB first = GenerationColour(1);
+    EXPECT_EQ(kPlotRed, first.R);
+    EXPECT_EQ(kPlotGreen, first.G);
+    EXPECT_EQ(kPlotBlue, first.B);
+    for (int g = 1; g <= kGenerationColourCount; ++g) {
+        const TRGB a = GenerationColour(static_cast<std::uint32_t>(g));
+        EXPECT_FALSE(a.R == 255 && a.G == 255 && a.B == 255) << g;
+        for (int h = g + 1; h <= kGenerationColourCount; ++h) {
+            const TRGB b = GenerationColour(static_cast<std::uint32_t>(h));
+            EXPECT_FALSE(a.R == b.R && a.G == b.G && a.B == b.B) << g << " and " << h;
+        }
+    }
+    const TRGB again = GenerationColour(static_cast<std::uint32_t>(kGenerationColourCount) + 1);
+    const TRGB second = GenerationColour(2);
+    EXPECT_TRUE(again.R == second.R && again.G == second.G && again.B == second.B);
+}
+
 // --- the explanation -------------------------------------------------------
 
 // A scan run with its history, and an explainer over it.
