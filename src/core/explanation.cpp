@@ -341,9 +341,16 @@ std::string ExplanationText(const TPixelExplanation &e, const TRunFacts &facts)
     const std::string start = StartNoun(facts);
     const std::string turnedBy = "turned by " + Degrees(facts.Degrees);
 
-    if (!facts.Failure.empty())
-        text += (facts.ScanStarted ? "The scan failed: " : "No scan ran: ") + ErrorBoxText(facts.Failure) +
-                " The picture stands as the error left it.\n\n";
+    if (!facts.Failure.empty()) {
+        const std::string failed = "\"Draw\" failed: " + ErrorBoxText(facts.Failure);
+        if (!facts.FailedBeforeScan)
+            text += failed + " Its scan stopped there; the picture is as the error left it.\n\n";
+        else if (facts.ScanStarted)
+            text +=
+                failed + " It stopped before its scan; the picture below is the one the scan before it left.\n\n";
+        else
+            text += failed + " It stopped before its scan: no scan wrote this picture.\n\n";
+    }
 
     switch (e.Origin) {
     case TPixelOrigin::Scan: {

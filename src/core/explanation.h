@@ -86,9 +86,13 @@ struct TPixelExplanation {
 // What the explanation needs to know of the run besides the pictures.
 struct TRunFacts {
     double Degrees = 0;       // the angle as the entry was read
-    bool ScanStarted = false; // the command got as far as its scan (M is its matrix)
+    bool ScanStarted = false; // the history is of a scan that made this picture (M its matrix)
     bool FromPicture = false; // the scan started from a picture of one's own, not the text
-    std::string Failure;      // the command's error message, when it failed
+    // When the last "Draw" failed: its error message, and whether it failed
+    // before its own scan (the picture then is what it left before the
+    // error, or what the scan before it left).
+    std::string Failure;
+    bool FailedBeforeScan = false;
 };
 
 class TPixelExplainer {

@@ -474,7 +474,7 @@ TEST(Explanation, AFailedScanNamesThePixelItFailedAt)
     EXPECT_EQ(TCarriedPoint::kTurned, e.OwnPoint.Steps);
     EXPECT_EQ(kInvalidOpMessage, e.OwnPoint.Fault);
     const std::string text = ExplanationText(e, facts);
-    EXPECT_EQ(0u, text.find("The scan failed: Invalid floating point operation.")) << text;
+    EXPECT_EQ(0u, text.find("\"Draw\" failed: Invalid floating point operation. Its scan stopped there")) << text;
 }
 
 // --- numbers as text -------------------------------------------------------
