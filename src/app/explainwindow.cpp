@@ -23,8 +23,10 @@ using namespace rotation;
 
 namespace {
 
-// The magnified views' cells: 17 x 13 = 221 pixels a view.
-constexpr int kCell = 13;
+// The magnified views' cells: 17 x 16 = 272 pixels a view.
+constexpr int kCell = 16;
+// The window: the two views side by side, and room for the words.
+constexpr QSize kWindowSize(620, 800);
 constexpr int kGap = 8; // between the window and the drawing window
 
 // The scan that the explanation needs nothing of but its record: no text,
@@ -187,7 +189,7 @@ void TExplainWindow::Explain(int x, int y)
 {
     pixel_ = TPoint{x, y};
     if (!placed_) {
-        const QRect outer = Beside(QSize(560, 760));
+        const QRect outer = Beside(kWindowSize);
         SetBounds(outer.x(), outer.y(), outer.width(), outer.height());
         placed_ = true;
     }
@@ -230,7 +232,11 @@ void TExplainWindow::Refresh()
         explained_ = std::make_unique<TExplained>(surface_, record_);
     TExplained &e = *explained_;
     const TPixelExplanation explanation = e.explainer->Explain(pixel_);
-    Heading->setText(QStringLiteral("Pixel (%1, %2)").arg(pixel_.X).arg(pixel_.Y));
+    Heading->setText(e.facts.ScanStarted ? QStringLiteral("Pixel (%1, %2), turned by %3\u00b0")
+                                               .arg(pixel_.X)
+                                               .arg(pixel_.Y)
+                                               .arg(QString::fromStdString(ShortestDecimalText(e.facts.Degrees)))
+                                         : QStringLiteral("Pixel (%1, %2)").arg(pixel_.X).arg(pixel_.Y));
     Words->setPlainText(QString::fromStdString(ExplanationText(explanation, e.facts)));
     const auto [target, source] = qt::ExplanationViews(*e.explainer, explanation);
     target_->Show(target, &e.surface.Bitmap);

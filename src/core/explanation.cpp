@@ -425,13 +425,18 @@ std::string TotalsText(const TScanTotals &t, long holes)
     auto n = [](long v, const char *one, const char *many) {
         return std::to_string(v) + " " + (v == 1 ? one : many);
     };
-    return "The scan read " + n(t.Rotated, "pixel", "pixels") + " as not white and rotated " +
-           (t.Rotated == 1 ? "it" : "them") + ": " + n(t.Writes, "point", "points") + " landed in the picture, " +
-           std::to_string(t.Outside) + " fell outside it.\n" + n(t.WrittenTwice, "pixel was", "pixels were") +
-           " written more than once, " + n(t.RotatedAgain, "pixel was", "pixels were") +
-           " rotated again after the scan had written " + (t.RotatedAgain == 1 ? "it" : "them") +
-           " (copies of copies, up to generation " + std::to_string(t.HighestGeneration) + "), and " +
-           n(holes, "pixel is a hole", "pixels are holes") + ".\n";
+    std::string text = "The scan read " + n(t.Rotated, "pixel", "pixels") + " as not white and rotated " +
+                       (t.Rotated == 1 ? "it" : "them") + ": " + n(t.Writes, "point", "points") +
+                       " landed in the picture, " + std::to_string(t.Outside) + " fell outside it.\n";
+    text += n(t.WrittenTwice, "pixel was", "pixels were") + " written more than once, and " +
+            n(holes, "pixel is a hole", "pixels are holes") + ".\n";
+    if (t.RotatedAgain == 0)
+        text += "No pixel was rotated again after the scan had written it: no copies of copies.\n";
+    else
+        text += n(t.RotatedAgain, "pixel was", "pixels were") + " rotated again after the scan had written " +
+                (t.RotatedAgain == 1 ? "it" : "them") + ": copies of copies, up to generation " +
+                std::to_string(t.HighestGeneration) + ".\n";
+    return text;
 }
 
 } // namespace rotation
