@@ -404,8 +404,10 @@ if ( (ulimit -v 400000 && exec "$render" --version); exit $? ) >/dev/null 2>&1; 
   expect "no memory: no file" test ! -e huge.png
   # Around the edges (what the libraries below need, the pictures, the work):
   # done or one line and status 1, never an abort or a hang.
+  tried=0
   for limit in 90000 110000 130000 150000 170000; do
     ( (ulimit -v "$limit" && exec "$render" --version); exit $? ) >/dev/null 2>&1 || continue # the loader's own limit
+    tried=$((tried + 1))
     (ulimit -v "$limit" && exec timeout 60 "$render" --size 3000 --before edge-before.png -o edge.png) \
       >out.txt 2>err.txt
     status=$?
@@ -416,6 +418,9 @@ if ( (ulimit -v 400000 && exec "$render" --version); exit $? ) >/dev/null 2>&1; 
       expect "limit $limit: exit 0 or 1 (got $status)" test "$status" = 0
     fi
   done
+  # A limit under which even --version cannot start checks nothing: if that
+  # were every one, the edges were never tried.
+  expect "some memory limit lets the renderer start (tried $tried)" test "$tried" -gt 0
 else
   # Not a skip: AddressSanitizer reserves terabytes of address space, so its
   # build can never run under such a limit (docs/robustness.md).
