@@ -71,6 +71,7 @@ private slots:
     void afterAFailedDrawItExplainsThePictureAsItStands_data();
     void afterAFailedDrawItExplainsThePictureAsItStands();
     void aNewDrawIsExplainedAnew();
+    void whileADrawRunsItSaysSo();
     void staysOnTheScreen();
 };
 
@@ -214,6 +215,24 @@ void ExplainTest::aNewDrawIsExplainedAnew()
     ClickDraw(QStringLiteral("-10"));
     QCOMPARE(Words(), Rendered("-10", 196, 382).text);
     QVERIFY(Words() != atSixty);
+}
+
+void ExplainTest::whileADrawRunsItSaysSo()
+{
+    ClickDraw(QStringLiteral("60"));
+    ClickPixel(150, 11);
+    // Read at the command's one message drain, after its text: the picture
+    // is not finished there.
+    QString heading, words;
+    QTimer::singleShot(0, Window(), [&] {
+        heading = Window()->Heading->text();
+        words = Words();
+    });
+    ClickDraw(QStringLiteral("60"));
+    QVERIFY2(heading.startsWith(QStringLiteral("\"Draw\" is running")), qPrintable(heading));
+    QVERIFY(words.isEmpty());
+    // Once it is done, the pixel is explained again.
+    QCOMPARE(Words(), Rendered("60", 150, 11).text);
 }
 
 void ExplainTest::staysOnTheScreen()
