@@ -4,6 +4,7 @@
 
 #include <cfenv>
 #include <cmath>
+#include <string>
 
 namespace rotation {
 
@@ -85,6 +86,19 @@ Extended Sine(double a)
 Extended Cosine(double a)
 {
     return Trig(a, mpfr_cos);
+}
+
+double DecimalToDouble(std::string_view digits)
+{
+    // MPFR reads the point whatever the locale says, and rounds once to the
+    // 53 bits asked for; reading back those 53 bits as a double is exact.
+    const std::string text(digits);
+    mpfr_t x;
+    mpfr_init2(x, 53);
+    mpfr_strtofr(x, text.c_str(), nullptr, 10, MPFR_RNDN);
+    const double value = mpfr_get_d(x, MPFR_RNDN);
+    mpfr_clear(x);
+    return value;
 }
 
 // Both back ends need MPFR's exponent range for the sine and cosine; the x87

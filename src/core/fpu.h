@@ -31,6 +31,7 @@
 
 #include <cstdint>
 #include <stdexcept>
+#include <string_view>
 
 #if defined(ROTATION_ARITHMETIC_X87)
 #include "core/fpu_x87.h"
@@ -89,6 +90,13 @@ using backend::RoundToInt32;
 // floating point operation"; a NaN gives that NaN.
 Extended Sine(double a);
 Extended Cosine(double a);
+
+// The double nearest a decimal number written as ASCII digits with at most
+// one point among them ("12", "0.5", ".5", "5."), ties to even (from MPFR,
+// on either back end, whatever the C locale's decimal point). Beyond the
+// double range it is an infinity; below its normal range (under 2^-1022) it
+// may be rounded twice. Only for text of that form: the caller checks it.
+double DecimalToDouble(std::string_view digits);
 
 // Raised where the command starts when the arithmetic is not set up as it
 // must be (on x87: the control word no longer at 64-bit precision and

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/command.h"
+#include "core/startup.h"
 
 #include <QString>
 
@@ -14,7 +15,7 @@
 namespace rotation::render {
 
 struct TRenderOptions {
-    std::string Angle = "60"; // the entry text, converted as the program does
+    std::string Angle = kStartEntry; // the entry text, converted as the program does
     TFontDesc Font = StartupTextFont();
     int Size = kPictureSize; // the picture is Size x Size
     bool Stats = false;      // count what the scan does (slower)

@@ -7,23 +7,35 @@
 // every animation frame. While a command runs, a click on "Draw" or "Font"
 // waits and is handled once it is over, as the desktop holds input during a
 // scan; "Exit" ends the program at once.
+//
+// Beyond the desktop: a pace, a picture of one's own instead of the text,
+// the state in the address (lesson.js), "Save as PNG", a status line that
+// says what happened, and the site kept for offline use (offline.js).
 import { loadCore } from './core.js';
 import { FontChooser } from './fontchooser.js';
-import { STARTUP_FONT, loadFaces } from './fonts.js';
+import { ensure, loadFaceList } from './fonts.js';
+import { linkQuery, readLink, startupFont } from './lesson.js';
+import { keepOffline } from './offline.js';
+import { readPicture } from './ownpicture.js';
 import { Picture } from './picture.js';
 
-// The longest pace, in seconds, as on the desktop.
-const LONGEST_PACE = 3600;
 // Unpaced, the scan runs in parts of this many rows until this much of a
 // frame has gone, then the page shows them.
 const ROWS_A_PART = 25;
 const MILLISECONDS_A_FRAME = 12;
+// The faces of the page's own labels (style.css).
+const LABEL_FACES = [{ face: 'Liberation Sans', bold: false, italic: false },
+  { face: 'Liberation Sans', bold: true, italic: false }];
 
 const $ = (id) => document.getElementById(id);
 const nextFrame = () => new Promise((done) => requestAnimationFrame(done));
 
 let core, picture, chooser;
-let font = { ...STARTUP_FONT };
+let start; // the state the page starts in: {entry, pace, paceText, font, drawAtOnce}
+let font; // the text font
+let pace = 0; // seconds a scan takes; 0: as fast as it goes
+let paceText = '0';
+let own = null; // the user's picture ({name}) while "Draw" scans it
 let running = false; // a command is running
 let ended = false;
 const held = []; // commands asked for while another ran, in order
@@ -39,18 +51,42 @@ const state = {
   afterScan: '',
   scanMilliseconds: 0, // the core's scan alone, no painting
   firstDrawDone: 0, // when the first Draw ended, in milliseconds from the page's start
+  violations: [], // what the Content-Security-Policy blocked
   pictureNow: () => picture.toPngUrl(),
 };
 window.rotationPage = state;
+document.addEventListener('securitypolicyviolation',
+  (e) => state.violations.push(`${e.effectiveDirective}: ${e.blockedURI || 'inline'}`));
 
 function setBusy(busy) {
   running = busy;
   document.documentElement.dataset.state = ended ? 'ended' : busy ? 'running' : 'idle';
 }
 
-function pace() {
-  const v = Number($('pace').value);
-  return Number.isFinite(v) && v > 0 ? Math.min(v, LONGEST_PACE) : 0;
+const say = (text) => { $('status').textContent = text; };
+
+// The address follows every change, without a reload.
+function updateLink() {
+  const now = { entry: $('angle').value, pace, paceText, font, drawAtOnce: $('draw-at-once').checked };
+  history.replaceState(history.state, '', `${location.pathname}${linkQuery(now, start, (f) => chooser.points(f))}`);
+  $('link-note').hidden = true;
+}
+
+// The pace field as the program reads --pace; a refused value is shown
+// beside the field and keeps the pace as it was. Empty is no pace, as an
+// empty ROTATION_PACE is.
+function readPaceField() {
+  const field = $('pace');
+  const text = field.value;
+  const seconds = text === '' ? 0 : core.readPace(text);
+  const refused = seconds === null;
+  field.setAttribute('aria-invalid', String(refused));
+  $('pace-error').textContent = refused ? core.paceError('pace', text) : '';
+  if (!refused) {
+    pace = seconds;
+    paceText = text;
+  }
+  return !refused;
 }
 
 // The error box: modal, titled "rotation", the message and OK; the focus
@@ -63,29 +99,58 @@ async function showError(text) {
   $('angle').focus();
 }
 
+// What the status line says once a Draw is done: the angle the entry was
+// read as, and why when that is not what it says.
+function doneText() {
+  const { degrees, isNumber } = core.angle();
+  const angle = String(degrees);
+  const from = own ? `, ${own.name} turned` : '';
+  const entry = $('angle').value;
+  const read = isNumber ? '' : ` “${entry}” is not a number as written, and was read as ${angle}.`;
+  return `Done: drawn at α = ${angle}${from}.${read}`;
+}
+
 async function draw() {
+  // A pace the program would refuse draws nothing, as `rotation --pace`
+  // with it would not start.
+  if (!readPaceField()) {
+    say(`Not drawn: ${$('pace-error').textContent}`);
+    $('extras').open = true;
+    $('pace').focus();
+    return;
+  }
+  if (!own) {
+    try {
+      await ensure(font);
+    } catch (e) {
+      say(`Not drawn: ${e.message}`);
+      return;
+    }
+  }
   state.error = '';
+  say('Drawing…');
   const started = core.prepare($('angle').value);
   picture.showAll();
   if (!started) {
     state.beforeScan = state.afterScan = picture.toPngUrl();
     state.error = core.error();
+    say(`Error: ${state.error}`);
     await showError(state.error);
     return;
   }
   state.beforeScan = picture.toPngUrl();
   const rows = core.size;
-  const seconds = pace();
+  const seconds = pace;
   let scanMs = 0;
   let ok = true;
-  const start = performance.now();
+  const begun = performance.now();
   // The text shows before the first row is read.
   await nextFrame();
   while (ok && core.rowsDone() < rows && !ended) {
     const frameStart = performance.now();
     if (seconds > 0) {
       // Row r (from 1) is due r x pace / rows seconds after the start.
-      const due = Math.min(rows, Math.floor((frameStart - start) / 1000 / seconds * rows));
+      const due = Math.min(rows, Math.floor((frameStart - begun) / 1000 / seconds * rows));
       if (due > core.rowsDone()) {
         const t = performance.now();
         ok = core.scan(due - core.rowsDone());
@@ -106,13 +171,46 @@ async function draw() {
   state.afterScan = picture.toPngUrl();
   if (!ok) {
     state.error = core.error();
+    say(`Error: ${state.error}`);
     await showError(state.error);
+    return;
   }
+  say(doneText());
 }
 
 async function chooseFont() {
   const chosen = await chooser.choose(font);
-  if (chosen) font = chosen;
+  $('font').focus();
+  if (!chosen) return;
+  font = chosen;
+  updateLink();
+  // Fetched now, so that the next Draw need not wait for it.
+  ensure(font).catch((e) => say(e.message));
+}
+
+async function openPicture(file) {
+  let read;
+  try {
+    read = await readPicture(file, core.size);
+  } catch (e) {
+    say(e.message);
+    return;
+  }
+  picture.setOwn(read.rgba);
+  core.useOwn(true);
+  own = { name: file.name };
+  $('text-again').hidden = false;
+  $('picture').setAttribute('aria-label', `The picture: ${file.name}, which “Draw” turns, and its rotated copy`);
+  say(`${read.note} “Draw” turns it; “Text again” goes back to the text.`);
+}
+
+function textAgain() {
+  core.useOwn(false);
+  own = null;
+  $('text-again').hidden = true;
+  $('open').focus();
+  $('picture').setAttribute('aria-label', 'The picture: the text and its rotated copy');
+  say('“Draw” writes the text again.');
 }
 
 function exit() {
@@ -122,6 +220,7 @@ function exit() {
   for (const d of document.querySelectorAll('dialog[open]')) d.close();
   $('program').hidden = true;
   $('ended').hidden = false;
+  $('ended').focus();
   setBusy(false);
 }
 
@@ -143,30 +242,113 @@ async function run(command) {
   if (next) run(next);
 }
 
-async function start() {
-  // ?pace=SECONDS in the address, as `rotation --pace SECONDS` on the desktop.
-  const asked = new URLSearchParams(location.search).get('pace');
-  if (asked !== null) $('pace').value = asked;
-  await loadFaces();
-  core = await loadCore((x, y, text) => picture.textOut(font, x, y, text));
-  picture = new Picture($('picture'), core);
-  chooser = new FontChooser($('font-chooser'));
+async function copyLink() {
+  try {
+    await navigator.clipboard.writeText(location.href);
+    say(`The link is copied: ${location.href}`);
+  } catch (e) {
+    say(`The link could not be copied (${e.message}); it is this page's address: ${location.href}`);
+  }
+}
+
+async function save() {
+  const link = document.createElement('a');
+  link.href = URL.createObjectURL(await picture.toPngBlob());
+  link.download = 'rotation.png';
+  link.click();
+  setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+}
+
+function wire() {
   $('draw').addEventListener('click', () => run(draw));
   $('font').addEventListener('click', () => run(chooseFont));
   $('exit').addEventListener('click', exit);
-  $('save').addEventListener('click', async () => {
-    const link = document.createElement('a');
-    link.href = URL.createObjectURL(await picture.toPngBlob());
-    link.download = 'rotation.png';
-    link.click();
-    setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+  // Enter in the entry draws, as a form's default button would.
+  $('angle').addEventListener('keydown', (e) => {
+    if (e.key === 'Enter' && !e.isComposing) {
+      e.preventDefault();
+      run(draw);
+    }
   });
-  $('loading').hidden = true;
-  $('program').hidden = false;
-  $('draw').focus();
-  setBusy(false);
+  $('angle').addEventListener('input', updateLink);
+  $('pace').addEventListener('input', () => {
+    if (readPaceField()) updateLink();
+  });
+  $('draw-at-once').addEventListener('change', updateLink);
+  $('save').addEventListener('click', save);
+  $('copy-link').addEventListener('click', copyLink);
+  $('open').addEventListener('click', () => $('open-file').click());
+  $('open-file').addEventListener('change', () => {
+    const file = $('open-file').files[0];
+    $('open-file').value = '';
+    if (file) run(() => openPicture(file));
+  });
+  $('text-again').addEventListener('click', () => run(textAgain));
+  // A picture dropped on the drawing window.
+  const drawing = $('drawing');
+  drawing.addEventListener('dragover', (e) => {
+    if (![...e.dataTransfer.types].includes('Files')) return;
+    e.preventDefault();
+    e.dataTransfer.dropEffect = 'copy';
+    drawing.classList.add('dropping');
+  });
+  drawing.addEventListener('dragleave', () => drawing.classList.remove('dropping'));
+  drawing.addEventListener('drop', (e) => {
+    drawing.classList.remove('dropping');
+    const file = e.dataTransfer.files[0];
+    if (!file) return;
+    e.preventDefault();
+    run(() => openPicture(file));
+  });
+  // "Install" where the browser offers it.
+  let offer = null;
+  addEventListener('beforeinstallprompt', (e) => {
+    e.preventDefault();
+    offer = e;
+    $('install').hidden = false;
+  });
+  $('install').addEventListener('click', async () => {
+    if (!offer) return;
+    offer.prompt();
+    await offer.userChoice;
+    offer = null;
+    $('install').hidden = true;
+  });
 }
 
-start().catch((e) => {
+async function startPage() {
+  const [loaded] = await Promise.all([loadCore((x, y, text) => picture.textOut(font, x, y, text)), loadFaceList()]);
+  core = loaded;
+  const c = core.constants;
+  $('panel-title').textContent = c.controlPanelTitle;
+  $('drawing-title').textContent = c.drawingWindowTitle;
+  $('picture').setAttribute('aria-label', 'The picture: the text and its rotated copy');
+  start = { entry: c.startEntry, pace: 0, paceText: '0', font: startupFont(c.startupFont), drawAtOnce: false };
+  const { state: lesson, problems } = readLink(location.search, start, core);
+  font = lesson.font;
+  pace = lesson.pace;
+  paceText = lesson.paceText;
+  $('angle').value = lesson.entry;
+  $('pace').value = paceText;
+  $('draw-at-once').checked = lesson.drawAtOnce;
+  $('link-problems').replaceChildren(...problems.map((p) => Object.assign(document.createElement('li'),
+    { textContent: p })));
+  $('link-note').hidden = problems.length === 0;
+  // The text's face and the labels' before anything shows.
+  await Promise.all([font, ...LABEL_FACES].map(ensure));
+
+  picture = new Picture($('picture'), core);
+  chooser = new FontChooser($('font-chooser'), core);
+  wire();
+  $('loading').hidden = true;
+  $('program').hidden = false;
+  picture.fit();
+  $('draw').focus();
+  setBusy(false);
+  if (lesson.drawAtOnce) run(draw);
+  keepOffline();
+}
+
+startPage().catch((e) => {
   $('loading').textContent = `rotation could not start: ${e.message}`;
 });

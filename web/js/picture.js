@@ -1,5 +1,6 @@
-// The drawing window's picture: the core's bytes shown in a <canvas>, one
-// picture pixel to one device pixel, and the text drawn into those bytes.
+// The drawing window's picture: the core's bytes shown in a <canvas> at a
+// whole number of device pixels a picture pixel, and the text drawn into
+// those bytes.
 import { drawText } from './fonts.js';
 
 export class Picture {
@@ -14,19 +15,37 @@ export class Picture {
     this.work = document.createElement('canvas');
     this.work.width = this.work.height = this.size;
     this.workCtx = this.work.getContext('2d', { willReadFrequently: true });
-    this.fitToDevicePixels();
+    this.fit();
+    addEventListener('resize', () => this.fit());
     this.showAll();
   }
 
-  // CSS pixels are device pixels over the ratio: the canvas is sized so that
-  // each of its pixels is one device pixel, and sized again when the ratio
-  // changes (zoom, another screen).
-  fitToDevicePixels() {
+  // The scale: as many device pixels a picture pixel as the device has to a
+  // CSS pixel (so that browser zoom, which raises that ratio, enlarges the
+  // picture), rounded to a whole number so that every picture pixel is a
+  // sharp block; fewer where the room is too narrow for that, never less
+  // than one. Fitted again when the room or the ratio changes (zoom,
+  // another screen, turning a phone).
+  fit() {
     const ratio = window.devicePixelRatio || 1;
-    this.canvas.style.width = `${this.size / ratio}px`;
-    this.canvas.style.height = `${this.size / ratio}px`;
-    matchMedia(`(resolution: ${ratio}dppx)`).addEventListener('change', () => this.fitToDevicePixels(),
-      { once: true });
+    const window_ = this.canvas.parentElement;
+    const main = window_.parentElement;
+    const border = window_.offsetWidth - window_.clientWidth;
+    let room = main.clientWidth - border;
+    if (getComputedStyle(main).flexDirection !== 'column') {
+      // side by side: what the panel and the gap leave
+      const panel = main.querySelector('#panel');
+      room -= panel.offsetWidth + parseFloat(getComputedStyle(main).columnGap || '0');
+    }
+    const fits = Math.floor(room * ratio / this.size);
+    this.scale = Math.max(1, Math.min(Math.round(ratio) || 1, fits));
+    const css = `${this.size * this.scale / ratio}px`;
+    this.canvas.style.width = css;
+    this.canvas.style.height = css;
+    if (this.ratioWatch) this.ratioWatch.removeEventListener('change', this.onRatio);
+    this.ratioWatch = matchMedia(`(resolution: ${ratio}dppx)`);
+    this.onRatio = () => this.fit();
+    this.ratioWatch.addEventListener('change', this.onRatio, { once: true });
   }
 
   // Copies rows [top, bottom), columns [left, right) of the core's bytes
@@ -60,22 +79,35 @@ export class Picture {
     this.ctx.putImageData(this.image, 0, 0, r.left, r.top, r.right - r.left, r.bottom - r.top);
   }
 
+  // Red, green, blue and alpha bytes of the picture's size into the core's
+  // blue-green-red bytes `dst`.
+  fromRgba(rgba, dst) {
+    const stride = this.core.stride;
+    for (let y = 0; y < this.size; ++y)
+      for (let x = 0, s = 4 * y * this.size, d = y * stride; x < this.size; ++x, s += 4, d += 3) {
+        dst[d] = rgba[s + 2];
+        dst[d + 1] = rgba[s + 1];
+        dst[d + 2] = rgba[s];
+      }
+  }
+
   // The command's TextOut: the text drawn by the browser into the picture's
   // own bytes.
   textOut(font, x, y, text) {
     this.convert(0, 0, this.size, this.size);
     this.workCtx.putImageData(this.image, 0, 0);
     drawText(this.workCtx, font, x, y, text);
-    const drawn = this.workCtx.getImageData(0, 0, this.size, this.size).data;
-    const dst = this.core.pixels();
-    const stride = this.core.stride;
-    for (let y0 = 0; y0 < this.size; ++y0)
-      for (let x0 = 0, s = 4 * y0 * this.size, d = y0 * stride; x0 < this.size; ++x0, s += 4, d += 3) {
-        dst[d] = drawn[s + 2];
-        dst[d + 1] = drawn[s + 1];
-        dst[d + 2] = drawn[s];
-      }
+    this.fromRgba(this.workCtx.getImageData(0, 0, this.size, this.size).data, this.core.pixels());
     this.core.markAllChanged();
+  }
+
+  // A picture of the user's own (opaque RGBA of the picture's size) as the
+  // one "Draw" scans, and shown at once.
+  setOwn(rgba) {
+    this.fromRgba(rgba, this.core.ownPixels());
+    this.fromRgba(rgba, this.core.pixels());
+    this.core.markAllChanged();
+    this.showAll();
   }
 
   // The picture as it is shown, as PNG: a data: URL, or a Blob to save.
