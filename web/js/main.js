@@ -104,10 +104,9 @@ async function showError(text) {
 function doneText() {
   const { degrees, isNumber } = core.angle();
   const angle = String(degrees);
-  const from = own ? `, ${own.name} turned` : '';
   const entry = $('angle').value;
   const read = isNumber ? '' : ` “${entry}” is not a number as written, and was read as ${angle}.`;
-  return `Done: drawn at α = ${angle}${from}.${read}`;
+  return `Done: ${own ? `${own.name} ` : ''}drawn at α = ${angle}.${read}`;
 }
 
 async function draw() {

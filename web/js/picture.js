@@ -16,7 +16,10 @@ export class Picture {
     this.work.width = this.work.height = this.size;
     this.workCtx = this.work.getContext('2d', { willReadFrequently: true });
     this.fit();
+    // Fitted again whenever the room changes: the window, the zoom, the
+    // panel above the picture (More opened) on a narrow screen.
     addEventListener('resize', () => this.fit());
+    new ResizeObserver(() => this.fit()).observe(document.getElementById('panel'));
     this.showAll();
   }
 
@@ -29,19 +32,24 @@ export class Picture {
   fit() {
     const ratio = window.devicePixelRatio || 1;
     const window_ = this.canvas.parentElement;
-    const main = window_.parentElement;
+    const windows = window_.parentElement;
     const border = window_.offsetWidth - window_.clientWidth;
-    let room = main.clientWidth - border;
-    if (getComputedStyle(main).flexDirection !== 'column') {
+    let room = windows.clientWidth - border;
+    if (getComputedStyle(windows).flexDirection !== 'column') {
       // side by side: what the panel and the gap leave
-      const panel = main.querySelector('#panel');
-      room -= panel.offsetWidth + parseFloat(getComputedStyle(main).columnGap || '0');
+      room -= document.getElementById('panel').offsetWidth + parseFloat(getComputedStyle(windows).columnGap || '0');
     }
     const fits = Math.floor(room * ratio / this.size);
-    this.scale = Math.max(1, Math.min(Math.round(ratio) || 1, fits));
+    this.scale = Math.max(1, Math.min(Math.round(ratio), fits));
     const css = `${this.size * this.scale / ratio}px`;
     this.canvas.style.width = css;
     this.canvas.style.height = css;
+    // On a device pixel's edge, too: a picture that starts between two is
+    // shown blurred. The margins take up what lies above and to the left.
+    this.canvas.style.margin = '0';
+    const at = this.canvas.getBoundingClientRect();
+    const snap = (v) => (Math.ceil(v * ratio - 0.001) - v * ratio) / ratio;
+    this.canvas.style.margin = `${snap(at.top + scrollY)}px 0 0 ${snap(at.left + scrollX)}px`;
     if (this.ratioWatch) this.ratioWatch.removeEventListener('change', this.onRatio);
     this.ratioWatch = matchMedia(`(resolution: ${ratio}dppx)`);
     this.onRatio = () => this.fit();
