@@ -7,21 +7,20 @@
 // same bytes: the core calls it back through rotation_text_out. A picture of
 // the user's own takes the place of the text as in rotation-render --from.
 //
-// The rules the page shares with the program (limits, defaults, the reading
-// of seconds, the font sizes) come from here too, never written again in
-// JavaScript.
+// The rules the page shares with the program come from here too (the
+// reading of seconds, the font sizes), or from constants.json, which the
+// build writes from the same constants (siteconstants.cpp); none is written
+// again in JavaScript.
 #include "core/angletext.h"
 #include "core/command.h"
 #include "core/fontsize.h"
 #include "core/forwardscan.h"
 #include "core/fpu.h"
 #include "core/seconds.h"
-#include "core/startup.h"
 
 #include <emscripten/emscripten.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <optional>
@@ -82,38 +81,6 @@ void TPageHost::ProcessMessages()
         std::memcpy(d.surface.Bitmap.Bits(), d.own.Bits(), d.own.SizeInBytes());
 }
 
-// A string for JSON: between quotes, with quotes, backslashes and control
-// characters escaped.
-std::string JsonText(std::string_view text)
-{
-    std::string out = "\"";
-    for (const char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (static_cast<unsigned char>(c) < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-            out += escaped;
-        } else {
-            out += c;
-        }
-    }
-    return out + '"';
-}
-
-std::string JsonNumber(double value)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.17g", value);
-    return text;
-}
-
-std::string JsonBool(bool value)
-{
-    return value ? "true" : "false";
-}
-
 // Runs one part of the command; its errors end the command, as on the
 // desktop, with the picture as it stood at the failing step.
 template <class Part>
@@ -144,28 +111,6 @@ EMSCRIPTEN_KEEPALIVE void rotation_start()
     d.surface.ClearImage(255, 255, 255);
     d.surface.Canvas.Font = StartupTextFont();
     d.own.SetSize(kPictureSize, kPictureSize);
-}
-
-// What the page shares with the program, as one JSON object: the picture's
-// size, the titles, the entry's text, the text font at the start, the font
-// chooser's limits and the longest pace.
-EMSCRIPTEN_KEEPALIVE const char *rotation_constants()
-{
-    TDraw &d = Draw();
-    const TFontDesc font = StartupTextFont();
-    char colour[8];
-    std::snprintf(colour, sizeof colour, "#%02x%02x%02x", ColorRed(font.Color), ColorGreen(font.Color),
-                  ColorBlue(font.Color));
-    d.text =
-        "{\"pictureSize\":" + std::to_string(kPictureSize) + ",\"pictureDpi\":" + std::to_string(kPictureDpi) +
-        ",\"largestPoints\":" + std::to_string(kLargestPoints) + ",\"longestPace\":" + JsonNumber(kLongestPace) +
-        ",\"controlPanelTitle\":" + JsonText(kControlPanelTitle) +
-        ",\"drawingWindowTitle\":" + JsonText(kDrawingWindowTitle) + ",\"startEntry\":" + JsonText(kStartEntry) +
-        ",\"startupFont\":{\"name\":" + JsonText(font.Name) + ",\"height\":" + std::to_string(font.Height) +
-        ",\"bold\":" + JsonBool(font.Bold) + ",\"italic\":" + JsonBool(font.Italic) +
-        ",\"underline\":" + JsonBool(font.Underline) + ",\"strikeout\":" + JsonBool(font.StrikeOut) +
-        ",\"color\":" + JsonText(colour) + "}}";
-    return d.text.c_str();
 }
 
 // A pace (UTF-8), read as rotation --pace reads it: the seconds, or -1 when

@@ -1,12 +1,25 @@
 // The core, compiled to WebAssembly: the rotation command's two parts, the
 // picture's bytes in the module's memory, and the rules the page shares with
-// the program (its limits and defaults, the reading of seconds, the font
-// sizes). Every number of "Draw" comes from here; the page only draws the
-// text and shows the bytes.
+// the program (the reading of seconds, the font sizes; its limits and
+// defaults are in constants.json). Every number of "Draw" comes from here;
+// the page only draws the text and shows the bytes.
 import createRotationCore from '../rotation-core.js';
 import { fetchFile } from './files.js';
 
 const WASM = 'rotation-core.wasm';
+
+// The module's code, compiled while it downloads where the server says what
+// it is (application/wasm), else once it is all there.
+async function compile(imports) {
+  const response = await fetchFile(WASM);
+  try {
+    if ((response.headers.get('Content-Type') || '').startsWith('application/wasm'))
+      return await WebAssembly.instantiateStreaming(response, imports);
+    return await WebAssembly.instantiate(await response.arrayBuffer(), imports);
+  } catch (e) {
+    throw new Error(`${WASM}: the browser cannot compile it as WebAssembly (${e.message})`);
+  }
+}
 
 // Fetches and compiles the module's code ourselves, so that a failure names
 // the file and the reason (emscripten's own loader says only that it
@@ -17,12 +30,7 @@ function loadModule(textOut) {
   const made = createRotationCore({
     textOut,
     instantiateWasm(imports, receive) {
-      fetchFile(WASM)
-        .then((response) => response.arrayBuffer())
-        .then((bytes) => WebAssembly.instantiate(bytes, imports).catch((e) => {
-          throw new Error(`${WASM}: the browser cannot compile it as WebAssembly (${e.message})`);
-        }))
-        .then(({ instance, module }) => receive(instance, module), failed);
+      compile(imports).then(({ instance, module }) => receive(instance, module), failed);
       return {};
     },
   });
@@ -32,7 +40,6 @@ function loadModule(textOut) {
 export async function loadCore(textOut) {
   const m = await loadModule(textOut);
   m._rotation_start();
-  const constants = JSON.parse(m.UTF8ToString(m._rotation_constants()));
   const size = m._rotation_size();
   const stride = m._rotation_stride();
 
@@ -52,7 +59,6 @@ export async function loadCore(textOut) {
   return {
     size,
     stride,
-    constants,
     // The picture's bytes (blue, green, red; rows of `stride` bytes). A new
     // view each time: the memory may have grown since.
     pixels: () => new Uint8Array(m.HEAPU8.buffer, m._rotation_pixels(), stride * size),

@@ -12,14 +12,21 @@
 import { fetchFile } from './files.js';
 
 let faces = [];
+let labels = []; // the descriptions of the labels' faces (style.css)
 const loading = new Map(); // "face/style" -> the promise of its FontFace
 
 // A height of 0 asks for the face's default size: this em.
 const DEFAULT_EM_PIXELS = 12;
 
 export async function loadFaceList() {
-  faces = (await (await fetchFile('fonts/faces.json')).json()).faces;
+  const list = await (await fetchFile('fonts/faces.json')).json();
+  faces = list.faces;
+  labels = list.labels.styles.map((style) => ({
+    face: list.labels.face, bold: style.startsWith('bold'), italic: style.endsWith('italic'),
+  }));
 }
+
+export const labelFaces = () => labels;
 
 export const faceNames = () => faces.map((f) => f.name);
 

@@ -12,8 +12,9 @@
 // the state in the address (lesson.js), "Save as PNG", a status line that
 // says what happened, and the site kept for offline use (offline.js).
 import { loadCore } from './core.js';
+import { fetchFile } from './files.js';
 import { FontChooser } from './fontchooser.js';
-import { ensure, loadFaceList } from './fonts.js';
+import { ensure, labelFaces, loadFaceList } from './fonts.js';
 import { linkQuery, readLink, startupFont } from './lesson.js';
 import { keepOffline } from './offline.js';
 import { readPicture } from './ownpicture.js';
@@ -23,9 +24,6 @@ import { Picture } from './picture.js';
 // frame has gone, then the page shows them.
 const ROWS_A_PART = 25;
 const MILLISECONDS_A_FRAME = 12;
-// The faces of the page's own labels (style.css).
-const LABEL_FACES = [{ face: 'Liberation Sans', bold: false, italic: false },
-  { face: 'Liberation Sans', bold: true, italic: false }];
 
 const $ = (id) => document.getElementById(id);
 const nextFrame = () => new Promise((done) => requestAnimationFrame(done));
@@ -44,11 +42,13 @@ const held = []; // commands asked for while another ran, in order
 // the pictures from here): the picture shown just before the last scan (or
 // at its error) and after it, as PNG data: URLs, and the time the core's
 // scan took.
+// (The pictures are kept as they are and made PNG only when asked for.)
+const kept = { before: null, after: null };
 const state = {
   draws: 0, // "Draw" commands finished, however they ended
   error: '', // the last error box's text, '' when the last Draw succeeded
-  beforeScan: '', // PNG data: URL
-  afterScan: '',
+  get beforeScan() { return kept.before ? picture.toPngUrl(kept.before) : ''; }, // PNG data: URL
+  get afterScan() { return kept.after ? picture.toPngUrl(kept.after) : ''; },
   scanMilliseconds: 0, // the core's scan alone, no painting
   firstDrawDone: 0, // when the first Draw ended, in milliseconds from the page's start
   violations: [], // what the Content-Security-Policy blocked
@@ -131,13 +131,13 @@ async function draw() {
   const started = core.prepare($('angle').value);
   picture.showAll();
   if (!started) {
-    state.beforeScan = state.afterScan = picture.toPngUrl();
+    kept.before = kept.after = picture.snapshot();
     state.error = core.error();
     say(`Error: ${state.error}`);
     await showError(state.error);
     return;
   }
-  state.beforeScan = picture.toPngUrl();
+  kept.before = picture.snapshot();
   const rows = core.size;
   const seconds = pace;
   let scanMs = 0;
@@ -167,7 +167,7 @@ async function draw() {
   }
   if (ended) return;
   state.scanMilliseconds = scanMs;
-  state.afterScan = picture.toPngUrl();
+  kept.after = picture.snapshot();
   if (!ok) {
     state.error = core.error();
     say(`Error: ${state.error}`);
@@ -316,13 +316,17 @@ function wire() {
 }
 
 async function startPage() {
-  const [loaded] = await Promise.all([loadCore((x, y, text) => picture.textOut(font, x, y, text)), loadFaceList()]);
-  core = loaded;
-  const c = core.constants;
+  // The core loads while the page reads what it shares with the program and
+  // fetches the fonts it starts with.
+  const coreLoaded = loadCore((x, y, text) => picture.textOut(font, x, y, text));
+  const [c] = await Promise.all([fetchFile('constants.json').then((r) => r.json()), loadFaceList()]);
+  start = { entry: c.startEntry, pace: 0, paceText: '0', font: startupFont(c.startupFont), drawAtOnce: false };
+  const faces = Promise.all([start.font, ...labelFaces()].map(ensure));
+  faces.catch(() => {}); // reported where it is awaited, below
+  core = { ...(await coreLoaded), constants: c };
   $('panel-title').textContent = c.controlPanelTitle;
   $('drawing-title').textContent = c.drawingWindowTitle;
   $('picture').setAttribute('aria-label', 'The picture: the text and its rotated copy');
-  start = { entry: c.startEntry, pace: 0, paceText: '0', font: startupFont(c.startupFont), drawAtOnce: false };
   const { state: lesson, problems } = readLink(location.search, start, core);
   font = lesson.font;
   pace = lesson.pace;
@@ -334,7 +338,7 @@ async function startPage() {
     { textContent: p })));
   $('link-note').hidden = problems.length === 0;
   // The text's face and the labels' before anything shows.
-  await Promise.all([font, ...LABEL_FACES].map(ensure));
+  await Promise.all([faces, ensure(font)]);
 
   picture = new Picture($('picture'), core);
   chooser = new FontChooser($('font-chooser'), core);

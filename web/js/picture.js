@@ -1,7 +1,7 @@
 // The drawing window's picture: the core's bytes shown in a <canvas> at a
 // whole number of device pixels a picture pixel, and the text drawn into
 // those bytes.
-import { drawText } from './fonts.js';
+import { drawText, resolve } from './fonts.js';
 
 export class Picture {
   constructor(canvas, core) {
@@ -87,12 +87,13 @@ export class Picture {
     this.ctx.putImageData(this.image, 0, 0, r.left, r.top, r.right - r.left, r.bottom - r.top);
   }
 
-  // Red, green, blue and alpha bytes of the picture's size into the core's
-  // blue-green-red bytes `dst`.
-  fromRgba(rgba, dst) {
+  // Rows of red, green, blue and alpha bytes as wide as the picture into the
+  // core's blue-green-red bytes `dst`, from row `top` on.
+  fromRgba(rgba, dst, top = 0) {
     const stride = this.core.stride;
-    for (let y = 0; y < this.size; ++y)
-      for (let x = 0, s = 4 * y * this.size, d = y * stride; x < this.size; ++x, s += 4, d += 3) {
+    const rows = rgba.length / (4 * this.size);
+    for (let y = 0; y < rows; ++y)
+      for (let x = 0, s = 4 * y * this.size, d = (top + y) * stride; x < this.size; ++x, s += 4, d += 3) {
         dst[d] = rgba[s + 2];
         dst[d + 1] = rgba[s + 1];
         dst[d + 2] = rgba[s];
@@ -100,12 +101,21 @@ export class Picture {
   }
 
   // The command's TextOut: the text drawn by the browser into the picture's
-  // own bytes.
+  // own bytes. Only the rows of its character cell are copied there and
+  // back, with a quarter of an em to spare above and below: the cell's
+  // ascent and descent are the face's Windows metrics, which bound its
+  // glyphs (Windows clips them there).
   textOut(font, x, y, text) {
-    this.convert(0, 0, this.size, this.size);
-    this.workCtx.putImageData(this.image, 0, 0);
-    drawText(this.workCtx, font, x, y, text);
-    this.fromRgba(this.workCtx.getImageData(0, 0, this.size, this.size).data, this.core.pixels());
+    const f = resolve(font);
+    const spare = Math.ceil(f.em / 4) + 1;
+    const top = Math.max(0, Math.min(this.size, y - spare));
+    const bottom = Math.max(top, Math.min(this.size, y + f.ascent + f.descent + spare));
+    if (bottom > top) {
+      this.convert(0, top, this.size, bottom);
+      this.workCtx.putImageData(this.image, 0, 0, 0, top, this.size, bottom - top);
+      drawText(this.workCtx, font, x, y, text);
+      this.fromRgba(this.workCtx.getImageData(0, top, this.size, bottom - top).data, this.core.pixels(), top);
+    }
     this.core.markAllChanged();
   }
 
@@ -118,9 +128,17 @@ export class Picture {
     this.showAll();
   }
 
-  // The picture as it is shown, as PNG: a data: URL, or a Blob to save.
-  toPngUrl() {
-    return this.canvas.toDataURL('image/png');
+  // The picture as it is shown now, kept aside.
+  snapshot() {
+    return new ImageData(new Uint8ClampedArray(this.image.data), this.size, this.size);
+  }
+
+  // The picture as it is shown (or a snapshot of it), as PNG: a data: URL,
+  // or a Blob to save.
+  toPngUrl(snapshot) {
+    if (!snapshot) return this.canvas.toDataURL('image/png');
+    this.workCtx.putImageData(snapshot, 0, 0);
+    return this.work.toDataURL('image/png');
   }
 
   toPngBlob() {
