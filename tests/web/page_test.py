@@ -695,14 +695,14 @@ def lesson_link(page, text_before):
     # Bad values are named, each; the rest is applied.
     base = url.split("?")[0]
     page = Page(page.d, base + "?angle=-10&face=Comic+Sans&size=2000&pace=abc&color=red&style=fat&underline=2"
-                "&draw=yes&strikeout=1")
+                "&draw=yes&strikeout=1&underline=1")
     problems = page.js("return [...document.querySelectorAll('#link-problems li')].map((li) => li.textContent)")
-    expected = ["pace wants seconds from 0 to 3600, not 'abc'",
+    expected = ["underline is given more than once: '2' and '1'",
+                "pace wants seconds from 0 to 3600, not 'abc'",
                 "face wants one of the bundled faces (Liberation Serif, Liberation Sans, Liberation Mono), "
                 "not 'Comic Sans'",
                 "style wants regular, italic, bold or bold-italic, not 'fat'",
                 "size wants whole points from 1 to 1638, not '2000'",
-                "underline wants 1 or 0, not '2'",
                 "color wants #RRGGBB, not 'red'",
                 "draw wants 1 or 0, not 'yes'"]
     check(problems == expected, f"a bad link: the page names {problems}")

@@ -6,6 +6,7 @@
 import { bundledFace, faceNames } from './fonts.js';
 
 const STYLES = ['regular', 'italic', 'bold', 'bold-italic'];
+const KEYS = ['angle', 'pace', 'face', 'style', 'size', 'underline', 'strikeout', 'color', 'draw'];
 const quoted = (v) => `'${v}'`;
 
 // Reads the address's query. `start` is the state the page starts in
@@ -24,6 +25,14 @@ export function readLink(search, start, core) {
     else refuse(`${name} wants 1 or 0, not ${quoted(v)}`);
   };
 
+  // A value given twice is neither: which one was meant cannot be told.
+  for (const key of KEYS) {
+    const given = q.getAll(key);
+    if (given.length > 1) {
+      refuse(`${key} is given more than once: ${given.map(quoted).join(' and ')}`);
+      q.delete(key);
+    }
+  }
   if (q.has('angle')) state.entry = q.get('angle');
   if (q.has('pace')) {
     const v = q.get('pace');
