@@ -60,4 +60,3 @@ private:
 // placement of a dialog guesses the frame from other windows' and can
 // leave it a frame's width off the screen.)
 QRect CentredOver(const QRect &owner, const QSize &size, const QRect &available);
-

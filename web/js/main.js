@@ -348,8 +348,9 @@ async function startPage() {
   picture.fit();
   $('draw').focus();
   setBusy(false);
-  if (lesson.drawAtOnce) run(draw);
-  keepOffline();
+  // Kept for offline use once the page has done what its link asks: the
+  // copy's downloads take nothing from that.
+  (lesson.drawAtOnce ? run(draw) : Promise.resolve()).then(keepOffline);
 }
 
 startPage().catch((e) => {

@@ -1,5 +1,5 @@
-// The site kept for offline use by its service worker (sw.js): registered
-// once the page runs, so that caching the site takes nothing from its start.
+// The site kept for offline use by its service worker (sw.js), registered
+// once the page runs.
 export function keepOffline() {
   if (!('serviceWorker' in navigator)) return;
   navigator.serviceWorker.register('sw.js').catch((e) => {
