@@ -40,9 +40,8 @@ const held = []; // commands asked for while another ran, in order
 
 // What the page has done, for anyone scripting it (the browser test reads
 // the pictures from here): the picture shown just before the last scan (or
-// at its error) and after it, as PNG data: URLs, and the time the core's
-// scan took.
-// (The pictures are kept as they are and made PNG only when asked for.)
+// at its error) and after it, as PNG data: URLs (kept as pixels, made PNG
+// only when asked for), and the time the core's scan took.
 const kept = { before: null, after: null };
 const state = {
   draws: 0, // "Draw" commands finished, however they ended
@@ -101,10 +100,9 @@ async function showError(text) {
 
 // What the status line says once a Draw is done: the angle the entry was
 // read as, and why when that is not what it says.
-function doneText() {
+function doneText(entry) {
   const { degrees, isNumber } = core.angle();
   const angle = String(degrees);
-  const entry = $('angle').value;
   const read = isNumber ? '' : ` “${entry}” is not a number as written, and was read as ${angle}.`;
   return `Done: ${own ? `${own.name} ` : ''}drawn at α = ${angle}.${read}`;
 }
@@ -128,7 +126,8 @@ async function draw() {
   }
   state.error = '';
   say('Drawing…');
-  const started = core.prepare($('angle').value);
+  const entry = $('angle').value;
+  const started = core.prepare(entry);
   picture.showAll();
   if (!started) {
     kept.before = kept.after = picture.snapshot();
@@ -174,7 +173,7 @@ async function draw() {
     await showError(state.error);
     return;
   }
-  say(doneText());
+  say(doneText(entry));
 }
 
 async function chooseFont() {
