@@ -3,10 +3,10 @@
 //
 // "Draw" runs as on the desktop: the core converts the entry, clears the
 // picture, lays the world window and has the text written (here by the
-// browser's canvas), then scans row by row; the page shows the rows done at
-// every animation frame. While a command runs, a click on "Draw" or "Font"
-// waits and is handled once it is over, as the desktop holds input during a
-// scan; "Exit" ends the program at once.
+// browser's canvas), then scans row by row; the page shows the rows done as
+// it goes. While a command runs, a click on "Draw" or "Font" waits and is
+// handled once it is over, as the desktop holds input during a scan; "Exit"
+// ends the program at once.
 //
 // Beyond the desktop: a pace, a picture of one's own instead of the text,
 // the state in the address (lesson.js), "Save as PNG", a status line that
@@ -20,13 +20,21 @@ import { keepOffline } from './offline.js';
 import { readPicture } from './ownpicture.js';
 import { Picture } from './picture.js';
 
-// Unpaced, the scan runs in parts of this many rows until this much of a
-// frame has gone, then the page shows them.
+// Unpaced, the scan runs in parts of this many rows until this much time
+// has gone, then the page shows them and lets the browser paint and take
+// input before it goes on.
 const ROWS_A_PART = 25;
-const MILLISECONDS_A_FRAME = 12;
+const MILLISECONDS_A_TURN = 12;
 
 const $ = (id) => document.getElementById(id);
 const nextFrame = () => new Promise((done) => requestAnimationFrame(done));
+// The browser's turn, without waiting for the next frame: a task of its own
+// after whatever is queued (a paint when one is due, a click).
+const nextTurn = () => new Promise((done) => {
+  const channel = new MessageChannel();
+  channel.port1.onmessage = () => done();
+  channel.port2.postMessage(null);
+});
 
 let core, picture, chooser;
 let start; // the state the page starts in: {entry, pace, paceText, font, drawAtOnce}
@@ -145,10 +153,10 @@ async function draw() {
   // The text shows before the first row is read.
   await nextFrame();
   while (ok && core.rowsDone() < rows && !ended) {
-    const frameStart = performance.now();
+    const turnStart = performance.now();
     if (seconds > 0) {
       // Row r (from 1) is due r x pace / rows seconds after the start.
-      const due = Math.min(rows, Math.floor((frameStart - begun) / 1000 / seconds * rows));
+      const due = Math.min(rows, Math.floor((turnStart - begun) / 1000 / seconds * rows));
       if (due > core.rowsDone()) {
         const t = performance.now();
         ok = core.scan(due - core.rowsDone());
@@ -159,10 +167,11 @@ async function draw() {
         const t = performance.now();
         ok = core.scan(ROWS_A_PART);
         scanMs += performance.now() - t;
-      } while (ok && core.rowsDone() < rows && performance.now() - frameStart < MILLISECONDS_A_FRAME);
+      } while (ok && core.rowsDone() < rows && performance.now() - turnStart < MILLISECONDS_A_TURN);
     }
     picture.showChanged();
-    if (ok && core.rowsDone() < rows) await nextFrame();
+    // Paced, the rows are due frame by frame; unpaced, as fast as it goes.
+    if (ok && core.rowsDone() < rows) await (seconds > 0 ? nextFrame() : nextTurn());
   }
   if (ended) return;
   state.scanMilliseconds = scanMs;
