@@ -1,13 +1,12 @@
 // Prints, as one JSON object, what the page shares with the program and can
-// read before the core has loaded: the picture's size and resolution, the
-// window titles, the entry's text and the text font at the start, the font
-// chooser's largest size, the longest pace, and the two lines "Draw" writes.
+// read before the core has loaded: the window titles, the entry's text and
+// the text font at the start, the font chooser's largest size, and the two
+// lines "Draw" writes.
 // scripts/make-site runs it under Node.js at build time, writes it into the
 // site as constants.json and cuts the bundled fonts down to the characters
 // of its texts and the page's own.
 #include "core/command.h"
 #include "core/fontsize.h"
-#include "core/seconds.h"
 #include "core/startup.h"
 #include "core/types.h"
 
@@ -39,14 +38,6 @@ std::string Text(std::string_view text)
     return out + '"';
 }
 
-// 17 significant digits give any double back exactly.
-std::string Number(double value)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.17g", value);
-    return text;
-}
-
 std::string Bool(bool value)
 {
     return value ? "true" : "false";
@@ -60,8 +51,7 @@ int main()
     char colour[8];
     std::snprintf(colour, sizeof colour, "#%02x%02x%02x", ColorRed(font.Color), ColorGreen(font.Color),
                   ColorBlue(font.Color));
-    std::printf("{\n \"pictureSize\": %d,\n \"pictureDpi\": %d,\n \"largestPoints\": %d,\n \"longestPace\": %s,\n",
-                kPictureSize, kPictureDpi, kLargestPoints, Number(kLongestPace).c_str());
+    std::printf("{\n \"largestPoints\": %d,\n", kLargestPoints);
     std::printf(" \"controlPanelTitle\": %s,\n \"drawingWindowTitle\": %s,\n \"startEntry\": %s,\n",
                 Text(kControlPanelTitle).c_str(), Text(kDrawingWindowTitle).c_str(), Text(kStartEntry).c_str());
     std::printf(
