@@ -100,7 +100,8 @@ void TFontDialog::BuildControls()
     SizeBox->setObjectName(QStringLiteral("SizeBox"));
     SizeBox->setEditable(true);
     SizeBox->setInsertPolicy(QComboBox::NoInsert);
-    SizeBox->lineEdit()->setValidator(new QIntValidator(1, rotation::kLargestPoints, SizeBox));
+    SizeBox->lineEdit()->setValidator(
+        new QIntValidator(rotation::kSmallestPoints, rotation::kLargestPoints, SizeBox));
     for (int s : {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72})
         SizeBox->addItem(QString::number(s));
 

@@ -9,7 +9,8 @@ namespace rotation {
 // size in points turns into pixels as on the screen the program was made for.
 inline constexpr int kPictureDpi = 96;
 
-// The largest size the font chooser takes, in points; the smallest is 1.
+// The sizes the font chooser takes, in whole points.
+inline constexpr int kSmallestPoints = 1;
 inline constexpr int kLargestPoints = 1638;
 
 // A size in points as the font's height: minus the em in pixels at `dpi`,

@@ -1,6 +1,6 @@
 // Prints, as one JSON object, what the page shares with the program and can
 // read before the core has loaded: the window titles, the entry's text and
-// the text font at the start, the font chooser's largest size, and the two
+// the text font at the start, the font chooser's sizes, and the two
 // lines "Draw" writes.
 // scripts/make-site runs it under Node.js at build time, writes it into the
 // site as constants.json and cuts the bundled fonts down to the characters
@@ -51,7 +51,7 @@ int main()
     char colour[8];
     std::snprintf(colour, sizeof colour, "#%02x%02x%02x", ColorRed(font.Color), ColorGreen(font.Color),
                   ColorBlue(font.Color));
-    std::printf("{\n \"largestPoints\": %d,\n", kLargestPoints);
+    std::printf("{\n \"smallestPoints\": %d,\n \"largestPoints\": %d,\n", kSmallestPoints, kLargestPoints);
     std::printf(" \"controlPanelTitle\": %s,\n \"drawingWindowTitle\": %s,\n \"startEntry\": %s,\n",
                 Text(kControlPanelTitle).c_str(), Text(kDrawingWindowTitle).c_str(), Text(kStartEntry).c_str());
     std::printf(

@@ -19,6 +19,7 @@ export class FontChooser {
     this.strikeout = dialog.querySelector('#font-strikeout');
     this.color = dialog.querySelector('#font-color');
     this.sample = dialog.querySelector('#font-sample');
+    this.size.min = String(core.constants.smallestPoints);
     this.size.max = String(core.constants.largestPoints);
     for (const name of faceNames()) this.face.add(new Option(name, name));
     dialog.addEventListener('input', () => this.drawSample());

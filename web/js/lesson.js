@@ -52,9 +52,12 @@ export function readLink(search, start, core) {
   }
   if (q.has('size')) {
     const v = q.get('size');
-    const largest = core.constants.largestPoints;
-    if (/^[0-9]+$/.test(v) && Number(v) >= 1 && Number(v) <= largest) state.font.height = core.pointsToHeight(Number(v));
-    else refuse(`size wants whole points from 1 to ${largest}, not ${quoted(v)}`);
+    const { smallestPoints: smallest, largestPoints: largest } = core.constants;
+    if (/^[0-9]+$/.test(v) && Number(v) >= smallest && Number(v) <= largest) {
+      state.font.height = core.pointsToHeight(Number(v));
+    } else {
+      refuse(`size wants whole points from ${smallest} to ${largest}, not ${quoted(v)}`);
+    }
   }
   flag('underline', (on) => { state.font.underline = on; });
   flag('strikeout', (on) => { state.font.strikeout = on; });
