@@ -664,11 +664,12 @@ def lesson_link(page, text_before):
     """The address holds the state; a link opens it again; bad values in a
     link are named, the rest applied."""
     page.type_entry("-10")
+    page.set_value("pace", "0.5")
     page.js("document.getElementById('draw-at-once').click()")
     query = page.js("return location.search")
-    for part in ("angle=-10", "face=Liberation+Mono", "size=36", "color=%230000ff", "draw=1"):
+    for part in ("angle=-10", "pace=0.5", "face=Liberation+Mono", "size=36", "color=%230000ff", "draw=1"):
         check(part in query, f"link: the address holds {part}: {query}")
-    check("pace=" not in query and "style=" not in query and "underline=" not in query,
+    check("style=" not in query and "underline=" not in query and "strikeout=" not in query,
           f"link: only what differs from the start: {query}")
     page.draw()
     drawn_before, drawn_after = page.picture("beforeScan"), page.picture("afterScan")
@@ -688,6 +689,7 @@ def lesson_link(page, text_before):
     page = Page(page.d, url)
     page.wait(lambda: page.draws() == 1, "the link's Draw")
     check(page.el("angle").get_attribute("value") == "-10", "link: the entry is restored")
+    check(page.el("pace").get_attribute("value") == "0.5", "link: the pace is restored")
     check(page.picture("beforeScan") == drawn_before and page.picture("afterScan") == drawn_after,
           "link: the font is restored, the same pictures are drawn")
     check(page.el("draw-at-once").is_selected(), "link: drawing at once is kept")
