@@ -5,11 +5,16 @@
             (performance.now() around the calls into the WebAssembly, no
             painting), median, min and max;
   the load: from the page's start (its navigation) to the end of the first
-            "Draw" at 60, unpaced, the first load with an empty cache and
-            then reloads;
+            "Draw" at 60, unpaced, which the page makes by itself (?draw=1):
+            cold, with an empty cache (the browser's cache, the service
+            worker and its copy of the site cleared before each load), and
+            warm, loaded again as it was left; medians;
   the site: its bytes in all.
 
-usage: bench/web_bench.py [SITE_DIR] [DRAWS] [LOADS]   (build-web/site, 30, 5)
+A site from before ?draw=1 is drawn by a click as soon as it has started,
+which adds the driver's round trip; the output says so.
+
+usage: bench/web_bench.py [SITE_DIR] [DRAWS] [LOADS]   (build-web/site, 30, 9)
 """
 import os
 import statistics
@@ -21,20 +26,48 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import page_test  # noqa: E402  (its server and browser)
 
 
+def first_draw(driver, url):
+    """Loads the page and returns the milliseconds from its start to the end
+    of its first Draw, and whether a click made it."""
+    page = page_test.Page(driver, url)
+    clicked = False
+    if page.draws() == 0 and page.js("return document.documentElement.dataset.state") == "idle":
+        time.sleep(0.2)  # a page that draws by itself has begun by now
+        if page.draws() == 0 and page.js("return document.documentElement.dataset.state") == "idle":
+            page.draw()
+            clicked = True
+    page.wait(lambda: page.draws() >= 1, "the first Draw")
+    return page.js("return window.rotationPage.firstDrawDone"), clicked
+
+
+def empty_cache(driver, origin):
+    driver.execute_cdp_cmd("Network.clearBrowserCache", {})
+    driver.execute_cdp_cmd("Storage.clearDataForOrigin", {"origin": origin, "storageTypes": "all"})
+
+
 def main():
     site = sys.argv[1] if len(sys.argv) > 1 else "build-web/site"
     draws = int(sys.argv[2]) if len(sys.argv) > 2 else 30
-    loads = int(sys.argv[3]) if len(sys.argv) > 3 else 5
+    loads = int(sys.argv[3]) if len(sys.argv) > 3 else 9
     size = sum(os.path.getsize(os.path.join(d, f)) for d, _, files in os.walk(site) for f in files)
     server = page_test.Server(site)
+    origin = server.url.rstrip("/")
     with tempfile.TemporaryDirectory() as profile:
         driver = page_test.browser(profile)
         try:
-            firsts = []
+            driver.execute_cdp_cmd("Network.enable", {})
+            cold, warm, clicked = [], [], False
             for i in range(loads):
-                page = page_test.Page(driver, f"{server.url}?load={i}")
-                page.draw()
-                firsts.append(page.js("return window.rotationPage.firstDrawDone"))
+                driver.get("about:blank")
+                empty_cache(driver, origin)
+                ms, c = first_draw(driver, f"{server.url}?draw=1&load=cold{i}")
+                cold.append(ms)
+                clicked |= c
+            for i in range(loads):
+                ms, c = first_draw(driver, f"{server.url}?draw=1&load=warm{i}")
+                warm.append(ms)
+                clicked |= c
+            page = page_test.Page(driver, server.url)
             scans = []
             for _ in range(draws):
                 page.draw()
@@ -44,8 +77,10 @@ def main():
             server.close()
     print(f"scan at 60, {draws} draws: median {statistics.median(scans):.2f} ms, "
           f"min {min(scans):.2f}, max {max(scans):.2f} ({statistics.median(scans) * 1e6 / 250000:.1f} ns a pixel)")
-    print(f"load to the first Draw's end: first {firsts[0]:.0f} ms (empty cache), then "
-          + ", ".join(f"{v:.0f}" for v in firsts[1:]) + " ms")
+    how = " (drawn by a click: the page does not draw by itself)" if clicked else ""
+    print(f"load to the first Draw's end{how}, {loads} loads each:")
+    print(f"  cold (empty cache): median {statistics.median(cold):.0f} ms, min {min(cold):.0f}, max {max(cold):.0f}")
+    print(f"  warm:               median {statistics.median(warm):.0f} ms, min {min(warm):.0f}, max {max(warm):.0f}")
     print(f"site: {size} bytes")
 
 

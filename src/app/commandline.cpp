@@ -1,12 +1,11 @@
 #include "app/commandline.h"
 
-#include "app/pacer.h"
 #include "core/exitstatus.h"
+#include "core/seconds.h"
 
 #include <QCommandLineParser>
-#include <QLocale>
 
-#include <cmath>
+#include <optional>
 
 namespace {
 
@@ -49,25 +48,20 @@ QString AsTyped(const QStringList &arguments, const QString &name)
     return QStringLiteral("-") + name;
 }
 
-// A pace in seconds: a decimal number from 0 to the longest pace.
+// A pace in seconds, as every part of the program reads seconds.
 bool ParsePace(const QString &text, double &seconds)
 {
-    QLocale c = QLocale::c();
-    c.setNumberOptions(QLocale::RejectGroupSeparator);
-    bool ok = false;
-    const double v = c.toDouble(text, &ok);
-    if (!ok || !std::isfinite(v) || v < 0 || v > TPacer::kLongestPace)
+    const std::optional<double> v = rotation::ReadSeconds(text.toStdString(), rotation::kPaceRange);
+    if (!v)
         return false;
-    seconds = v;
+    seconds = *v;
     return true;
 }
 
 QString PaceError(const QString &what, const QString &text)
 {
-    return QStringLiteral("%1 wants seconds from 0 to %2, not %3")
-        .arg(what)
-        .arg(TPacer::kLongestPace)
-        .arg(Quoted(text));
+    return QString::fromStdString(
+        rotation::SecondsError(what.toStdString(), rotation::kPaceRange, Quoted(text).toStdString()));
 }
 
 } // namespace
@@ -214,7 +208,7 @@ QString CommandLineHelp()
                           "Exit status: 0 when the program ends (closing the drawing window, or\n"
                           "\"Exit\"); %3 when no display, or no platform asked for, can be used;\n"
                           "%4 for a bad option.\n")
-               .arg(TPacer::kLongestPace)
+               .arg(rotation::kLongestPace)
                .arg(TCommandLine().Pace)
                .arg(rotation::kExitFailure)
                .arg(rotation::kExitUsage);

@@ -6,6 +6,7 @@
 #include "app/graph2d_2005.h"
 #include "core/angletext.h"
 #include "core/command.h"
+#include "core/startup.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -33,7 +34,7 @@ TControl_Panel::TControl_Panel()
 {
     // The stored layout: positions and sizes in screen pixels.
     setObjectName(QStringLiteral("Control_Panel"));
-    setWindowTitle(QStringLiteral("Control Panel"));
+    setWindowTitle(QString::fromUtf8(rotation::kControlPanelTitle));
     SetBounds(16, 42, 187, 173);
     setFont(PixelFont(QStringLiteral("MS Sans Serif"), 10));
 
@@ -43,7 +44,7 @@ TControl_Panel::TControl_Panel()
     Button2 = new QPushButton(QStringLiteral("Exit"), this);
     Button2->setObjectName(QStringLiteral("Button2"));
     Button2->setGeometry(7, 46, 72, 33);
-    Edit1 = new QLineEdit(QStringLiteral("60"), this);
+    Edit1 = new QLineEdit(QString::fromUtf8(rotation::kStartEntry), this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setGeometry(39, 85, 40, 21);
     // The entry takes text of any length; the conversion copes with it.
@@ -88,7 +89,7 @@ void TControl_Panel::SetDrawCaption(QObject *)
     Draw2D->ClearImage(255, 255, 255);
     Draw2D->SetTop(40);
     Draw2D->SetLeft(202);
-    Draw2D->setWindowTitle(QStringLiteral("Using of the Rotation"));
+    Draw2D->setWindowTitle(QString::fromUtf8(rotation::kDrawingWindowTitle));
     Draw2D->show();
     Draw2D->Canvas.Font = rotation::StartupTextFont();
     // "Exit" ends the program at once, during a paced scan too.

@@ -2,6 +2,7 @@
 
 #include "app/fontsample.h"
 #include "app/windowframe.h"
+#include "core/fontsize.h"
 #include "qtsurface/fontmapping.h"
 
 #include <QCheckBox>
@@ -20,7 +21,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cmath>
 
 using rotation::TColor;
 
@@ -29,7 +29,6 @@ namespace {
 enum Style { Regular, Italic, Bold, BoldItalic };
 constexpr int kNormalWeight = 400;
 constexpr int kBoldWeight = 700;
-constexpr int kLargestPoints = 1638;
 
 int ScreenDpi()
 {
@@ -71,16 +70,6 @@ const QList<QPair<QString, TColor>> &BasicColors()
 
 } // namespace
 
-int PointsToHeight(int points, int dpi)
-{
-    return -static_cast<int>(std::lround(static_cast<double>(points) * dpi / 72.0));
-}
-
-int HeightToPoints(int height, int dpi)
-{
-    return static_cast<int>(std::lround(static_cast<double>(std::abs(height)) * 72.0 / dpi));
-}
-
 TFontDialog::TFontDialog(QWidget *parent)
     : QDialog(parent),
       placement_(new TWindowPlacement(this, [this](const QMargins &frame) { return OverOwner(frame); }))
@@ -111,7 +100,8 @@ void TFontDialog::BuildControls()
     SizeBox->setObjectName(QStringLiteral("SizeBox"));
     SizeBox->setEditable(true);
     SizeBox->setInsertPolicy(QComboBox::NoInsert);
-    SizeBox->lineEdit()->setValidator(new QIntValidator(1, kLargestPoints, SizeBox));
+    SizeBox->lineEdit()->setValidator(
+        new QIntValidator(rotation::kSmallestPoints, rotation::kLargestPoints, SizeBox));
     for (int s : {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72})
         SizeBox->addItem(QString::number(s));
 
@@ -197,8 +187,8 @@ void TFontDialog::LoadFrom(const rotation::TFontDesc &font)
     FaceBox->setCurrentIndex(FaceBox->findText(face));
     StyleBox->setCurrentIndex(font.Bold ? (font.Italic ? BoldItalic : Bold) : (font.Italic ? Italic : Regular));
     const int dpi = ScreenDpi();
-    const int points = font.Height < 0 ? HeightToPoints(font.Height, dpi)
-                                       : qRound(rotation::qt::ResolveFont(font).Em * 72.0 / dpi);
+    const int points = font.Height < 0 ? rotation::HeightToPoints(font.Height, dpi)
+                                       : rotation::EmToPoints(rotation::qt::ResolveFont(font).Em, dpi);
     SizeBox->setEditText(QString::number(points));
     StrikeOutBox->setChecked(font.StrikeOut);
     UnderlineBox->setChecked(font.Underline);
@@ -234,7 +224,7 @@ void TFontDialog::UpdateSample()
 {
     rotation::TFontDesc f;
     f.Name = FaceBox->currentText().toStdString();
-    f.Height = PointsToHeight(ChosenPoints(), ScreenDpi());
+    f.Height = rotation::PointsToHeight(ChosenPoints(), ScreenDpi());
     f.Bold = StyleBox->currentIndex() >= Bold;
     f.Italic = StyleBox->currentIndex() == Italic || StyleBox->currentIndex() == BoldItalic;
     f.Underline = UnderlineBox->isChecked();
@@ -257,7 +247,7 @@ bool TFontDialog::Execute()
 
     rotation::TFontDesc chosen = Font;
     chosen.Name = FaceBox->currentText().toStdString();
-    chosen.Height = PointsToHeight(ChosenPoints(), ScreenDpi());
+    chosen.Height = rotation::PointsToHeight(ChosenPoints(), ScreenDpi());
     const int weight = StyleBox->currentIndex() >= Bold ? kBoldWeight : kNormalWeight;
     chosen.Bold = weight > kNormalWeight;
     chosen.Italic = StyleBox->currentIndex() == Italic || StyleBox->currentIndex() == BoldItalic;

@@ -60,8 +60,3 @@ private:
 // placement of a dialog guesses the frame from other windows' and can
 // leave it a frame's width off the screen.)
 QRect CentredOver(const QRect &owner, const QSize &size, const QRect &available);
-
-// Screen resolution conversions as the chooser does them (rounded, as the
-// system's MulDiv rounds).
-int PointsToHeight(int points, int dpi);
-int HeightToPoints(int height, int dpi);

@@ -1,5 +1,7 @@
 #include "app/pacer.h"
 
+#include "core/seconds.h"
+
 #include <QApplication>
 #include <QEventLoop>
 #include <QKeyEvent>
@@ -128,7 +130,7 @@ TPacer::~TPacer() = default;
 
 void TPacer::SetPace(double seconds)
 {
-    pace_ = std::isfinite(seconds) && seconds > 0 ? std::min(seconds, kLongestPace) : 0;
+    pace_ = std::isfinite(seconds) && seconds > 0 ? std::min(seconds, rotation::kLongestPace) : 0;
 }
 
 void TPacer::SetClock(std::unique_ptr<TPaceClock> clock)

@@ -55,9 +55,6 @@ private:
 
 class TPacer {
 public:
-    // The longest pace taken, in seconds: an hour.
-    static constexpr double kLongestPace = 3600;
-
     // `ending` tells whether the program has been asked to end.
     explicit TPacer(std::function<bool()> ending);
     ~TPacer();

@@ -156,14 +156,9 @@ std::string ShortestDecimalText(double d)
         return NonFiniteText(d);
     if (d == 0)
         return std::signbit(d) ? "-0" : "0";
-    // The fewest digits whose nearest double is d again. Read back in the
-    // double format's own exponent range, subnormals included, so that a
-    // subnormal is rounded once, as a reader of the text would.
-    const mpfr_exp_t emin = mpfr_get_emin();
-    const mpfr_exp_t emax = mpfr_get_emax();
-    mpfr_t x, back;
+    // The fewest digits whose nearest double is d again.
+    mpfr_t x;
     mpfr_init2(x, 53);
-    mpfr_init2(back, 53);
     mpfr_set_d(x, d, MPFR_RNDN); // exact
     std::string text;
     for (int digits = 1; digits <= 17; ++digits) {
@@ -175,13 +170,7 @@ std::string ShortestDecimalText(double d)
         const bool negative = number[0] == '-';
         const std::string reread =
             std::string(negative ? "-0." : "0.") + number.substr(negative ? 1 : 0) + "e" + std::to_string(e);
-        mpfr_set_emin(-1073);
-        mpfr_set_emax(1024);
-        const int t = mpfr_strtofr(back, reread.c_str(), nullptr, 10, MPFR_RNDN);
-        mpfr_subnormalize(back, t, MPFR_RNDN);
-        mpfr_set_emin(emin);
-        mpfr_set_emax(emax);
-        if (mpfr_get_d(back, MPFR_RNDN) == d || digits == 17) {
+        if (DecimalToDouble(reread) == d || digits == 17) {
             // Trailing zeros say nothing here.
             while (number.size() > 1 && number.back() == '0')
                 number.pop_back();
@@ -190,7 +179,6 @@ std::string ShortestDecimalText(double d)
         }
     }
     mpfr_clear(x);
-    mpfr_clear(back);
     return text;
 }
 
@@ -202,6 +190,28 @@ Extended Sine(double a)
 Extended Cosine(double a)
 {
     return Trig(a, mpfr_cos);
+}
+
+double DecimalToDouble(std::string_view digits)
+{
+    // MPFR reads the point whatever the locale says. Read in the double
+    // format's own exponent range, subnormals included, so that the value is
+    // rounded once, to the bits the double has there; then reading it back
+    // as a double is exact.
+    const std::string text(digits);
+    const mpfr_exp_t emin = mpfr_get_emin();
+    const mpfr_exp_t emax = mpfr_get_emax();
+    mpfr_t x;
+    mpfr_init2(x, 53);
+    mpfr_set_emin(-1073);
+    mpfr_set_emax(1024);
+    const int t = mpfr_strtofr(x, text.c_str(), nullptr, 10, MPFR_RNDN);
+    mpfr_subnormalize(x, t, MPFR_RNDN);
+    mpfr_set_emin(emin);
+    mpfr_set_emax(emax);
+    const double value = mpfr_get_d(x, MPFR_RNDN);
+    mpfr_clear(x);
+    return value;
 }
 
 // Both back ends need MPFR's exponent range for the sine and cosine; the x87

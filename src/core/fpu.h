@@ -32,6 +32,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #if defined(ROTATION_ARITHMETIC_X87)
 #include "core/fpu_x87.h"
@@ -102,6 +103,13 @@ std::string DecimalText(Extended v, int digits);
 // The shortest decimal text that reads back as d: 0.1 is "0.1",
 // pi / 3 is "1.0471975511965979". The same forms as DecimalText.
 std::string ShortestDecimalText(double d);
+// The double nearest a decimal number written as ASCII digits with at most
+// one point among them ("12", "0.5", ".5", "5."), and optionally a sign and
+// an exponent ("-0.15e-7"), ties to even, rounded once also below the normal
+// range (from MPFR, on either back end, whatever the C locale's decimal
+// point). Beyond the double range it is an infinity. Only for text of that
+// form: the caller checks it.
+double DecimalToDouble(std::string_view digits);
 
 // Raised where the command starts when the arithmetic is not set up as it
 // must be (on x87: the control word no longer at 64-bit precision and

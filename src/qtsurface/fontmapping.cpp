@@ -1,5 +1,6 @@
 #include "qtsurface/fontmapping.h"
-#include "qtsurface/rasterimage.h"
+
+#include "core/fontsize.h"
 
 #include <QFontDatabase>
 #include <QGuiApplication>

@@ -1,5 +1,6 @@
 #include "qtsurface/rasterimage.h"
 
+#include "core/fontsize.h"
 #include "core/raster.h"
 
 namespace rotation::qt {

@@ -9,10 +9,6 @@ class TRaster;
 
 namespace rotation::qt {
 
-// Resolution of the picture for text: 96 pixels per inch, so that a font
-// size in points turns into pixels as on the screen the program was made for.
-inline constexpr int kPictureDpi = 96;
-
 // A QImage in blue-green-red byte order over the raster's own bytes, with
 // its row stride: whatever QPainter draws lands in the raster, and whatever
 // the core writes shows in the image. No copy; valid while the raster keeps

@@ -1,6 +1,7 @@
 #include "render/rendercommandline.h"
 
 #include "core/exitstatus.h"
+#include "core/seconds.h"
 #include "qtsurface/quoted.h"
 #include "render/imagefile.h"
 #include "render/scananimation.h"
@@ -9,8 +10,8 @@
 #include <QCommandLineParser>
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
+#include <optional>
 
 namespace rotation::render {
 
@@ -215,21 +216,6 @@ bool ParseWhole(const QByteArray &text, long low, long high, int &value)
     return true;
 }
 
-// Seconds in decimal: digits with an optional fraction, nothing around them,
-// no exponent. (from_chars would take a sign, "inf" and "nan" too: seconds
-// start with a digit or the point.)
-bool ParseSeconds(const QByteArray &text, double low, double high, double &value)
-{
-    if (text.isEmpty() || !(std::isdigit(static_cast<unsigned char>(text[0])) || text[0] == '.'))
-        return false;
-    double v = 0;
-    if (!ReadWhole(text, std::from_chars(text.constBegin(), text.constEnd(), v, std::chars_format::fixed)) ||
-        !(v >= low && v <= high))
-        return false;
-    value = v;
-    return true;
-}
-
 // Hundredths of a second as seconds: 65535 is "655.35". (The double nearest
 // to n / 100 is far closer to it than half a hundredth, so two decimals give
 // n back exactly.)
@@ -423,9 +409,11 @@ TParsedCommandLine ParseCommandLine(const std::vector<QByteArray> &arguments)
     if (parser.isSet(o.Duration)) {
         if (!animation)
             return fail("--duration needs -o FILE.gif");
-        if (!ParseSeconds(value(o.Duration), kShortestDuration, kLongestDuration, a.Duration))
-            return fail("--duration wants seconds from " + Number(kShortestDuration).toStdString() + " to " +
-                        Number(kLongestDuration).toStdString() + ", not " + Quoted(value(o.Duration)));
+        const TSecondsRange range{kShortestDuration, kLongestDuration};
+        const std::optional<double> seconds = ReadSeconds(value(o.Duration).toStdString(), range);
+        if (!seconds)
+            return fail(SecondsError("--duration", range, Quoted(value(o.Duration))));
+        a.Duration = *seconds;
         const long delay = TScanAnimation::LongestDelay(a.Render.Size, a.Every, a.Duration);
         if (delay > TGifAnimation::kLongestDelay)
             return fail("--duration " + Quoted(value(o.Duration)) + " would show a frame for " + Seconds(delay) +

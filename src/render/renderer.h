@@ -5,6 +5,7 @@
 #include "core/command.h"
 #include "core/explanation.h"
 #include "core/scanhistory.h"
+#include "core/startup.h"
 
 #include <QString>
 
@@ -16,7 +17,7 @@
 namespace rotation::render {
 
 struct TRenderOptions {
-    std::string Angle = "60"; // the entry text, converted as the program does
+    std::string Angle = kStartEntry; // the entry text, converted as the program does
     TFontDesc Font = StartupTextFont();
     int Size = kPictureSize; // the picture is Size x Size
     bool Stats = false;      // count what the scan does (slower)

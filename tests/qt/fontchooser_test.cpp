@@ -2,6 +2,7 @@
 // does, its scripts, its sample and where it opens.
 #include "app/fontsample.h"
 #include "apptest.h"
+#include "core/fontsize.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -11,6 +12,8 @@
 #include <algorithm>
 
 using namespace apptest;
+using rotation::HeightToPoints;
+using rotation::PointsToHeight;
 
 namespace {
 

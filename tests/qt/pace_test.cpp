@@ -272,6 +272,12 @@ void PaceTest::paceFromTheCommandLine_data()
                                      << "--pace wants seconds from 0 to 3600, not '1,5'";
     QTest::newRow("infinite") << QStringList{"--pace", "inf"} << "-" << 0.0
                               << "--pace wants seconds from 0 to 3600, not 'inf'";
+    // seconds as rotation-render's --duration reads them: digits and a point
+    QTest::newRow("an exponent") << QStringList{"--pace", "1e1"} << "-" << 0.0
+                                 << "--pace wants seconds from 0 to 3600, not '1e1'";
+    QTest::newRow("a sign") << QStringList{"--pace", "+2"} << "-" << 0.0
+                            << "--pace wants seconds from 0 to 3600, not '+2'";
+    QTest::newRow("a leading point") << QStringList{"--pace", ".25"} << "-" << 0.25 << "";
     QTest::newRow("no value") << QStringList{"--pace"} << "-" << 0.0 << "missing value after '--pace'";
     QTest::newRow("a bad variable") << QStringList() << "soon" << 0.0
                                     << "ROTATION_PACE wants seconds from 0 to 3600, not 'soon'";

@@ -75,6 +75,10 @@ void RenderCommandLineTest::commandLineRejects_data()
         << longest.arg("655.36", "655.36");
     QTest::newRow("duration of an hour over 5 frames")
         << QByteArrayList{"--every", "100", "--duration", "3600", o, "a.gif"} << longest.arg("3600", "720.00");
+    // the seconds of --pace, by the same rule, in --duration's own range
+    const QString duration = "--duration wants seconds from 0.01 to 3600, not '%1'";
+    for (const char *bad : {"0", "0.009", "3600.01", "-1", "1e2", "inf", " 5", "5,5"})
+        QTest::addRow("duration '%s'", bad) << QByteArrayList{"--duration", bad, o, "a.gif"} << duration.arg(bad);
     const QString size = "--size wants a whole number from 1 to 20000, not '%1'";
     for (const char *bad : {" 5", "5 ", "\t5", "5x", "0", "20001", "-3", "", "0x10", "99999999999999999999"})
         QTest::addRow("size '%s'", bad)

@@ -2,21 +2,40 @@
 """The page in a browser against rotation-render, pixel for pixel.
 
 Serves the built site on 127.0.0.1 only and drives Debian's Chromium,
-headless, through chromedriver: for every entry of the table it types the
-entry, clicks "Draw", waits until the command is over, takes the picture
-just before the scan and after it from the page, and has rotation-render
-scan the same before-picture (--from); the two after-pictures must be the
-same, pixel for pixel. It also checks the error box (its title, text, the
-picture it leaves and where the focus goes), "Font" with another face and
-colour, a second "Draw" during a paced scan, and "Exit".
+headless, through chromedriver:
 
-usage: page_test.py SITE_DIR ROTATION_RENDER
-A missing browser or driver is a failure, never a skip.
+- for every entry of the table it types the entry, clicks "Draw", waits
+  until the command is over, takes the picture just before the scan and
+  after it from the page, and has rotation-render scan the same
+  before-picture (--from): the two after-pictures must be the same, pixel
+  for pixel; the status line says the angle the entry was read as;
+- the text's place against rotation-render --before (the default font and
+  Liberation Mono 36), a picture of one's own (opened and dropped, of the
+  picture's size and not) against --from, the error box, "Font" (its size
+  checks), Enter in the entry, a refused pace, the address as the lesson's
+  state (a link round trip, a link with bad values), "Copy link", a second
+  "Draw" during a paced scan, "Save as PNG" and "Exit";
+- axe-core in the page at rest, with the error box and with the font
+  chooser open, and on a phone;
+- a phone (390 x 844 CSS pixels at 3 device pixels each, touch): the panel
+  above the picture, the picture at whole device pixels, 44 pixel buttons,
+  a tap on "Draw"; browser zoom enlarges the picture;
+- offline: the page starts and draws with the server gone, a new version of
+  the site replaces the kept one at the next load, and it can be installed;
+- a font or the .wasm that cannot be loaded is named with the reason;
+- no Content-Security-Policy violation and no console error anywhere; the
+  site within its size.
+
+usage: page_test.py SITE_DIR ROTATION_RENDER AXE_JS
+(AXE_JS: axe.min.js of the axe-core that tests/web/package-lock.json pins;
+scripts/test installs it with npm ci.) A missing browser, driver or tool is a
+failure, never a skip.
 """
 import base64
 import functools
 import http.server
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -28,20 +47,25 @@ import zlib
 
 CHROMIUM = "/usr/bin/chromium"
 CHROMEDRIVER = "/usr/bin/chromedriver"
+# The site's bytes in all, at most: the page, its modules, the .wasm, the
+# fonts, the icons.
+SITE_BUDGET = 600_000
 
-# Entry, and what the command ends with: None when it finishes, else the
-# error box's text.
+# Entry; what the command ends with (None when it finishes, else the error
+# box's text); the angle the status line says it was read as, and whether
+# the entry was a number as written.
 ENTRIES = [
-    ("60", None),
-    ("-10", None),
-    ("1e21", None),
-    ("0", None),
-    ("abc", None),
-    ("0.1234567890123456789012345678901234567890123", None),
-    ("-59.99999999999999999999999999", None),
-    ("60°", None),  # a character beyond ASCII, as the entry gives it to the command
-    ("1e400", "Floating point overflow."),
-    ("1e6000", "Invalid floating point operation."),
+    ("60", None, "60", True),
+    ("-10", None, "-10", True),
+    ("1e21", None, "1e+21", True),
+    ("0", None, "0", True),
+    ("abc", None, "0", False),
+    ("0.1234567890123456789012345678901234567890123", None, "0.12345678901234568", True),
+    ("-59.99999999999999999999999999", None, "-60", True),
+    ("60°", None, "60", False),  # a character beyond ASCII, as the entry gives it to the command
+    ("６０", None, "0", False),  # fullwidth digits are no digits to the program
+    ("1e400", "Floating point overflow.", None, None),
+    ("1e6000", "Invalid floating point operation.", None, None),
 ]
 
 failures = []
@@ -51,6 +75,7 @@ def check(ok, what):
     if not ok:
         failures.append(what)
         print("FAIL", what, flush=True)
+    return ok
 
 
 # --- Pictures -----------------------------------------------------------------
@@ -125,23 +150,62 @@ def non_white(pixels):
     return sum(1 for i in range(0, len(data), 3) if data[i:i + 3] != b"\xff\xff\xff")
 
 
+def bounding_box(pixels):
+    """Left, top, right, bottom of the pixels that are not white."""
+    width, height, data = pixels
+    rows = [y for y in range(height) if data[y * width * 3:(y + 1) * width * 3].count(255) != width * 3]
+    columns = [x for x in range(width)
+               if any(data[(y * width + x) * 3:(y * width + x) * 3 + 3] != b"\xff\xff\xff" for y in rows)]
+    return (columns[0], rows[0], columns[-1], rows[-1]) if rows else None
+
+
+def placed(source, size, left, top):
+    """`source` placed with its top-left corner at (left, top) in a white
+    picture of size x size, cut where it does not fit."""
+    width, height, data = source
+    out = bytearray(b"\xff" * (size * size * 3))
+    for y in range(size):
+        sy = y - top
+        if not 0 <= sy < height:
+            continue
+        for x in range(size):
+            sx = x - left
+            if 0 <= sx < width:
+                out[(y * size + x) * 3:(y * size + x) * 3 + 3] = data[(sy * width + sx) * 3:(sy * width + sx) * 3 + 3]
+    return size, size, bytes(out)
+
+
 # --- The page -------------------------------------------------------------------
 
 
 class Server:
-    """The site on 127.0.0.1, on a port the system picks."""
+    """A site on 127.0.0.1, on a port the system picks (or `port`)."""
 
-    def __init__(self, site):
+    def __init__(self, site, port=0):
         handler = functools.partial(QuietHandler, directory=site)
-        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
-        self.url = f"http://127.0.0.1:{self.httpd.server_address[1]}/"
+        self.httpd = QuietServer(("127.0.0.1", port), handler)
+        self.port = self.httpd.server_address[1]
+        self.url = f"http://127.0.0.1:{self.port}/"
         threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
 
     def close(self):
+        """Stops serving and closes the port: the browser's requests are
+        refused, as with a server that is gone."""
         self.httpd.shutdown()
+        self.httpd.server_close()
+
+
+class QuietServer(http.server.ThreadingHTTPServer):
+    def handle_error(self, request, client_address):
+        # A browser that drops a request it no longer needs is no fault.
+        if not isinstance(sys.exc_info()[1], ConnectionError):
+            super().handle_error(request, client_address)
 
 
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    # Connections kept open between requests, as any web server keeps them.
+    protocol_version = "HTTP/1.1"
+
     def log_message(self, *args):
         pass
 
@@ -160,14 +224,25 @@ def browser(profile, downloads=None):
     if downloads:
         options.add_experimental_option("prefs", {"download.default_directory": downloads,
                                                   "download.prompt_for_download": False})
-    return webdriver.Chrome(service=Service(executable_path=CHROMEDRIVER), options=options)
+    driver = webdriver.Chrome(service=Service(executable_path=CHROMEDRIVER), options=options)
+    driver.set_page_load_timeout(60)
+    return driver
 
 
 class Page:
     def __init__(self, driver, url):
         self.d = driver
         driver.get(url)
-        self.wait(lambda: self.js("return document.documentElement.dataset.state") == "idle", "the page to start")
+        self.wait_started()
+
+    def wait_started(self):
+        self.wait(lambda: self.js("return document.documentElement.dataset.state") == "idle"
+                  or self.js("return document.getElementById('loading').textContent").startswith("rotation could not"),
+                  "the page to start")
+        loading = self.js("return document.getElementById('loading').hidden ? '' "
+                          ": document.getElementById('loading').textContent")
+        if loading:
+            raise RuntimeError(f"the page did not start: {loading}")
 
     def js(self, script, *args):
         return self.d.execute_script(script, *args)
@@ -193,31 +268,606 @@ class Page:
     def draws(self):
         return self.js("return window.rotationPage.draws")
 
+    def status(self):
+        return self.js("return document.getElementById('status').textContent")
+
     def error_open(self):
         return self.js("return document.getElementById('error-box').open")
 
-    def draw(self):
-        """Clicks "Draw", waits until it is over or its error box shows."""
+    def draw(self, press=None):
+        """Clicks "Draw" (or calls `press`), waits until it is over or its
+        error box shows."""
         before = self.draws()
-        self.el("draw").click()
+        (press or self.el("draw").click)()
         self.wait(lambda: self.draws() > before or self.error_open(), "Draw to end")
 
     def picture(self, which):
         return from_data_url(self.js(f"return window.rotationPage.{which}"))
 
+    def focused(self):
+        return self.js("return document.activeElement.id || document.activeElement.tagName")
 
-def render(renderer, work, entry, before_png, name):
-    before = os.path.join(work, name + "-before.png")
-    after = os.path.join(work, name + "-after.ppm")
-    with open(before, "wb") as f:
-        f.write(before_png)
-    result = subprocess.run([renderer, "--from", before, "-a", entry, "-o", after],
-                            capture_output=True, text=True)
-    return result, after
+    def set_value(self, id_, value):
+        self.js("""const e = document.getElementById(arguments[0]); e.value = arguments[1];
+                   e.dispatchEvent(new Event('input', {bubbles: true}));
+                   e.dispatchEvent(new Event('change', {bubbles: true}));""", id_, value)
+
+    def console_errors(self):
+        return [e["message"] for e in self.d.get_log("browser") if e["level"] == "SEVERE"]
+
+
+class Renderer:
+    def __init__(self, path, work):
+        self.path, self.work, self.n = path, work, 0
+
+    def run(self, *args):
+        return subprocess.run([self.path, *args], capture_output=True, text=True)
+
+    def scan_of(self, entry, before_png):
+        """rotation-render --from the picture before the scan: its pixels
+        after the scan, or the failed run."""
+        self.n += 1
+        before = os.path.join(self.work, f"from{self.n}.png")
+        after = os.path.join(self.work, f"from{self.n}.ppm")
+        with open(before, "wb") as f:
+            f.write(before_png)
+        result = self.run("--from", before, "-a", entry, "-o", after)
+        if result.returncode != 0:
+            return result
+        with open(after, "rb") as f:
+            return ppm_pixels(f.read())
+
+    def before_of(self, *font):
+        """The picture just before the scan, with the text in `font`
+        (rotation-render's options)."""
+        self.n += 1
+        before = os.path.join(self.work, f"before{self.n}.ppm")
+        result = self.run(*font, "--before", before, "-o", os.path.join(self.work, f"after{self.n}.ppm"))
+        assert result.returncode == 0, result.stderr
+        with open(before, "rb") as f:
+            return ppm_pixels(f.read())
+
+
+def check_scan(page, renderer, entry, what):
+    """The page's picture after the scan against rotation-render --from the
+    page's picture before it."""
+    reference = renderer.scan_of(entry, page.picture("beforeScan"))
+    if not isinstance(reference, tuple):
+        return check(False, f"{what}: rotation-render --from: {reference.stderr.strip()}")
+    diff = differing(png_pixels(page.picture("afterScan")), reference)
+    return check(diff == "", f"{what}: the page's picture against rotation-render's: {diff}")
+
+
+def check_placement(page_before, reference_before, what):
+    """The text's bounding box in the page's picture before the scan within
+    a pixel of rotation-render's."""
+    mine, theirs = bounding_box(page_before), bounding_box(reference_before)
+    close = mine and theirs and all(abs(a - b) <= 1 for a, b in zip(mine, theirs))
+    check(close, f"{what}: the text's box (left, top, right, bottom) is {mine} on the page, "
+                 f"{theirs} in rotation-render's picture")
+
+
+def done_text(angle, is_number, entry, own=None):
+    read = "" if is_number else f" “{entry}” is not a number as written, and was read as {angle}."
+    return f"Done: {f'{own} ' if own else ''}drawn at α = {angle}.{read}"
+
+
+def run_axe(page, axe_source, state):
+    """axe-core's violations in the page as it stands, none expected."""
+    if not page.js("return typeof window.axe === 'object'"):
+        page.js(axe_source)
+    found = page.d.execute_async_script(
+        "const done = arguments[arguments.length - 1];"
+        "axe.run(document, {resultTypes: ['violations']})"
+        ".then((r) => done(r.violations.map((v) => `${v.id}: ${v.help} (${v.nodes.map((n) => n.target).join(', ')})`)),"
+        "      (e) => done([`axe failed: ${e}`]));")
+    check(found == [], f"axe, {state}: {found}")
+    print(f"ok axe, {state}: {len(found)} violations", flush=True)
+
+
+def check_quiet(page, what):
+    """No Content-Security-Policy violation and no console error."""
+    violations = page.js("return window.rotationPage ? window.rotationPage.violations : []")
+    check(violations == [], f"{what}: the Content-Security-Policy blocked {violations}")
+    severe = page.console_errors()
+    check(severe == [], f"{what}: the page's console has errors: {severe}")
+
+
+# --- On a desktop ---------------------------------------------------------------
+
+
+def desktop(driver, server, renderer, work, downloads, axe_source):
+    from selenium.webdriver.common.keys import Keys
+
+    page = Page(driver, server.url)
+    check(page.focused() == "draw", "Draw has the focus at the start")
+    check(page.js("const c = document.getElementById('picture'); return [c.width, c.height]") == [500, 500],
+          "the picture is a 500 x 500 canvas")
+    check(page.el("angle").get_attribute("value") == "60", "the entry starts with 60")
+    check(page.js("return [document.getElementById('panel-title').textContent,"
+                  " document.getElementById('drawing-title').textContent]") == ["Control Panel", "Using of the Rotation"],
+          "the windows' titles are the program's")
+    check(page.js("return document.getElementById('angle').labels[0].textContent") == "α =",
+          "the entry's label is α =")
+    check(page.el("angle").accessible_name == "α =, the angle in degrees",
+          f"the entry's accessible name says what it is: {page.el('angle').accessible_name!r}")
+    check(page.js("const s = getComputedStyle(document.getElementById('picture'));"
+                  "return [s.width, s.height, s.imageRendering]") == ["500px", "500px", "pixelated"],
+          "one picture pixel to one device pixel, crisp when zoomed")
+    check(page.js("return document.querySelectorAll('h1').length") == 1, "the running page has one h1")
+    run_axe(page, axe_source, "at rest")
+    # Every control by Tab, in the desktop's order.
+    order = []
+    for _ in range(4):
+        page.d.switch_to.active_element.send_keys(Keys.TAB)
+        order.append(page.focused())
+    check(order[:3] == ["exit", "angle", "font"], f"Tab goes Draw, Exit, the entry, Font, not {order}")
+    page.js("document.getElementById('draw').focus()")
+
+    first_text_before = None
+    last_after = page.picture("pictureNow()")
+    for entry, error, angle, is_number in ENTRIES:
+        page.type_entry(entry)
+        page.draw()
+        if error is None:
+            check(not page.error_open(), f"{entry}: no error box")
+            before = page.picture("beforeScan")
+            check_scan(page, renderer, entry, entry)
+            check(non_white(png_pixels(before)) > 1000, f"{entry}: the text is in the picture before the scan")
+            expected = done_text(angle, is_number, entry)
+            check(page.status() == expected, f"{entry}: the status line says {page.status()!r}, not {expected!r}")
+            if entry == "60":
+                first_text_before = before
+                # The text where rotation-render puts it, in the default font.
+                check_placement(png_pixels(before), renderer.before_of(), "the default font")
+            last_after = page.picture("afterScan")
+            print(f"ok {entry!r}: scan {page.js('return window.rotationPage.scanMilliseconds'):.1f} ms", flush=True)
+            continue
+        # The error box: modal, titled "rotation", the program's text, OK.
+        check(page.error_open(), f"{entry}: the error box shows")
+        check(page.js("return document.getElementById('error-title').textContent") == "rotation",
+              f"{entry}: the box is titled rotation")
+        text = page.js("return document.getElementById('error-text').textContent")
+        check(text == error, f"{entry}: the box says {text!r}, not {error!r}")
+        check(page.status() == f"Error: {error}", f"{entry}: the status line says {page.status()!r}")
+        left = page.picture("pictureNow()")
+        result = renderer.scan_of(entry, first_text_before)
+        check(not isinstance(result, tuple) and result.returncode == 1 and error.rstrip(".") in result.stderr,
+              f"{entry}: rotation-render fails alike")
+        if entry == "1e400":
+            # The conversion fails before the picture is touched.
+            check(differing(png_pixels(left), png_pixels(last_after)) == "", f"{entry}: the picture is left as it was")
+            run_axe(page, axe_source, "the error box open")
+        else:
+            # The sine fails after the clear and the text.
+            check(differing(png_pixels(left), png_pixels(first_text_before)) == "",
+                  f"{entry}: the picture is left cleared, with its text")
+        buttons = page.js("return [...document.querySelectorAll('#error-box button')].map(b => b.textContent)")
+        check(buttons == ["OK"], f"{entry}: one OK button, not {buttons}")
+        count = page.draws()
+        page.js("document.querySelector('#error-box button').click()")
+        page.wait(lambda: page.draws() > count, f"{entry}: the command to end after OK")
+        check(page.focused() == "angle", f"{entry}: the focus is back on the entry")
+        print(f"ok {entry!r}: {text}", flush=True)
+
+    # Enter in the entry draws (the page only; the desktop keeps its keys).
+    page.type_entry("45")
+    page.draw(lambda: page.el("angle").send_keys(Keys.ENTER))
+    check(page.status() == done_text("45", True, "45"), f"Enter: {page.status()!r}")
+    check_scan(page, renderer, "45", "Enter")
+    print("ok Enter draws", flush=True)
+
+    # A pace the program refuses draws nothing and says why, in the
+    # program's words.
+    page.el("more").click()
+    page.set_value("pace", "soon")
+    message = "pace wants seconds from 0 to 3600, not 'soon'"
+    check(page.js("return document.getElementById('pace-error').textContent") == message,
+          "a refused pace is explained beside its field")
+    check(page.el("pace").get_attribute("aria-invalid") == "true", "a refused pace is marked invalid")
+    count = page.draws()
+    page.el("draw").click()
+    page.wait(lambda: page.draws() > count, "the refused Draw")
+    check(page.status() == f"Not drawn: {message}", f"a refused pace: the status line says {page.status()!r}")
+    check(page.focused() == "pace", "a refused pace: the focus goes to the pace")
+    check(page.js("return window.rotationPage.afterScan") == page.js("return window.rotationPage.pictureNow()"),
+          "a refused pace: the picture stays")
+    page.set_value("pace", "0")
+    check(page.el("pace").get_attribute("aria-invalid") == "false", "pace 0 is taken")
+    print("ok refused pace", flush=True)
+
+    own_pictures(page, renderer, work, first_text_before)
+    font_chooser(page, renderer, axe_source)
+    page = lesson_link(page, first_text_before)
+
+    # A second "Draw" during a paced scan waits for the first to end, then
+    # runs on the entry as it is then.
+    page.set_value("pace", "4")
+    page.type_entry("30")
+    count = page.draws()
+    page.el("draw").click()
+    page.wait(lambda: page.js("return document.documentElement.dataset.state") == "running", "the paced scan")
+    check(page.status() == "Drawing…", f"paced: the status line says {page.status()!r}")
+    page.type_entry("-45")
+    page.el("draw").click()
+    check(page.draws() == count, "paced: the first scan still runs when Draw is clicked again")
+    page.wait(lambda: page.draws() == count + 2, "both Draws to end", seconds=30)
+    check_scan(page, renderer, "-45", "paced: the second Draw")
+    print("ok paced", flush=True)
+
+    # "Save as PNG": the picture as it stands, in a file of its own.
+    if not page.js("return document.getElementById('extras').open"):
+        page.el("more").click()
+    page.el("save").click()
+    saved = os.path.join(downloads, "rotation.png")
+    page.wait(lambda: os.path.isfile(saved), "the saved picture")
+    with open(saved, "rb") as f:
+        diff = differing(png_pixels(f.read()), png_pixels(page.picture("afterScan")))
+    check(diff == "", f"save: the file against the picture: {diff}")
+    print("ok save", flush=True)
+
+    # "Exit" ends the program, during a scan too, says how to start again,
+    # and the focus is on what it says.
+    page.set_value("pace", "0")
+    page.type_entry("60")
+    page.el("draw").click()
+    page.el("exit").click()
+    page.wait(lambda: page.js("return document.documentElement.dataset.state") == "ended", "the end")
+    check(page.el("ended").is_displayed() and not page.el("program").is_displayed(),
+          "exit: the program is gone, the page says it ended")
+    check("reload" in page.el("ended").text, "exit: the page says how to start again")
+    check(page.focused() == "ended", f"exit: the focus is on the ended message, not {page.focused()}")
+    check(page.js("return document.querySelectorAll('h1').length") == 1, "exit: one h1")
+    print("ok exit", flush=True)
+    check_quiet(page, "desktop")
+
+
+def own_pictures(page, renderer, work, text_before):
+    """Pictures of one's own: opened and dropped, of the picture's size and
+    not, and a file that is no picture."""
+    # Of the picture's size, by "Open picture…": used as it is.
+    own = os.path.join(work, "own.png")
+    check(renderer.run("-a", "30", "-o", own).returncode == 0, "own: rotation-render makes a picture")
+    with open(own, "rb") as f:
+        own_pixels = png_pixels(f.read())
+    page.el("open-file").send_keys(own)
+    page.wait(lambda: "own.png" in page.status(), "the opened picture")
+    check(page.status().startswith("own.png (500 × 500) is the picture now."), f"own: {page.status()!r}")
+    check(page.js("return !document.getElementById('text-again').hidden"), "own: Text again is offered")
+    check(differing(png_pixels(page.picture("pictureNow()")), own_pixels) == "", "own: the picture shows at once")
+    page.type_entry("45")
+    page.draw()
+    check(differing(png_pixels(page.picture("beforeScan")), own_pixels) == "",
+          "own: Draw scans the picture as it is")
+    check_scan(page, renderer, "45", "own, 500 x 500")
+    check(page.status() == done_text("45", True, "45", "own.png"), f"own: {page.status()!r}")
+
+    # Smaller, a BMP: in the middle of a white picture.
+    small_bmp, small_ppm = os.path.join(work, "small.bmp"), os.path.join(work, "small.ppm")
+    for path in (small_bmp, small_ppm):
+        check(renderer.run("--size", "300", "-a", "20", "-o", path).returncode == 0, f"own: {path} made")
+    with open(small_ppm, "rb") as f:
+        small = ppm_pixels(f.read())
+    page.el("open-file").send_keys(small_bmp)
+    page.wait(lambda: "small.bmp" in page.status(), "the small picture")
+    check(page.status().startswith("small.bmp is 300 × 300, not 500 × 500: it is placed in the middle of a white "
+                                   "picture."), f"own, smaller: {page.status()!r}")
+    check(differing(png_pixels(page.picture("pictureNow()")), placed(small, 500, 100, 100)) == "",
+          "own, smaller: in the middle, white around it")
+    page.draw()
+    check_scan(page, renderer, "45", "own, 300 x 300")
+
+    # Larger and not square, dropped on the drawing window: the middle of it,
+    # cut at the sides.
+    dropped = page.d.execute_async_script("""
+        const done = arguments[arguments.length - 1];
+        const c = document.createElement('canvas');
+        c.width = 640; c.height = 480;
+        const ctx = c.getContext('2d');
+        const image = ctx.createImageData(640, 480);
+        for (let y = 0; y < 480; ++y)
+          for (let x = 0; x < 640; ++x) {
+            const i = 4 * (y * 640 + x);
+            image.data.set([x & 255, y & 255, ((x >> 8) << 6) | ((y >> 8) << 5) | ((x * y) & 31), 255], i);
+          }
+        ctx.putImageData(image, 0, 0);
+        c.toBlob((blob) => {
+          const file = new File([blob], 'wide.png', {type: 'image/png'});
+          const transfer = new DataTransfer();
+          transfer.items.add(file);
+          const target = document.getElementById('drawing');
+          for (const type of ['dragenter', 'dragover', 'drop'])
+            target.dispatchEvent(new DragEvent(type, {dataTransfer: transfer, bubbles: true, cancelable: true}));
+          const reader = new FileReader();
+          reader.onload = () => done(reader.result);
+          reader.readAsDataURL(blob);
+        }, 'image/png');""")
+    wide = png_pixels(from_data_url(dropped))
+    page.wait(lambda: "wide.png" in page.status(), "the dropped picture")
+    check(page.status().startswith("wide.png is 640 × 480, not 500 × 500: it is placed in the middle of a white "
+                                   "picture, cut at the left and right."), f"own, dropped: {page.status()!r}")
+    check(differing(png_pixels(page.picture("pictureNow()")), placed(wide, 500, -70, 10)) == "",
+          "own, dropped: the middle of it, cut at the sides, white above and below")
+    page.type_entry("-10")
+    page.draw()
+    check_scan(page, renderer, "-10", "own, 640 x 480")
+
+    # A file that is no picture: named, with the reason; the picture stays.
+    notes = os.path.join(work, "notes.txt")
+    with open(notes, "w") as f:
+        f.write("no picture\n")
+    page.el("open-file").send_keys(notes)
+    page.wait(lambda: "notes.txt" in page.status(), "the refused file")
+    check(page.status().startswith("notes.txt: the browser cannot read it as a picture ("),
+          f"own, no picture: {page.status()!r}")
+
+    # "Text again": Draw writes the text.
+    page.el("text-again").click()
+    page.wait(lambda: page.el("text-again").get_attribute("hidden") is not None, "Text again")
+    check(page.focused() == "open", "Text again: the focus is on Open picture")
+    page.type_entry("60")
+    page.draw()
+    check(differing(png_pixels(page.picture("beforeScan")), png_pixels(text_before)) == "",
+          "Text again: Draw writes the text")
+    print("ok own pictures", flush=True)
+
+
+def font_chooser(page, renderer, axe_source):
+    """The chooser's size checks keep every other choice; Liberation Mono 36
+    in blue, its text where rotation-render puts it."""
+    page.el("font").click()
+    page.wait(lambda: page.js("return document.getElementById('font-chooser').open"), "the font chooser")
+    run_axe(page, axe_source, "the font chooser open")
+    check(page.js("return document.getElementById('font-size').value") == "68",
+          "the chooser shows the start-up font's size in points, as the program does")
+    page.set_value("font-face", "Liberation Mono")
+    page.set_value("font-color", "#0000ff")
+    page.js("document.getElementById('font-underline').checked = true")
+    for size, problem in (("", "valueMissing"), ("0", "rangeUnderflow"), ("1639", "rangeOverflow"),
+                          ("12.5", "stepMismatch")):
+        page.set_value("font-size", size)
+        page.el("font-ok").click()
+        open_ = page.js("return document.getElementById('font-chooser').open")
+        said = page.js("return document.getElementById('font-size').validationMessage")
+        check(open_ and page.js(f"return document.getElementById('font-size').validity.{problem}") and said,
+              f"font, size {size!r}: OK says what is wrong ({said!r}) and keeps the chooser open")
+    kept = page.js("return [document.getElementById('font-face').value, document.getElementById('font-color').value,"
+                   " document.getElementById('font-underline').checked]")
+    check(kept == ["Liberation Mono", "#0000ff", True], f"font: the other choices are kept: {kept}")
+    page.set_value("font-size", "1638")
+    check(page.js("return document.getElementById('font-size').validity.valid"), "font: 1638 points is taken")
+    page.set_value("font-size", "36")
+    page.js("document.getElementById('font-underline').checked = false")
+    page.el("font-ok").click()
+    page.wait(lambda: not page.js("return document.getElementById('font-chooser').open"), "the chooser to close")
+    check(page.focused() == "font", f"font: the focus is back on Font, not {page.focused()}")
+
+    page.type_entry("60")
+    page.draw()
+    before = png_pixels(page.picture("beforeScan"))
+    blue = sum(1 for j in range(0, len(before[2]), 3) if before[2][j + 2] > before[2][j] + 100)
+    check(blue > 1000, f"font: the text is blue ({blue} blue pixels)")
+    check_scan(page, renderer, "60", "font")
+    check_placement(before, renderer.before_of("--font", "Liberation Mono", "--height", "-48", "--color", "#0000ff"),
+                    "Liberation Mono 36")
+    # Cancel changes nothing, and the focus is back on Font.
+    page.el("font").click()
+    page.wait(lambda: page.js("return document.getElementById('font-chooser').open"), "the font chooser")
+    page.set_value("font-size", "")
+    page.el("font-cancel").click()
+    page.wait(lambda: not page.js("return document.getElementById('font-chooser').open"), "Cancel")
+    check(page.focused() == "font", "font: after Cancel the focus is back on Font")
+    print("ok font", flush=True)
+
+
+def lesson_link(page, text_before):
+    """The address holds the state; a link opens it again; bad values in a
+    link are named, the rest applied."""
+    page.type_entry("-10")
+    page.set_value("pace", "0.5")
+    page.js("document.getElementById('draw-at-once').click()")
+    query = page.js("return location.search")
+    for part in ("angle=-10", "pace=0.5", "face=Liberation+Mono", "size=36", "color=%230000ff", "draw=1"):
+        check(part in query, f"link: the address holds {part}: {query}")
+    check("style=" not in query and "underline=" not in query and "strikeout=" not in query,
+          f"link: only what differs from the start: {query}")
+    page.draw()
+    drawn_before, drawn_after = page.picture("beforeScan"), page.picture("afterScan")
+
+    # "Copy link" puts the address on the clipboard.
+    page.d.execute_cdp_cmd("Browser.grantPermissions", {
+        "origin": page.js("return location.origin"),
+        "permissions": ["clipboardReadWrite", "clipboardSanitizedWrite"]})
+    page.el("copy-link").click()
+    page.wait(lambda: page.status().startswith("The link is copied"), "Copy link")
+    copied = page.d.execute_async_script(
+        "const done = arguments[arguments.length - 1]; navigator.clipboard.readText().then(done, (e) => done(`${e}`));")
+    check(copied == page.js("return location.href"), f"link: the clipboard holds the address, not {copied!r}")
+
+    # The link opens the lesson: the same font and entry, drawn at once.
+    url = page.js("return location.href")
+    page = Page(page.d, url)
+    page.wait(lambda: page.draws() == 1, "the link's Draw")
+    check(page.el("angle").get_attribute("value") == "-10", "link: the entry is restored")
+    check(page.el("pace").get_attribute("value") == "0.5", "link: the pace is restored")
+    check(page.picture("beforeScan") == drawn_before and page.picture("afterScan") == drawn_after,
+          "link: the font is restored, the same pictures are drawn")
+    check(page.el("draw-at-once").is_selected(), "link: drawing at once is kept")
+
+    # Bad values are named, each; the rest is applied.
+    base = url.split("?")[0]
+    page = Page(page.d, base + "?angle=-10&face=Comic+Sans&size=2000&pace=abc&color=red&style=fat&underline=2"
+                "&draw=yes&strikeout=1&underline=1")
+    problems = page.js("return [...document.querySelectorAll('#link-problems li')].map((li) => li.textContent)")
+    expected = ["underline is given more than once: '2' and '1'",
+                "pace wants seconds from 0 to 3600, not 'abc'",
+                "face wants one of the bundled faces (Liberation Serif, Liberation Sans, Liberation Mono), "
+                "not 'Comic Sans'",
+                "style wants regular, italic, bold or bold-italic, not 'fat'",
+                "size wants whole points from 1 to 1638, not '2000'",
+                "color wants #RRGGBB, not 'red'",
+                "draw wants 1 or 0, not 'yes'"]
+    check(problems == expected, f"a bad link: the page names {problems}")
+    check(page.el("link-note").is_displayed(), "a bad link: the note shows")
+    check(page.el("angle").get_attribute("value") == "-10", "a bad link: the entry is applied")
+    check(page.draws() == 0, "a bad link: draw=yes does not draw")
+    page.el("font").click()
+    page.wait(lambda: page.js("return document.getElementById('font-chooser').open"), "the font chooser")
+    font = page.js("return ['face', 'style', 'size', 'color'].map((k) => document.getElementById(`font-${k}`).value)"
+                   ".concat(['underline', 'strikeout'].map((k) => document.getElementById(`font-${k}`).checked))")
+    check(font == ["Liberation Serif", "regular", "68", "#000000", False, True],
+          f"a bad link: the start-up font, struck out as the link says: {font}")
+    page.el("font-cancel").click()
+    page.type_entry("60")
+    check(not page.el("link-note").is_displayed(), "a bad link: the note goes with the first change")
+    check(page.js("return location.search") == "?strikeout=1", f"a bad link: {page.js('return location.search')}")
+    print("ok link", flush=True)
+    return page
+
+
+# --- On a phone -------------------------------------------------------------------
+
+
+def phone(driver, server, axe_source):
+    driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                           {"width": 390, "height": 844, "deviceScaleFactor": 3, "mobile": True})
+    driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
+    page = Page(driver, server.url)
+    page.el("more").click()
+    layout = page.js("""const r = (e) => e.getBoundingClientRect();
+        const buttons = [...document.querySelectorAll('#program button, #program summary')]
+          .filter((b) => b.offsetParent);
+        return {ratio: devicePixelRatio, width: innerWidth, scrolled: document.scrollingElement.scrollWidth,
+                panel: r(document.getElementById('panel')).bottom, drawing: r(document.getElementById('drawing')).top,
+                canvas: r(document.getElementById('picture')).toJSON(),
+                short: buttons.filter((b) => r(b).height < 44).map((b) => b.id || b.textContent)}""")
+    canvas = layout["canvas"]
+    check(layout["ratio"] == 3 and layout["width"] == 390, f"phone: emulated at 390 CSS pixels, 3 a pixel: {layout}")
+    check(layout["panel"] <= layout["drawing"], f"phone: the panel above the picture: {layout}")
+    check(layout["scrolled"] <= 390, f"phone: nothing wider than the screen: {layout['scrolled']} pixels")
+    device = canvas["width"] * 3
+    # (layout keeps CSS pixels in 64ths: 1000 / 3 is 333.328125 there)
+    check(abs(device - 1000) < 0.05 and canvas["right"] <= 390,
+          f"phone: the picture at 2 device pixels a picture pixel, within the screen: {canvas}")
+    check(all(abs(v * 3 - round(v * 3)) < 0.01 for v in (canvas["left"], canvas["top"])),
+          f"phone: the picture starts on a device pixel: {canvas}")
+    check(layout["short"] == [], f"phone: buttons less than 44 pixels tall: {layout['short']}")
+    run_axe(page, axe_source, "on a phone")
+    # A tap on "Draw" draws.
+    x, y = page.js("const r = document.getElementById('draw').getBoundingClientRect();"
+                   "return [r.x + r.width / 2, r.y + r.height / 2]")
+    count = page.draws()
+    driver.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": "touchStart", "touchPoints": [{"x": x, "y": y}]})
+    driver.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
+    page.wait(lambda: page.draws() > count, "a tap on Draw")
+    check(page.status() == done_text("60", True, "60"), f"phone: the tap drew: {page.status()!r}")
+    check_quiet(page, "phone")
+    # Browser zoom at 200 % on a desktop: twice the device pixels a CSS
+    # pixel, half the CSS pixels across; the picture grows to 2 device
+    # pixels a picture pixel.
+    driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": False})
+    driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                           {"width": 640, "height": 400, "deviceScaleFactor": 2, "mobile": False})
+    page.wait(lambda: page.js("return devicePixelRatio") == 2, "the zoom")
+    page.wait(lambda: page.js("return document.getElementById('picture').getBoundingClientRect().width") == 500,
+              "the picture to grow with the zoom", seconds=5)
+    driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+    print("ok phone", flush=True)
+
+
+# --- Offline, and a new version ---------------------------------------------------
+
+
+def offline(driver, site, work):
+    copy = os.path.join(work, "site-copy")
+    shutil.copytree(site, copy)
+    server = Server(copy)
+    port = server.port
+    try:
+        page = Page(driver, server.url)
+        kept = driver.execute_async_script("""const done = arguments[arguments.length - 1];
+            navigator.serviceWorker.ready.then(async () => {
+              const names = await caches.keys();
+              const files = names.length ? await (await caches.open(names[0])).keys() : [];
+              done({names, files: files.map((r) => new URL(r.url).pathname)});
+            }, (e) => done({error: `${e}`}));""")
+        wanted = ["/", "/index.html", "/rotation-core.wasm", "/fonts/LiberationMono-BoldItalic.woff2"]
+        check(all(f in kept.get("files", []) for f in wanted), f"offline: the whole site is kept: {kept}")
+        errors = driver.execute_cdp_cmd("Page.getInstallabilityErrors", {})["installabilityErrors"]
+        check(errors == [], f"offline: the page can be installed: {errors}")
+        manifest = driver.execute_cdp_cmd("Page.getAppManifest", {})
+        check(manifest.get("errors") == [], f"offline: the manifest is valid: {manifest.get('errors')}")
+
+        # The server gone: the page starts and draws.
+        server.close()
+        page = Page(driver, server.url + "?angle=30")
+        page.draw()
+        check(page.status() == done_text("30", True, "30"), f"offline: Draw works: {page.status()!r}")
+        check_quiet(page, "offline")
+
+        # A new version of the site: used at the next load, and kept instead
+        # of the old one.
+        with open(os.path.join(copy, "index.html"), encoding="utf-8") as f:
+            html = f.read()
+        with open(os.path.join(copy, "index.html"), "w", encoding="utf-8") as f:
+            f.write(html.replace("<title>rotation</title>", "<title>rotation, the next version</title>"))
+        with open(os.path.join(copy, "sw.js"), encoding="utf-8") as f:
+            worker = f.read()
+        worker, n = re.subn(r"const VERSION = '([0-9a-f]+)';", r"const VERSION = '\1-next';", worker)
+        check(n == 1, "offline: sw.js names its version")
+        with open(os.path.join(copy, "sw.js"), "w", encoding="utf-8") as f:
+            f.write(worker)
+        server = Server(copy, port)
+        page = Page(driver, server.url)
+        check(driver.title == "rotation, the next version", f"update: the next load is the new site: {driver.title}")
+        page.wait(lambda: driver.execute_async_script(
+            "const done = arguments[arguments.length - 1]; caches.keys().then(done);") == [
+            f"rotation-{re.search(r'const VERSION = .([0-9a-f]+-next)', worker).group(1)}"],
+            "the new version to replace the kept one")
+        server.close()
+        page = Page(driver, server.url)
+        check(driver.title == "rotation, the next version", f"update: offline, the new site: {driver.title}")
+        page.draw()
+        check(page.status() == done_text("60", True, "60"), f"update: Draw works: {page.status()!r}")
+        print("ok offline", flush=True)
+    finally:
+        server.close()
+
+
+def damaged(driver, site, work):
+    """A font or the .wasm that cannot be loaded: the page names it and why."""
+    cases = [  # what, the file, its bytes (None: gone), the start of what the page says
+        ("no font", "fonts/LiberationSerif-Regular.woff2", None,
+         "rotation could not start: fonts/LiberationSerif-Regular.woff2: the server answered 404"),
+        ("a broken font", "fonts/LiberationSans-Regular.woff2", b"x" * 99,
+         "rotation could not start: fonts/LiberationSans-Regular.woff2: the browser cannot read it as a font ("),
+        ("no wasm", "rotation-core.wasm", None,
+         "rotation could not start: rotation-core.wasm: the server answered 404"),
+        ("a broken wasm", "rotation-core.wasm", b"\0asm broken",
+         "rotation could not start: rotation-core.wasm: the browser cannot compile it as WebAssembly ("),
+    ]
+    for i, (what, file, data, said) in enumerate(cases):
+        copy = os.path.join(work, f"damaged{i}")
+        shutil.copytree(site, copy)
+        os.remove(os.path.join(copy, file))
+        if data is not None:
+            with open(os.path.join(copy, file), "wb") as f:
+                f.write(data)
+        server = Server(copy)
+        try:
+            driver.get(server.url)
+            loading = lambda: driver.execute_script("return document.getElementById('loading').textContent")
+            end = time.monotonic() + 30
+            while not loading().startswith("rotation could not") and time.monotonic() < end:
+                time.sleep(0.02)
+            check(loading().startswith(said), f"{what}: the page says {loading()!r}")
+        finally:
+            server.close()
+    print("ok damaged files", flush=True)
 
 
 def main():
-    site, renderer = sys.argv[1], os.path.realpath(sys.argv[2])
+    site, renderer_path, axe_path = sys.argv[1], os.path.realpath(sys.argv[2]), sys.argv[3]
     for path, what in ((CHROMIUM, "Debian's chromium"), (CHROMEDRIVER, "chromium-driver")):
         if not os.access(path, os.X_OK):
             print(f"FAIL: {path} is missing: install {what} (scripts/setup --web)")
@@ -230,147 +880,39 @@ def main():
     if not os.path.isfile(os.path.join(site, "index.html")):
         print(f"FAIL: no site in {site}: run scripts/build-web")
         return 1
+    if not os.path.isfile(axe_path):
+        print(f"FAIL: no axe-core at {axe_path}: npm ci in a copy of tests/web/package.json and its lock "
+              "(scripts/test does)")
+        return 1
+    with open(axe_path, encoding="utf-8") as f:
+        axe_source = f.read()
+
+    size = sum(os.path.getsize(os.path.join(d, f)) for d, _, files in os.walk(site) for f in files)
+    check(size < SITE_BUDGET, f"the site is {size} bytes, more than {SITE_BUDGET}")
+    print(f"ok site: {size} bytes", flush=True)
 
     work = tempfile.mkdtemp(prefix="rotation-web-")
+    renderer = Renderer(renderer_path, work)
+    steps = [
+        ("desktop", lambda d, s: desktop(d, s, renderer, work, os.path.join(work, "downloads"), axe_source)),
+        ("phone", lambda d, s: phone(d, s, axe_source)),
+        ("offline", lambda d, s: offline(d, site, work)),
+        ("damaged", lambda d, s: damaged(d, site, work)),
+    ]
+    os.mkdir(os.path.join(work, "downloads"))
     server = Server(site)
-    downloads = os.path.join(work, "downloads")
-    os.mkdir(downloads)
-    driver = browser(os.path.join(work, "profile"), downloads)
     try:
-        page = Page(driver, server.url)
-        check(page.js("return document.activeElement.id") == "draw", "Draw has the focus at the start")
-        check(page.js("const c = document.getElementById('picture'); return [c.width, c.height]") == [500, 500],
-              "the picture is a 500 x 500 canvas")
-        check(page.el("angle").get_attribute("value") == "60", "the entry starts with 60")
-        check(page.js("return document.getElementById('angle').labels[0].textContent") == "α =",
-              "the entry's label is α =")
-        check(page.js("const s = getComputedStyle(document.getElementById('picture'));"
-                      "return [s.width, s.height, s.imageRendering]") == ["500px", "500px", "pixelated"],
-              "one picture pixel to one device pixel, crisp when zoomed")
-        # Every control by Tab, in the desktop's order.
-        from selenium.webdriver.common.keys import Keys
-        order = []
-        for _ in range(4):
-            page.d.switch_to.active_element.send_keys(Keys.TAB)
-            order.append(page.js("return document.activeElement.id || document.activeElement.tagName"))
-        check(order[:3] == ["exit", "angle", "font"], f"Tab goes Draw, Exit, the entry, Font, not {order}")
-        page.js("document.getElementById('draw').focus()")
-
-        first_text_before = None
-        last_after = page.picture("pictureNow()")
-        for i, (entry, error) in enumerate(ENTRIES):
-            name = f"entry{i}"
-            page.type_entry(entry)
-            page.draw()
-            if error is None:
-                check(not page.error_open(), f"{entry}: no error box")
-                before = page.picture("beforeScan")
-                after = page.picture("afterScan")
-                result, reference = render(renderer, work, entry, before, name)
-                check(result.returncode == 0, f"{entry}: rotation-render --from: {result.stderr.strip()}")
-                if result.returncode == 0:
-                    with open(reference, "rb") as f:
-                        diff = differing(png_pixels(after), ppm_pixels(f.read()))
-                    check(diff == "", f"{entry}: the page's picture against rotation-render's: {diff}")
-                check(non_white(png_pixels(before)) > 1000, f"{entry}: the text is in the picture before the scan")
-                if entry == "60":
-                    first_text_before = before
-                last_after = after
-                print(f"ok {entry!r}: scan {page.js('return window.rotationPage.scanMilliseconds'):.1f} ms",
-                      flush=True)
-                continue
-            # The error box: modal, titled "rotation", the program's text, OK.
-            check(page.error_open(), f"{entry}: the error box shows")
-            check(page.js("return document.getElementById('error-title').textContent") == "rotation",
-                  f"{entry}: the box is titled rotation")
-            text = page.js("return document.getElementById('error-text').textContent")
-            check(text == error, f"{entry}: the box says {text!r}, not {error!r}")
-            left = page.picture("pictureNow()")
-            result, _ = render(renderer, work, entry, first_text_before, name)
-            check(result.returncode == 1 and error.rstrip(".") in result.stderr,
-                  f"{entry}: rotation-render fails alike: {result.stderr.strip()}")
-            if entry == "1e400":
-                # The conversion fails before the picture is touched.
-                check(differing(png_pixels(left), png_pixels(last_after)) == "",
-                      f"{entry}: the picture is left as it was")
-            else:
-                # The sine fails after the clear and the text.
-                check(differing(png_pixels(left), png_pixels(first_text_before)) == "",
-                      f"{entry}: the picture is left cleared, with its text")
-            buttons = page.js("return [...document.querySelectorAll('#error-box button')].map(b => b.textContent)")
-            check(buttons == ["OK"], f"{entry}: one OK button, not {buttons}")
-            before_count = page.draws()
-            page.js("document.querySelector('#error-box button').click()")
-            page.wait(lambda: page.draws() > before_count, f"{entry}: the command to end after OK")
-            check(page.js("return document.activeElement.id") == "angle", f"{entry}: the focus is back on the entry")
-            print(f"ok {entry!r}: {text}", flush=True)
-
-        # "Font": Liberation Mono, blue; the text changes, the scan is still
-        # rotation-render's.
-        page.el("font").click()
-        page.wait(lambda: page.js("return document.getElementById('font-chooser').open"), "the font chooser")
-        page.js("""const set = (id, v) => { const e = document.getElementById(id); e.value = v;
-                   e.dispatchEvent(new Event('change', {bubbles: true})); };
-                   set('font-face', 'Liberation Mono'); set('font-color', '#0000ff');""")
-        page.el("font-ok").click()
-        page.type_entry("60")
-        page.draw()
-        before = page.picture("beforeScan")
-        pixels = png_pixels(before)[2]
-        blue = sum(1 for j in range(0, len(pixels), 3) if pixels[j + 2] > pixels[j] + 100)
-        check(blue > 1000, f"font: the text is blue ({blue} blue pixels)")
-        check(differing(png_pixels(before), png_pixels(first_text_before)) != "",
-              "font: another face draws another text")
-        result, reference = render(renderer, work, "60", before, "font")
-        with open(reference, "rb") as f:
-            diff = differing(png_pixels(page.picture("afterScan")), ppm_pixels(f.read()))
-        check(diff == "", f"font: the page's picture against rotation-render's: {diff}")
-        print("ok font", flush=True)
-
-        # A second "Draw" during a paced scan waits for the first to end,
-        # then runs on the entry as it is then.
-        page.js("document.getElementById('pace').value = '4'")
-        page.type_entry("30")
-        count = page.draws()
-        page.el("draw").click()
-        page.wait(lambda: page.js("return document.documentElement.dataset.state") == "running", "the paced scan")
-        page.type_entry("-45")
-        page.el("draw").click()
-        check(page.draws() == count, "paced: the first scan still runs when Draw is clicked again")
-        page.wait(lambda: page.draws() == count + 2, "both Draws to end", seconds=30)
-        result, reference = render(renderer, work, "-45", page.picture("beforeScan"), "paced")
-        with open(reference, "rb") as f:
-            diff = differing(png_pixels(page.picture("afterScan")), ppm_pixels(f.read()))
-        check(diff == "", f"paced: the second Draw's picture against rotation-render's: {diff}")
-        print("ok paced", flush=True)
-
-        # "Save as PNG": the picture as it stands, in a file of its own.
-        page.el("more").click()
-        page.el("save").click()
-        saved = os.path.join(downloads, "rotation.png")
-        page.wait(lambda: os.path.isfile(saved), "the saved picture")
-        with open(saved, "rb") as f:
-            diff = differing(png_pixels(f.read()), png_pixels(page.picture("afterScan")))
-        check(diff == "", f"save: the file against the picture: {diff}")
-        print("ok save", flush=True)
-
-        # "Exit" ends the program, during a scan too, and says how to start again.
-        page.type_entry("60")
-        page.el("draw").click()
-        page.el("exit").click()
-        page.wait(lambda: page.js("return document.documentElement.dataset.state") == "ended", "the end")
-        check(page.el("ended").is_displayed() and not page.el("program").is_displayed(),
-              "exit: the program is gone, the page says it ended")
-        check("reload" in page.el("ended").text, "exit: the page says how to start again")
-        print("ok exit", flush=True)
-        # Nothing went wrong on the way: no error in the page's console.
-        severe = [entry["message"] for entry in driver.get_log("browser") if entry["level"] == "SEVERE"]
-        check(not severe, f"the page's console has errors: {severe}")
-    except Exception as e:  # any failure to drive the page is a failure
-        failures.append(f"{type(e).__name__}: {e}")
-        print("FAIL", failures[-1], flush=True)
+        for name, step in steps:
+            # Each in a browser of its own: nothing kept from another.
+            driver = browser(os.path.join(work, f"profile-{name}"), os.path.join(work, "downloads"))
+            try:
+                step(driver, server)
+            except Exception as e:  # any failure to drive the page is a failure
+                failures.append(f"{name}: {type(e).__name__}: {e}")
+                print("FAIL", failures[-1], flush=True)
+            finally:
+                driver.quit()
     finally:
-        driver.quit()
         server.close()
         shutil.rmtree(work, ignore_errors=True)
     print(f"page checks: {len(failures)} failed")

@@ -1,19 +1,71 @@
-// The core, compiled to WebAssembly: the rotation command's two parts and
-// the picture's bytes in the module's memory. Every number of "Draw" comes
-// from here; the page only draws the text and shows the bytes.
+// The core, compiled to WebAssembly: the rotation command's two parts, the
+// picture's bytes in the module's memory, and the rules the page shares with
+// the program (the reading of seconds, the font sizes; its limits and
+// defaults are in constants.json). Every number of "Draw" comes from here;
+// the page only draws the text and shows the bytes.
 import createRotationCore from '../rotation-core.js';
+import { fetchFile } from './files.js';
+
+const WASM = 'rotation-core.wasm';
+
+// The module's code, compiled while it downloads where the server says what
+// it is (application/wasm), else once it is all there.
+async function compile(imports) {
+  const response = await fetchFile(WASM);
+  try {
+    if ((response.headers.get('Content-Type') || '').startsWith('application/wasm'))
+      return await WebAssembly.instantiateStreaming(response, imports);
+    return await WebAssembly.instantiate(await response.arrayBuffer(), imports);
+  } catch (e) {
+    throw new Error(`${WASM}: the browser cannot compile it as WebAssembly (${e.message})`);
+  }
+}
+
+// Fetches and compiles the module's code ourselves, so that a failure names
+// the file and the reason (emscripten's own loader says only that it
+// failed).
+function loadModule(textOut) {
+  let failed;
+  const failure = new Promise((_, reject) => { failed = reject; });
+  const made = createRotationCore({
+    textOut,
+    instantiateWasm(imports, receive) {
+      compile(imports).then(({ instance, module }) => receive(instance, module), failed);
+      return {};
+    },
+  });
+  return Promise.race([made, failure]);
+}
 
 export async function loadCore(textOut) {
-  const m = await createRotationCore({ textOut });
+  const m = await loadModule(textOut);
   m._rotation_start();
   const size = m._rotation_size();
   const stride = m._rotation_stride();
+
+  // Runs `call` with `text` as a NUL-terminated UTF-8 string in the module's
+  // memory.
+  const withText = (text, call) => {
+    const bytes = m.lengthBytesUTF8(text) + 1;
+    const at = m._malloc(bytes);
+    try {
+      m.stringToUTF8(text, at, bytes);
+      return call(at);
+    } finally {
+      m._free(at);
+    }
+  };
+
   return {
     size,
     stride,
     // The picture's bytes (blue, green, red; rows of `stride` bytes). A new
     // view each time: the memory may have grown since.
     pixels: () => new Uint8Array(m.HEAPU8.buffer, m._rotation_pixels(), stride * size),
+    // The user's picture, laid out alike; "Draw" scans it instead of the
+    // text while useOwn(true) holds.
+    ownPixels: () => new Uint8Array(m.HEAPU8.buffer, m._rotation_own_pixels(), stride * size),
+    useOwn: (use) => m._rotation_use_own(use ? 1 : 0),
     // "Draw" up to its scan; false on an error (error()).
     prepare(text) {
       const units = m._malloc(2 * Math.max(1, text.length));
@@ -25,6 +77,9 @@ export async function loadCore(textOut) {
         m._free(units);
       }
     },
+    // What the last prepared "Draw" read the entry as: the angle in degrees,
+    // and whether the entry was a number as written.
+    angle: () => ({ degrees: m._rotation_angle(), isNumber: m._rotation_angle_is_number() === 1 }),
     // The next `rows` rows of the scan; false on an error.
     scan: (rows) => m._rotation_scan(rows) === 1,
     rowsDone: () => m._rotation_rows_done(),
@@ -37,5 +92,18 @@ export async function loadCore(textOut) {
       return right > left && bottom > top ? { left, top, right, bottom } : null;
     },
     markAllChanged: () => m._rotation_mark_all_changed(),
+    // A pace as `rotation --pace` reads it: the seconds, or null when the
+    // program would refuse it.
+    readPace(text) {
+      const seconds = withText(text, (at) => m._rotation_read_pace(at));
+      return seconds >= 0 ? seconds : null;
+    },
+    // The program's message for a refused pace. The value is quoted as
+    // typed: a page has no terminal for it to drive, so nothing is escaped.
+    paceError: (what, text) => withText(what, (w) => withText(`'${text}'`,
+      (q) => m.UTF8ToString(m._rotation_pace_error(w, q)))),
+    // The font chooser's sizes at the picture's resolution.
+    pointsToHeight: (points) => m._rotation_points_to_height(points),
+    emToPoints: (em) => m._rotation_em_to_points(em),
   };
 }

@@ -4,68 +4,70 @@
 // A description is the program's: a face, a height in pixels (positive: the
 // character cell, ascent plus descent; negative: the em), bold, italic,
 // underline, strikeout, a colour. The cell is turned into an em with the
-// face's Windows ascent and descent (its OS/2 table), as the desktop does.
+// style's Windows ascent and descent (its OS/2 table), as the desktop does.
+//
+// The list of faces and their metrics are written at build time into
+// fonts/faces.json, from the font files themselves; each style's file is
+// fetched the first time it is needed.
+import { fetchFile } from './files.js';
 
-export const FACES = [
-  { name: 'Liberation Serif', file: 'fonts/LiberationSerif-Regular.ttf' },
-  { name: 'Liberation Sans', file: 'fonts/LiberationSans-Regular.ttf' },
-  { name: 'Liberation Mono', file: 'fonts/LiberationMono-Regular.ttf' },
-];
-
-// The text font the picture starts with: the desktop's "Times New Roman",
-// a cell of 100 pixels, black; Liberation Serif has the same metrics.
-export const STARTUP_FONT = {
-  face: 'Liberation Serif', height: 100, bold: false, italic: false,
-  underline: false, strikeout: false, color: '#000000',
-};
+let faces = [];
+let labels = []; // the descriptions of the labels' faces (style.css)
+const loading = new Map(); // "face/style" -> the promise of its FontFace
 
 // A height of 0 asks for the face's default size: this em.
 const DEFAULT_EM_PIXELS = 12;
-// Points to pixels: the picture is 96 pixels per inch.
-export const PIXELS_PER_POINT = 96 / 72;
 
-const metrics = new Map();
-
-function readMetrics(buffer) {
-  const d = new DataView(buffer);
-  const tables = {};
-  const count = d.getUint16(4);
-  for (let i = 0; i < count; ++i) {
-    const at = 12 + 16 * i;
-    const tag = String.fromCharCode(d.getUint8(at), d.getUint8(at + 1), d.getUint8(at + 2), d.getUint8(at + 3));
-    tables[tag] = d.getUint32(at + 8);
-  }
-  const head = tables['head'], os2 = tables['OS/2'], post = tables['post'];
-  return {
-    unitsPerEm: d.getUint16(head + 18),
-    ascent: d.getUint16(os2 + 74), // usWinAscent
-    descent: d.getUint16(os2 + 76), // usWinDescent
-    strikeoutSize: d.getInt16(os2 + 26),
-    strikeoutPosition: d.getInt16(os2 + 28),
-    underlinePosition: d.getInt16(post + 8),
-    underlineThickness: d.getInt16(post + 10),
-  };
+export async function loadFaceList() {
+  const list = await (await fetchFile('fonts/faces.json')).json();
+  faces = list.faces;
+  labels = list.labels.styles.map((style) => ({
+    face: list.labels.face, bold: style.startsWith('bold'), italic: style.endsWith('italic'),
+  }));
 }
 
-// Loads every face into the document (from the site itself) and reads its
-// metrics.
-export async function loadFaces() {
-  await Promise.all(FACES.map(async ({ name, file }) => {
-    const response = await fetch(file);
-    if (!response.ok) throw new Error(`${file}: ${response.status}`);
-    const buffer = await response.arrayBuffer();
-    metrics.set(name, readMetrics(buffer));
-    const face = new FontFace(name, buffer);
-    await face.load();
-    document.fonts.add(face);
-  }));
+export const labelFaces = () => labels;
+
+export const faceNames = () => faces.map((f) => f.name);
+
+// The bundled face of a name: the face itself, or the one that stands for
+// it (Liberation Serif for the desktop's Times New Roman); undefined when
+// none is bundled.
+export const bundledFace = (name) => faces.find((f) => f.name === name || f.standsFor === name);
+
+export const styleOf = (desc) => (desc.bold ? (desc.italic ? 'bold-italic' : 'bold') : desc.italic ? 'italic' : 'regular');
+
+const styleEntry = (desc) => bundledFace(desc.face).styles[styleOf(desc)];
+
+// Loads the file of the description's face and style into the document, once.
+export function ensure(desc) {
+  const key = `${desc.face}/${styleOf(desc)}`;
+  if (!loading.has(key)) {
+    const { file } = styleEntry(desc);
+    const load = (async () => {
+      const buffer = await (await fetchFile(file)).arrayBuffer();
+      const face = new FontFace(desc.face, buffer,
+        { style: desc.italic ? 'italic' : 'normal', weight: desc.bold ? '700' : '400' });
+      try {
+        await face.load();
+      } catch (e) {
+        throw new Error(`${file}: the browser cannot read it as a font (${e.message})`);
+      }
+      document.fonts.add(face);
+      return face;
+    })();
+    loading.set(key, load);
+    // A failed load may be tried again (the server may be back).
+    load.catch(() => loading.delete(key));
+  }
+  return loading.get(key);
 }
 
 // The canvas font for a description: the CSS font, the em, the ascent and
 // descent in pixels (the cell's top to the baseline and below), and the
 // lines for underline and strikeout.
 export function resolve(desc) {
-  const m = metrics.get(desc.face);
+  const m = styleEntry(desc);
   let em, ascent, descent;
   if (desc.height > 0) {
     // the cell is the height asked for; the em follows from it
@@ -86,12 +88,8 @@ export function resolve(desc) {
   };
 }
 
-// The size in points that a description shows in the chooser.
-export function points(desc) {
-  return Math.max(1, Math.round(resolve(desc).em / PIXELS_PER_POINT));
-}
-
 // Draws `text` so that the top-left corner of its first cell is at (x, y).
+// The face must have been loaded (ensure).
 export function drawText(ctx, desc, x, y, text) {
   const f = resolve(desc);
   const baseline = y + f.ascent;

@@ -3,54 +3,97 @@
 //
 // "Draw" runs as on the desktop: the core converts the entry, clears the
 // picture, lays the world window and has the text written (here by the
-// browser's canvas), then scans row by row; the page shows the rows done at
-// every animation frame. While a command runs, a click on "Draw" or "Font"
-// waits and is handled once it is over, as the desktop holds input during a
-// scan; "Exit" ends the program at once.
+// browser's canvas), then scans row by row; the page shows the rows done as
+// it goes. While a command runs, a click on "Draw" or "Font" waits and is
+// handled once it is over, as the desktop holds input during a scan; "Exit"
+// ends the program at once.
+//
+// Beyond the desktop: a pace, a picture of one's own instead of the text,
+// the state in the address (lesson.js), "Save as PNG", a status line that
+// says what happened, and the site kept for offline use (offline.js).
 import { loadCore } from './core.js';
+import { fetchFile } from './files.js';
 import { FontChooser } from './fontchooser.js';
-import { STARTUP_FONT, loadFaces } from './fonts.js';
+import { ensure, labelFaces, loadFaceList } from './fonts.js';
+import { linkQuery, readLink, startupFont } from './lesson.js';
+import { keepOffline } from './offline.js';
+import { readPicture } from './ownpicture.js';
 import { Picture } from './picture.js';
 
-// The longest pace, in seconds, as on the desktop.
-const LONGEST_PACE = 3600;
-// Unpaced, the scan runs in parts of this many rows until this much of a
-// frame has gone, then the page shows them.
+// Unpaced, the scan runs in parts of this many rows until this much time
+// has gone, then the page shows them and lets the browser paint and take
+// input before it goes on.
 const ROWS_A_PART = 25;
-const MILLISECONDS_A_FRAME = 12;
+const MILLISECONDS_A_TURN = 12;
 
 const $ = (id) => document.getElementById(id);
 const nextFrame = () => new Promise((done) => requestAnimationFrame(done));
+// The browser's turn, without waiting for the next frame: a task of its own
+// after whatever is queued (a paint when one is due, a click).
+const nextTurn = () => new Promise((done) => {
+  const channel = new MessageChannel();
+  channel.port1.onmessage = () => done();
+  channel.port2.postMessage(null);
+});
 
 let core, picture, chooser;
-let font = { ...STARTUP_FONT };
+let start; // the state the page starts in: {entry, pace, paceText, font, drawAtOnce}
+let font; // the text font
+let pace = 0; // seconds a scan takes; 0: as fast as it goes
+let paceText = '0';
+let own = null; // the user's picture ({name}) while "Draw" scans it
 let running = false; // a command is running
 let ended = false;
 const held = []; // commands asked for while another ran, in order
 
 // What the page has done, for anyone scripting it (the browser test reads
 // the pictures from here): the picture shown just before the last scan (or
-// at its error) and after it, as PNG data: URLs, and the time the core's
-// scan took.
+// at its error) and after it, as PNG data: URLs (kept as pixels, made PNG
+// only when asked for), and the time the core's scan took.
+const kept = { before: null, after: null };
 const state = {
   draws: 0, // "Draw" commands finished, however they ended
   error: '', // the last error box's text, '' when the last Draw succeeded
-  beforeScan: '', // PNG data: URL
-  afterScan: '',
+  get beforeScan() { return kept.before ? picture.toPngUrl(kept.before) : ''; }, // PNG data: URL
+  get afterScan() { return kept.after ? picture.toPngUrl(kept.after) : ''; },
   scanMilliseconds: 0, // the core's scan alone, no painting
   firstDrawDone: 0, // when the first Draw ended, in milliseconds from the page's start
+  violations: [], // what the Content-Security-Policy blocked
   pictureNow: () => picture.toPngUrl(),
 };
 window.rotationPage = state;
+document.addEventListener('securitypolicyviolation',
+  (e) => state.violations.push(`${e.effectiveDirective}: ${e.blockedURI || 'inline'}`));
 
 function setBusy(busy) {
   running = busy;
   document.documentElement.dataset.state = ended ? 'ended' : busy ? 'running' : 'idle';
 }
 
-function pace() {
-  const v = Number($('pace').value);
-  return Number.isFinite(v) && v > 0 ? Math.min(v, LONGEST_PACE) : 0;
+const say = (text) => { $('status').textContent = text; };
+
+// The address follows every change, without a reload.
+function updateLink() {
+  const now = { entry: $('angle').value, pace, paceText, font, drawAtOnce: $('draw-at-once').checked };
+  history.replaceState(history.state, '', `${location.pathname}${linkQuery(now, start, (f) => chooser.points(f))}`);
+  $('link-note').hidden = true;
+}
+
+// The pace field as the program reads --pace; a refused value is shown
+// beside the field and keeps the pace as it was. Empty is no pace, as an
+// empty ROTATION_PACE is.
+function readPaceField() {
+  const field = $('pace');
+  const text = field.value;
+  const seconds = text === '' ? 0 : core.readPace(text);
+  const refused = seconds === null;
+  field.setAttribute('aria-invalid', String(refused));
+  $('pace-error').textContent = refused ? core.paceError('pace', text) : '';
+  if (!refused) {
+    pace = seconds;
+    paceText = text;
+  }
+  return !refused;
 }
 
 // The error box: modal, titled "rotation", the message and OK; the focus
@@ -63,29 +106,57 @@ async function showError(text) {
   $('angle').focus();
 }
 
+// What the status line says once a Draw is done: the angle the entry was
+// read as, and why when that is not what it says.
+function doneText(entry) {
+  const { degrees, isNumber } = core.angle();
+  const angle = String(degrees);
+  const read = isNumber ? '' : ` “${entry}” is not a number as written, and was read as ${angle}.`;
+  return `Done: ${own ? `${own.name} ` : ''}drawn at α = ${angle}.${read}`;
+}
+
 async function draw() {
+  // A pace the program would refuse draws nothing, as `rotation --pace`
+  // with it would not start.
+  if (!readPaceField()) {
+    say(`Not drawn: ${$('pace-error').textContent}`);
+    $('extras').open = true;
+    $('pace').focus();
+    return;
+  }
+  if (!own) {
+    try {
+      await ensure(font);
+    } catch (e) {
+      say(`Not drawn: ${e.message}`);
+      return;
+    }
+  }
   state.error = '';
-  const started = core.prepare($('angle').value);
+  say('Drawing…');
+  const entry = $('angle').value;
+  const started = core.prepare(entry);
   picture.showAll();
   if (!started) {
-    state.beforeScan = state.afterScan = picture.toPngUrl();
+    kept.before = kept.after = picture.snapshot();
     state.error = core.error();
+    say(`Error: ${state.error}`);
     await showError(state.error);
     return;
   }
-  state.beforeScan = picture.toPngUrl();
+  kept.before = picture.snapshot();
   const rows = core.size;
-  const seconds = pace();
+  const seconds = pace;
   let scanMs = 0;
   let ok = true;
-  const start = performance.now();
+  const begun = performance.now();
   // The text shows before the first row is read.
   await nextFrame();
   while (ok && core.rowsDone() < rows && !ended) {
-    const frameStart = performance.now();
+    const turnStart = performance.now();
     if (seconds > 0) {
       // Row r (from 1) is due r x pace / rows seconds after the start.
-      const due = Math.min(rows, Math.floor((frameStart - start) / 1000 / seconds * rows));
+      const due = Math.min(rows, Math.floor((turnStart - begun) / 1000 / seconds * rows));
       if (due > core.rowsDone()) {
         const t = performance.now();
         ok = core.scan(due - core.rowsDone());
@@ -96,23 +167,57 @@ async function draw() {
         const t = performance.now();
         ok = core.scan(ROWS_A_PART);
         scanMs += performance.now() - t;
-      } while (ok && core.rowsDone() < rows && performance.now() - frameStart < MILLISECONDS_A_FRAME);
+      } while (ok && core.rowsDone() < rows && performance.now() - turnStart < MILLISECONDS_A_TURN);
     }
     picture.showChanged();
-    if (ok && core.rowsDone() < rows) await nextFrame();
+    // Paced, the rows are due frame by frame; unpaced, as fast as it goes.
+    if (ok && core.rowsDone() < rows) await (seconds > 0 ? nextFrame() : nextTurn());
   }
   if (ended) return;
   state.scanMilliseconds = scanMs;
-  state.afterScan = picture.toPngUrl();
+  kept.after = picture.snapshot();
   if (!ok) {
     state.error = core.error();
+    say(`Error: ${state.error}`);
     await showError(state.error);
+    return;
   }
+  say(doneText(entry));
 }
 
 async function chooseFont() {
   const chosen = await chooser.choose(font);
-  if (chosen) font = chosen;
+  $('font').focus();
+  if (!chosen) return;
+  font = chosen;
+  updateLink();
+  // Fetched now, so that the next Draw need not wait for it.
+  ensure(font).catch((e) => say(e.message));
+}
+
+async function openPicture(file) {
+  let read;
+  try {
+    read = await readPicture(file, core.size);
+  } catch (e) {
+    say(e.message);
+    return;
+  }
+  picture.setOwn(read.rgba);
+  core.useOwn(true);
+  own = { name: file.name };
+  $('text-again').hidden = false;
+  $('picture').setAttribute('aria-label', `The picture: ${file.name}, which “Draw” turns, and its rotated copy`);
+  say(`${read.note} “Draw” turns it; “Text again” goes back to the text.`);
+}
+
+function textAgain() {
+  core.useOwn(false);
+  own = null;
+  $('text-again').hidden = true;
+  $('open').focus();
+  $('picture').setAttribute('aria-label', 'The picture: the text and its rotated copy');
+  say('“Draw” writes the text again.');
 }
 
 function exit() {
@@ -122,6 +227,7 @@ function exit() {
   for (const d of document.querySelectorAll('dialog[open]')) d.close();
   $('program').hidden = true;
   $('ended').hidden = false;
+  $('ended').focus();
   setBusy(false);
 }
 
@@ -143,30 +249,118 @@ async function run(command) {
   if (next) run(next);
 }
 
-async function start() {
-  // ?pace=SECONDS in the address, as `rotation --pace SECONDS` on the desktop.
-  const asked = new URLSearchParams(location.search).get('pace');
-  if (asked !== null) $('pace').value = asked;
-  await loadFaces();
-  core = await loadCore((x, y, text) => picture.textOut(font, x, y, text));
-  picture = new Picture($('picture'), core);
-  chooser = new FontChooser($('font-chooser'));
+async function copyLink() {
+  try {
+    await navigator.clipboard.writeText(location.href);
+    say(`The link is copied: ${location.href}`);
+  } catch (e) {
+    say(`The link could not be copied (${e.message}); it is this page's address: ${location.href}`);
+  }
+}
+
+async function save() {
+  const link = document.createElement('a');
+  link.href = URL.createObjectURL(await picture.toPngBlob());
+  link.download = 'rotation.png';
+  link.click();
+  setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+}
+
+function wire() {
   $('draw').addEventListener('click', () => run(draw));
   $('font').addEventListener('click', () => run(chooseFont));
   $('exit').addEventListener('click', exit);
-  $('save').addEventListener('click', async () => {
-    const link = document.createElement('a');
-    link.href = URL.createObjectURL(await picture.toPngBlob());
-    link.download = 'rotation.png';
-    link.click();
-    setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+  // Enter in the entry draws, as a form's default button would.
+  $('angle').addEventListener('keydown', (e) => {
+    if (e.key === 'Enter' && !e.isComposing) {
+      e.preventDefault();
+      run(draw);
+    }
   });
-  $('loading').hidden = true;
-  $('program').hidden = false;
-  $('draw').focus();
-  setBusy(false);
+  $('angle').addEventListener('input', updateLink);
+  $('pace').addEventListener('input', () => {
+    if (readPaceField()) updateLink();
+  });
+  $('draw-at-once').addEventListener('change', updateLink);
+  $('save').addEventListener('click', save);
+  $('copy-link').addEventListener('click', copyLink);
+  $('open').addEventListener('click', () => $('open-file').click());
+  $('open-file').addEventListener('change', () => {
+    const file = $('open-file').files[0];
+    $('open-file').value = '';
+    if (file) run(() => openPicture(file));
+  });
+  $('text-again').addEventListener('click', () => run(textAgain));
+  // A picture dropped on the drawing window.
+  const drawing = $('drawing');
+  drawing.addEventListener('dragover', (e) => {
+    if (![...e.dataTransfer.types].includes('Files')) return;
+    e.preventDefault();
+    e.dataTransfer.dropEffect = 'copy';
+    drawing.classList.add('dropping');
+  });
+  drawing.addEventListener('dragleave', () => drawing.classList.remove('dropping'));
+  drawing.addEventListener('drop', (e) => {
+    drawing.classList.remove('dropping');
+    const file = e.dataTransfer.files[0];
+    if (!file) return;
+    e.preventDefault();
+    run(() => openPicture(file));
+  });
+  // "Install" where the browser offers it.
+  let offer = null;
+  addEventListener('beforeinstallprompt', (e) => {
+    e.preventDefault();
+    offer = e;
+    $('install').hidden = false;
+  });
+  $('install').addEventListener('click', async () => {
+    if (!offer) return;
+    offer.prompt();
+    await offer.userChoice;
+    offer = null;
+    $('install').hidden = true;
+  });
 }
 
-start().catch((e) => {
+async function startPage() {
+  // The core loads while the page reads what it shares with the program and
+  // fetches the fonts it starts with.
+  const coreLoaded = loadCore((x, y, text) => picture.textOut(font, x, y, text));
+  const [c] = await Promise.all([fetchFile('constants.json').then((r) => r.json()), loadFaceList()]);
+  start = { entry: c.startEntry, pace: 0, paceText: '0', font: startupFont(c.startupFont), drawAtOnce: false };
+  const faces = Promise.all([start.font, ...labelFaces()].map(ensure));
+  faces.catch(() => {}); // reported where it is awaited, below
+  core = { ...(await coreLoaded), constants: c };
+  $('panel-title').textContent = c.controlPanelTitle;
+  $('drawing-title').textContent = c.drawingWindowTitle;
+  $('picture').setAttribute('aria-label', 'The picture: the text and its rotated copy');
+  const { state: lesson, problems } = readLink(location.search, start, core);
+  font = lesson.font;
+  pace = lesson.pace;
+  paceText = lesson.paceText;
+  $('angle').value = lesson.entry;
+  $('pace').value = paceText;
+  $('draw-at-once').checked = lesson.drawAtOnce;
+  $('link-problems').replaceChildren(...problems.map((p) => Object.assign(document.createElement('li'),
+    { textContent: p })));
+  $('link-note').hidden = problems.length === 0;
+  // The text's face and the labels' before anything shows.
+  await Promise.all([faces, ensure(font)]);
+
+  picture = new Picture($('picture'), core);
+  chooser = new FontChooser($('font-chooser'), core);
+  wire();
+  $('loading').hidden = true;
+  $('program').hidden = false;
+  picture.fit();
+  $('draw').focus();
+  setBusy(false);
+  // Kept for offline use once the page has done what its link asks: the
+  // copy's downloads take nothing from that.
+  (lesson.drawAtOnce ? run(draw) : Promise.resolve()).then(keepOffline);
+}
+
+startPage().catch((e) => {
   $('loading').textContent = `rotation could not start: ${e.message}`;
 });

@@ -1,6 +1,7 @@
-// The drawing window's picture: the core's bytes shown in a <canvas>, one
-// picture pixel to one device pixel, and the text drawn into those bytes.
-import { drawText } from './fonts.js';
+// The drawing window's picture: the core's bytes shown in a <canvas> at a
+// whole number of device pixels a picture pixel, and the text drawn into
+// those bytes.
+import { drawText, resolve } from './fonts.js';
 
 export class Picture {
   constructor(canvas, core) {
@@ -14,19 +15,45 @@ export class Picture {
     this.work = document.createElement('canvas');
     this.work.width = this.work.height = this.size;
     this.workCtx = this.work.getContext('2d', { willReadFrequently: true });
-    this.fitToDevicePixels();
+    this.fit();
+    // Fitted again whenever the room changes: the window, the zoom, the
+    // panel above the picture (More opened) on a narrow screen.
+    addEventListener('resize', () => this.fit());
+    new ResizeObserver(() => this.fit()).observe(document.getElementById('panel'));
     this.showAll();
   }
 
-  // CSS pixels are device pixels over the ratio: the canvas is sized so that
-  // each of its pixels is one device pixel, and sized again when the ratio
-  // changes (zoom, another screen).
-  fitToDevicePixels() {
+  // The scale: as many device pixels a picture pixel as the device has to a
+  // CSS pixel (so that browser zoom, which raises that ratio, enlarges the
+  // picture), rounded to a whole number so that every picture pixel is a
+  // sharp block; fewer where the room is too narrow for that, never less
+  // than one. Fitted again when the room or the ratio changes (zoom,
+  // another screen, turning a phone).
+  fit() {
     const ratio = window.devicePixelRatio || 1;
-    this.canvas.style.width = `${this.size / ratio}px`;
-    this.canvas.style.height = `${this.size / ratio}px`;
-    matchMedia(`(resolution: ${ratio}dppx)`).addEventListener('change', () => this.fitToDevicePixels(),
-      { once: true });
+    const window_ = this.canvas.parentElement;
+    const windows = window_.parentElement;
+    const border = window_.offsetWidth - window_.clientWidth;
+    let room = windows.clientWidth - border;
+    if (getComputedStyle(windows).flexDirection !== 'column') {
+      // side by side: what the panel and the gap leave
+      room -= document.getElementById('panel').offsetWidth + parseFloat(getComputedStyle(windows).columnGap || '0');
+    }
+    const fits = Math.floor(room * ratio / this.size);
+    this.scale = Math.max(1, Math.min(Math.round(ratio), fits));
+    const css = `${this.size * this.scale / ratio}px`;
+    this.canvas.style.width = css;
+    this.canvas.style.height = css;
+    // On a device pixel's edge, too: a picture that starts between two is
+    // shown blurred. The margins take up what lies above and to the left.
+    this.canvas.style.margin = '0';
+    const at = this.canvas.getBoundingClientRect();
+    const snap = (v) => (Math.ceil(v * ratio - 0.001) - v * ratio) / ratio;
+    this.canvas.style.margin = `${snap(at.top + scrollY)}px 0 0 ${snap(at.left + scrollX)}px`;
+    if (this.ratioWatch) this.ratioWatch.removeEventListener('change', this.onRatio);
+    this.ratioWatch = matchMedia(`(resolution: ${ratio}dppx)`);
+    this.onRatio = () => this.fit();
+    this.ratioWatch.addEventListener('change', this.onRatio, { once: true });
   }
 
   // Copies rows [top, bottom), columns [left, right) of the core's bytes
@@ -60,27 +87,58 @@ export class Picture {
     this.ctx.putImageData(this.image, 0, 0, r.left, r.top, r.right - r.left, r.bottom - r.top);
   }
 
-  // The command's TextOut: the text drawn by the browser into the picture's
-  // own bytes.
-  textOut(font, x, y, text) {
-    this.convert(0, 0, this.size, this.size);
-    this.workCtx.putImageData(this.image, 0, 0);
-    drawText(this.workCtx, font, x, y, text);
-    const drawn = this.workCtx.getImageData(0, 0, this.size, this.size).data;
-    const dst = this.core.pixels();
+  // Rows of red, green, blue and alpha bytes as wide as the picture into the
+  // core's blue-green-red bytes `dst`, from row `top` on.
+  fromRgba(rgba, dst, top = 0) {
     const stride = this.core.stride;
-    for (let y0 = 0; y0 < this.size; ++y0)
-      for (let x0 = 0, s = 4 * y0 * this.size, d = y0 * stride; x0 < this.size; ++x0, s += 4, d += 3) {
-        dst[d] = drawn[s + 2];
-        dst[d + 1] = drawn[s + 1];
-        dst[d + 2] = drawn[s];
+    const rows = rgba.length / (4 * this.size);
+    for (let y = 0; y < rows; ++y)
+      for (let x = 0, s = 4 * y * this.size, d = (top + y) * stride; x < this.size; ++x, s += 4, d += 3) {
+        dst[d] = rgba[s + 2];
+        dst[d + 1] = rgba[s + 1];
+        dst[d + 2] = rgba[s];
       }
+  }
+
+  // The command's TextOut: the text drawn by the browser into the picture's
+  // own bytes. Only the rows of its character cell are copied there and
+  // back, with a quarter of an em to spare above and below: the cell's
+  // ascent and descent are the face's Windows metrics, which bound its
+  // glyphs (Windows clips them there).
+  textOut(font, x, y, text) {
+    const f = resolve(font);
+    const spare = Math.ceil(f.em / 4) + 1;
+    const top = Math.max(0, Math.min(this.size, y - spare));
+    const bottom = Math.max(top, Math.min(this.size, y + f.ascent + f.descent + spare));
+    if (bottom > top) {
+      this.convert(0, top, this.size, bottom);
+      this.workCtx.putImageData(this.image, 0, 0, 0, top, this.size, bottom - top);
+      drawText(this.workCtx, font, x, y, text);
+      this.fromRgba(this.workCtx.getImageData(0, top, this.size, bottom - top).data, this.core.pixels(), top);
+    }
     this.core.markAllChanged();
   }
 
-  // The picture as it is shown, as PNG: a data: URL, or a Blob to save.
-  toPngUrl() {
-    return this.canvas.toDataURL('image/png');
+  // A picture of the user's own (opaque RGBA of the picture's size) as the
+  // one "Draw" scans, and shown at once.
+  setOwn(rgba) {
+    this.fromRgba(rgba, this.core.ownPixels());
+    this.fromRgba(rgba, this.core.pixels());
+    this.core.markAllChanged();
+    this.showAll();
+  }
+
+  // The picture as it is shown now, kept aside.
+  snapshot() {
+    return new ImageData(new Uint8ClampedArray(this.image.data), this.size, this.size);
+  }
+
+  // The picture as it is shown (or a snapshot of it), as PNG: a data: URL,
+  // or a Blob to save.
+  toPngUrl(snapshot) {
+    if (!snapshot) return this.canvas.toDataURL('image/png');
+    this.workCtx.putImageData(snapshot, 0, 0);
+    return this.work.toDataURL('image/png');
   }
 
   toPngBlob() {

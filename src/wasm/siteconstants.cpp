@@ -1,0 +1,63 @@
+// Prints, as one JSON object, what the page shares with the program and can
+// read before the core has loaded: the window titles, the entry's text and
+// the text font at the start, the font chooser's sizes, and the two
+// lines "Draw" writes.
+// scripts/make-site runs it under Node.js at build time, writes it into the
+// site as constants.json and cuts the bundled fonts down to the characters
+// of its texts and the page's own.
+#include "core/command.h"
+#include "core/fontsize.h"
+#include "core/startup.h"
+#include "core/types.h"
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace {
+
+using namespace rotation;
+
+// A string for JSON: between quotes, with quotes, backslashes and control
+// characters escaped.
+std::string Text(std::string_view text)
+{
+    std::string out = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    return out + '"';
+}
+
+std::string Bool(bool value)
+{
+    return value ? "true" : "false";
+}
+
+} // namespace
+
+int main()
+{
+    const TFontDesc font = StartupTextFont();
+    char colour[8];
+    std::snprintf(colour, sizeof colour, "#%02x%02x%02x", ColorRed(font.Color), ColorGreen(font.Color),
+                  ColorBlue(font.Color));
+    std::printf("{\n \"smallestPoints\": %d,\n \"largestPoints\": %d,\n", kSmallestPoints, kLargestPoints);
+    std::printf(" \"controlPanelTitle\": %s,\n \"drawingWindowTitle\": %s,\n \"startEntry\": %s,\n",
+                Text(kControlPanelTitle).c_str(), Text(kDrawingWindowTitle).c_str(), Text(kStartEntry).c_str());
+    std::printf(
+        " \"startupFont\": {\"name\": %s, \"height\": %d, \"bold\": %s, \"italic\": %s, \"underline\": %s, "
+        "\"strikeout\": %s, \"color\": %s},\n",
+        Text(font.Name).c_str(), font.Height, Bool(font.Bold).c_str(), Bool(font.Italic).c_str(),
+        Bool(font.Underline).c_str(), Bool(font.StrikeOut).c_str(), Text(colour).c_str());
+    std::printf(" \"lines\": [%s, %s]\n}\n", Text(kFirstLine).c_str(), Text(kSecondLine).c_str());
+}
