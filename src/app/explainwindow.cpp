@@ -45,10 +45,10 @@ class TMagnifier : public QWidget {
 public:
     explicit TMagnifier(QWidget *parent) : QWidget(parent)
     {
-        setFixedSize(qt::kViewSide * kCell + 1, qt::kViewSide * kCell + 1 + CaptionHeight());
+        setFixedSize(kViewSide * kCell + 1, kViewSide * kCell + 1 + CaptionHeight());
     }
 
-    void Show(const qt::TMagnifiedView &view, const TRaster *picture)
+    void Show(const TMagnifiedView &view, const TRaster *picture)
     {
         view_ = view;
         picture_ = picture;
@@ -60,17 +60,17 @@ protected:
     {
         QPainter painter(this);
         painter.fillRect(rect(), palette().window());
-        if (!picture_ || view_.Caption.isEmpty())
+        if (!picture_ || view_.Caption.empty())
             return;
         painter.drawText(QRect(0, 0, width(), CaptionHeight()), Qt::AlignLeft | Qt::AlignVCenter,
-                         fontMetrics().elidedText(view_.Caption, Qt::ElideRight, width()));
+                         fontMetrics().elidedText(qt::Caption(view_), Qt::ElideRight, width()));
         qt::PaintMagnifiedView(painter, QPoint(0, CaptionHeight()), kCell, *picture_, view_);
     }
 
 private:
     int CaptionHeight() const { return fontMetrics().height() + 4; }
 
-    qt::TMagnifiedView view_;
+    TMagnifiedView view_;
     const TRaster *picture_ = nullptr;
 };
 
@@ -238,7 +238,7 @@ void TExplainWindow::Refresh()
                                                .arg(QString::fromStdString(ShortestDecimalText(e.facts.Degrees)))
                                          : QStringLiteral("Pixel (%1, %2)").arg(pixel_.X).arg(pixel_.Y));
     Words->setPlainText(QString::fromStdString(ExplanationText(explanation, e.facts)));
-    const auto [target, source] = qt::ExplanationViews(*e.explainer, explanation);
+    const auto [target, source] = ExplanationViews(*e.explainer, explanation);
     target_->Show(target, &e.surface.Bitmap);
     source_->Show(source, &e.surface.Bitmap);
     if (e.totals.isEmpty())

@@ -24,6 +24,7 @@
 #include "core/surface.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace rotation {
@@ -135,6 +136,40 @@ private:
     TRunFacts facts_;
     std::vector<bool> written_; // a pixel a bit: some write reached it
 };
+
+// The magnified views of an explanation: the pixels within kViewRadius of a
+// centre, 17 x 17, each drawn as a cell.
+inline constexpr int kViewRadius = 8;
+inline constexpr int kViewSide = 2 * kViewRadius + 1;
+
+struct TMagnifiedView {
+    TPoint Centre;                   // the pixel in the middle, framed
+    std::vector<TCarriedPoint> Dots; // rotated points drawn where they lie
+    std::vector<TPoint> Marked;      // the sources whose dots are drawn larger
+    bool Cross = false;              // an exact point marked with a cross,
+    double CrossX = 0;               // in pixel coordinates (a pixel's
+    double CrossY = 0;               // centre is the whole number)
+    std::string Caption;             // empty: no view
+};
+
+// The two views of an explanation: the pixel with the rotated points around
+// it (those that land on it, or for a hole those of the sources around the
+// pixel it comes from, drawn larger); and the pixel of the last write's
+// source, or for a hole the pixel the inverse scan reads, with the hole's
+// own point turned back marked by a cross. The second has no caption for a
+// pixel that neither the scan wrote nor turns back onto the picture.
+std::pair<TMagnifiedView, TMagnifiedView> ExplanationViews(const TPixelExplainer &explainer,
+                                                           const TPixelExplanation &explanation);
+
+// What the marks of the views mean, in words.
+struct TViewLegend {
+    const char *Dot;         // a rotated point
+    const char *MarkedDot;   // the larger ones
+    const char *Frame;       // the framed pixel
+    const char *Cross;       // the turned-back point
+    const char *NearlyWhite; // a hatched cell
+};
+TViewLegend ViewLegend(const TPixelExplanation &explanation);
 
 // The matrix that turns a point back by the angle: the inverse scan's,
 // RotationMatrix of the negated angle in radians. Raises as the command would.

@@ -17,56 +17,16 @@ const QColor kFrame(0, 170, 60);
 const QColor kCross(230, 0, 230);
 const QColor kHatch(120, 120, 120); // over a pixel that is nearly white, but not white
 
-QString Pixel(TPoint p)
-{
-    return QStringLiteral("(%1, %2)").arg(p.X).arg(p.Y);
-}
-
 bool SamePixel(TPoint a, TPoint b)
 {
     return a.X == b.X && a.Y == b.Y;
 }
 
-TPixelRect Around(TPoint centre)
-{
-    return TPixelRect{centre.X - kViewRadius, centre.Y - kViewRadius, centre.X + kViewRadius + 1,
-                      centre.Y + kViewRadius + 1};
-}
-
 } // namespace
 
-std::pair<TMagnifiedView, TMagnifiedView> ExplanationViews(const TPixelExplainer &explainer,
-                                                           const TPixelExplanation &e)
+QString Caption(const TMagnifiedView &view)
 {
-    TMagnifiedView target;
-    target.Centre = e.Pixel;
-    target.Dots = explainer.PointsNear(Around(e.Pixel));
-    const QString pixel = Pixel(e.Pixel);
-    const std::size_t writes = e.Writers.size();
-    if (writes > 0) {
-        target.Marked = e.Writers;
-        target.Caption = writes == 1 ? QStringLiteral("%1: one point landed in it").arg(pixel)
-                                     : QStringLiteral("%1: %2 points landed in it").arg(pixel).arg(writes);
-    } else if (e.Hole) {
-        for (const TCarriedPoint &c : e.Around)
-            target.Marked.push_back(c.From);
-        target.Caption = QStringLiteral("%1: a hole, no point in it").arg(pixel);
-    } else {
-        target.Caption = QStringLiteral("%1: no point landed in it").arg(pixel);
-    }
-
-    TMagnifiedView source;
-    if (!e.Chain.empty()) {
-        source.Centre = e.Chain.front().From;
-        source.Caption = QStringLiteral("Where it came from: %1").arg(Pixel(source.Centre));
-    } else if (e.TurnedBack.Steps == TCarriedPoint::kRounded && e.TurnedBack.Inside) {
-        source.Centre = e.TurnedBack.To;
-        source.Cross = true;
-        source.CrossX = RoundToDouble(e.TurnedBack.PixelX);
-        source.CrossY = RoundToDouble(e.TurnedBack.PixelY);
-        source.Caption = QStringLiteral("Turned back: from %1, the cross").arg(Pixel(source.Centre));
-    }
-    return {target, source};
+    return QString::fromStdString(view.Caption);
 }
 
 void PaintMagnifiedView(QPainter &painter, const QPoint &topLeft, int cell, const TRaster &picture,
@@ -148,9 +108,9 @@ QImage ExplanationPicture(const TPixelExplainer &explainer, const TPixelExplanat
     const TRaster &picture = explainer.Surface().Bitmap;
     int x = kMargin;
     for (const TMagnifiedView *view : {&target, &source}) {
-        if (!view->Caption.isEmpty()) {
+        if (!view->Caption.empty()) {
             painter.setPen(Qt::black);
-            painter.drawText(QRect(x, kMargin, side, kCaption), Qt::AlignLeft | Qt::AlignTop, view->Caption);
+            painter.drawText(QRect(x, kMargin, side, kCaption), Qt::AlignLeft | Qt::AlignTop, Caption(*view));
             PaintMagnifiedView(painter, QPoint(x, kMargin + kCaption), kPictureCell, picture, *view);
         }
         x += side + kGap;
@@ -168,28 +128,23 @@ QImage ExplanationPicture(const TPixelExplainer &explainer, const TPixelExplanat
         painter.setPen(Qt::black);
         painter.drawText(QPointF(at + 22, y + line * 20 + 13), words);
     };
-    entry(kMargin, 0, kDot, Qt::white, kPictureCell * 0.17,
-          QStringLiteral("a rotated point, where it lies exactly"));
-    entry(kMargin, 1, kMarkedDot, Qt::black, kPictureCell * 0.26,
-          explanation.Hole ? QStringLiteral("the points of the source and those around it")
-                           : QStringLiteral("the points that landed in the framed pixel"));
+    const TViewLegend legend = ViewLegend(explanation);
+    entry(kMargin, 0, kDot, Qt::white, kPictureCell * 0.17, QString::fromUtf8(legend.Dot));
+    entry(kMargin, 1, kMarkedDot, Qt::black, kPictureCell * 0.26, QString::fromUtf8(legend.MarkedDot));
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(kFrame, 3));
     painter.drawRect(QRectF(kMargin + side + kGap + 2, y + 2, 12, 12));
     painter.setPen(Qt::black);
-    painter.drawText(QPointF(kMargin + side + kGap + 22, y + 13),
-                     QStringLiteral("the pixel named above the view"));
+    painter.drawText(QPointF(kMargin + side + kGap + 22, y + 13), QString::fromUtf8(legend.Frame));
     painter.fillRect(QRect(kMargin + 2, y + 40 + 2, 12, 12), QBrush(kHatch, Qt::BDiagPattern));
-    painter.drawText(QPointF(kMargin + 22, y + 40 + 13),
-                     QStringLiteral("nearly white, but not white: the scan rotates it too"));
+    painter.drawText(QPointF(kMargin + 22, y + 40 + 13), QString::fromUtf8(legend.NearlyWhite));
     if (source.Cross) {
         const QPointF c(kMargin + side + kGap + 8, y + 20 + 8);
         painter.setPen(QPen(kCross, 2.5));
         painter.drawLine(c + QPointF(-6, -6), c + QPointF(6, 6));
         painter.drawLine(c + QPointF(-6, 6), c + QPointF(6, -6));
         painter.setPen(Qt::black);
-        painter.drawText(QPointF(kMargin + side + kGap + 22, y + 20 + 13),
-                         QStringLiteral("the hole's own point, turned back exactly"));
+        painter.drawText(QPointF(kMargin + side + kGap + 22, y + 20 + 13), QString::fromUtf8(legend.Cross));
     }
     painter.end();
     return image;
