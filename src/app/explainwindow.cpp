@@ -2,7 +2,6 @@
 
 #include "app/drawrecord.h"
 #include "app/imagecontrol.h"
-#include "core/forwardscan.h"
 #include "core/scanhistory.h"
 #include "qtsurface/explainview.h"
 
@@ -28,15 +27,6 @@ constexpr int kCell = 16;
 // The window: the two views side by side, and room for the words.
 constexpr QSize kWindowSize(620, 800);
 constexpr int kGap = 8; // between the window and the drawing window
-
-// The scan that the explanation needs nothing of but its record: no text,
-// no messages, nothing shown.
-class TReplayHost final : public TCommandHost {
-public:
-    void TextOut(int, int, const std::string &) override {}
-    void ProcessMessages() override {}
-    void RowFinished(int) override {}
-};
 
 } // namespace
 
@@ -72,55 +62,6 @@ private:
 
     TMagnifiedView view_;
     const TRaster *picture_ = nullptr;
-};
-
-// The picture as it stands, and what explains it: the last scan replayed
-// from the picture before it with a record, where that gives this very
-// picture; otherwise no history (the picture as it stands, no writes).
-struct TExplainWindow::TExplained {
-    TExplained(const TDrawingSurface &current, const TDrawRecord &record)
-        : surface(current), history(current.ImageWidth(), current.ImageHeight())
-    {
-        facts.Failure = record.Failure();
-        facts.FailedBeforeScan = record.FailedBeforeScan();
-        if (record.HasScan() && Replay(record)) {
-            before = record.Before();
-            matrix = record.Matrix();
-            facts.Degrees = record.Degrees();
-            facts.ScanStarted = true;
-        } else {
-            history = TScanHistory(current.ImageWidth(), current.ImageHeight());
-            before = current.Bitmap;
-        }
-        explainer.emplace(surface, before, matrix, history, facts);
-    }
-
-    // The scan again, on a copy of the picture before it: it must leave the
-    // picture the window shows, byte for byte.
-    bool Replay(const TDrawRecord &record)
-    {
-        TDrawingSurface replay = surface;
-        replay.Bitmap = record.Before();
-        TReplayHost host;
-        try {
-            ScanAndRotate(replay, record.Matrix(), host, &history);
-        } catch (const std::exception &) {
-            // A scan that failed fails here at the same pixel: the record
-            // says where.
-            ResetFloatingPointState();
-        }
-        const TRaster &shown = surface.Bitmap;
-        return replay.Bitmap.SizeInBytes() == shown.SizeInBytes() &&
-               std::equal(shown.Bits(), shown.Bits() + shown.SizeInBytes(), replay.Bitmap.Bits());
-    }
-
-    TDrawingSurface surface; // a copy: the explanation holds while the window shows it
-    TRaster before;
-    TMatrix3 matrix;
-    TScanHistory history;
-    TRunFacts facts;
-    std::optional<TPixelExplainer> explainer;
-    QString totals; // worked out once, when first shown
 };
 
 TExplainWindow::TExplainWindow(const TDrawingSurface &surface, TImage &image, const TDrawRecord &record,
@@ -228,22 +169,29 @@ void TExplainWindow::Refresh()
         blank();
         return;
     }
-    if (!explained_)
-        explained_ = std::make_unique<TExplained>(surface_, record_);
-    TExplained &e = *explained_;
-    const TPixelExplanation explanation = e.explainer->Explain(pixel_);
-    Heading->setText(e.facts.ScanStarted ? QStringLiteral("Pixel (%1, %2), turned by %3\u00b0")
-                                               .arg(pixel_.X)
-                                               .arg(pixel_.Y)
-                                               .arg(QString::fromStdString(ShortestDecimalText(e.facts.Degrees)))
-                                         : QStringLiteral("Pixel (%1, %2)").arg(pixel_.X).arg(pixel_.Y));
-    Words->setPlainText(QString::fromStdString(ExplanationText(explanation, e.facts)));
-    const auto [target, source] = ExplanationViews(*e.explainer, explanation);
-    target_->Show(target, &e.surface.Bitmap);
-    source_->Show(source, &e.surface.Bitmap);
-    if (e.totals.isEmpty())
-        e.totals = QString::fromStdString(TotalsText(e.history.Totals(), e.explainer->CountHoles()));
-    Totals->setText(e.totals);
+    if (!explained_) {
+        TLastScan last;
+        last.Before = record_.HasScan() ? &record_.Before() : nullptr;
+        last.Matrix = record_.Matrix();
+        last.Degrees = record_.Degrees();
+        TRunFacts facts;
+        facts.Failure = record_.Failure();
+        facts.FailedBeforeScan = record_.FailedBeforeScan();
+        explained_ = std::make_unique<TExplainedPicture>(surface_, last, facts);
+    }
+    TExplainedPicture &e = *explained_;
+    const TPixelExplanation explanation = e.Explainer().Explain(pixel_);
+    Heading->setText(e.Facts().ScanStarted
+                         ? QStringLiteral("Pixel (%1, %2), turned by %3\u00b0")
+                               .arg(pixel_.X)
+                               .arg(pixel_.Y)
+                               .arg(QString::fromStdString(ShortestDecimalText(e.Facts().Degrees)))
+                         : QStringLiteral("Pixel (%1, %2)").arg(pixel_.X).arg(pixel_.Y));
+    Words->setPlainText(QString::fromStdString(ExplanationText(explanation, e.Facts())));
+    const auto [target, source] = ExplanationViews(e.Explainer(), explanation);
+    target_->Show(target, &e.Surface().Bitmap);
+    source_->Show(source, &e.Surface().Bitmap);
+    Totals->setText(QString::fromStdString(e.Totals()));
     ShowGenerations();
 }
 
@@ -255,8 +203,8 @@ void TExplainWindow::ShowGenerations()
     }
     // A copy of the picture, painted: the picture itself, and so the next
     // "Draw", keep their bytes.
-    TRaster painted = explained_->surface.Bitmap;
-    PaintGenerations(explained_->history, painted);
+    TRaster painted = explained_->Surface().Bitmap;
+    PaintGenerations(explained_->History(), painted);
     QImage shown(painted.Width(), painted.Height(), QImage::Format_RGB32);
     for (int y = 0; y < painted.Height(); ++y) {
         const std::uint8_t *p = painted.ScanLine(y);

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "app/form.h"
-#include "core/explanation.h"
+#include "core/explainedpicture.h"
 
 #include <memory>
 
@@ -46,7 +46,6 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
-    struct TExplained;
     void Refresh();
     void Move(int dx, int dy);
     void ShowGenerations();
@@ -63,5 +62,5 @@ private:
     bool placed_ = false;
     // The scan replayed with its history, for the picture as it stands;
     // made again after every command.
-    std::unique_ptr<TExplained> explained_;
+    std::unique_ptr<rotation::TExplainedPicture> explained_;
 };

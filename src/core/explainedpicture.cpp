@@ -1,0 +1,62 @@
+#include "core/explainedpicture.h"
+
+#include "core/forwardscan.h"
+
+#include <algorithm>
+
+namespace rotation {
+
+namespace {
+
+// The scan's record is all the replay is for: no text, no messages, nothing
+// shown.
+class TReplayHost final : public TCommandHost {
+public:
+    void TextOut(int, int, const std::string &) override {}
+    void ProcessMessages() override {}
+    void RowFinished(int) override {}
+};
+
+} // namespace
+
+TExplainedPicture::TExplainedPicture(const TDrawingSurface &current, const TLastScan &last, TRunFacts facts)
+    : surface_(current), history_(current.ImageWidth(), current.ImageHeight()), facts_(std::move(facts))
+{
+    facts_.ScanStarted = false;
+    if (last.Before && Replay(last)) {
+        before_ = *last.Before;
+        matrix_ = last.Matrix;
+        facts_.Degrees = last.Degrees;
+        facts_.ScanStarted = true;
+    } else {
+        history_ = TScanHistory(current.ImageWidth(), current.ImageHeight());
+        before_ = current.Bitmap;
+    }
+    explainer_.emplace(surface_, before_, matrix_, history_, facts_);
+}
+
+bool TExplainedPicture::Replay(const TLastScan &last)
+{
+    TDrawingSurface replay = surface_;
+    replay.Bitmap = *last.Before;
+    TReplayHost host;
+    try {
+        ScanAndRotate(replay, last.Matrix, host, &history_);
+    } catch (const std::exception &) {
+        // A scan that failed fails here at the same pixel: the history says
+        // where.
+        ResetFloatingPointState();
+    }
+    const TRaster &shown = surface_.Bitmap;
+    return replay.Bitmap.SizeInBytes() == shown.SizeInBytes() &&
+           std::equal(shown.Bits(), shown.Bits() + shown.SizeInBytes(), replay.Bitmap.Bits());
+}
+
+const std::string &TExplainedPicture::Totals()
+{
+    if (totals_.empty())
+        totals_ = TotalsText(history_.Totals(), explainer_->CountHoles());
+    return totals_;
+}
+
+} // namespace rotation
