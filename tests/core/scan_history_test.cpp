@@ -3,6 +3,7 @@
 // happens, and for every read the pixel's last writer at that moment. The
 // history keeps only where each point landed and works the rest out; on each
 // picture and angle below the two must agree on every pixel.
+#include "core/explainedpicture.h"
 #include "core/explanation.h"
 #include "core/forwardscan.h"
 #include "core/inversescan.h"
@@ -476,6 +477,75 @@ TEST(Explanation, AFailedScanNamesThePixelItFailedAt)
     const std::string text = ExplanationText(e, facts);
     EXPECT_EQ(0u, text.find("\"Draw\" failed: Invalid floating point operation. Its scan stopped there")) << text;
 }
+
+// --- the picture explained after a "Draw" ----------------------------------
+
+struct LastDrawCase {
+    const char *name;
+    bool scanned;        // a scan started, its picture kept
+    bool changedSince;   // the picture changed after the scan
+    bool failedBefore;   // the last command failed before its scan
+    bool explainsWrites; // the explanation has the scan's history
+    const char *opening; // how the words begin
+};
+
+const LastDrawCase kLastDrawCases[] = {
+    {"AfterAScan", true, false, false, true, "Pixel "},
+    {"NoScanYet", false, false, false, false, "Pixel "},
+    // The replay would not give this picture: nothing of the record is used.
+    {"PictureChangedSince", true, true, false, false, "Pixel "},
+    // Failed before its scan, the picture the one before it left (1e400).
+    {"FailedBeforeItsScan", true, false, true, true,
+     "\"Draw\" failed: Floating point overflow. It stopped before its scan; the picture below"},
+    // Failed before its scan, after clearing and writing the text (1e6000).
+    {"FailedAfterTheText", true, true, true, false,
+     "\"Draw\" failed: Floating point overflow. It stopped before its scan: no scan"},
+};
+
+class ExplainedPictureTest : public ::testing::TestWithParam<LastDrawCase> {};
+
+TEST_P(ExplainedPictureTest, UsesTheRecordOnlyWhereItGivesThePicture)
+{
+    const LastDrawCase &c = GetParam();
+    const TDrawingSurface before = Program();
+    TDrawingSurface shown = before;
+    const TMatrix3 M = Rotation(before, 60);
+    NullHost host;
+    ScanAndRotate(shown, M, host);
+    // A pixel of the copy: where the first rotated point landed.
+    TScanHistory reference(shown.ImageWidth(), shown.ImageHeight());
+    TDrawingSurface again = before;
+    ScanAndRotate(again, M, host, &reference);
+    TPoint written{-1, -1};
+    for (int y = 0; y < shown.ImageHeight() && written.X < 0; ++y)
+        for (int x = 0; x < shown.ImageWidth() && written.X < 0; ++x)
+            if (reference.Fate(TPoint{x, y}) == TScanHistory::TFate::Landed)
+                written = reference.Target(TPoint{x, y});
+    ASSERT_GE(written.X, 0);
+    if (c.changedSince)
+        shown.PutPixelRGB(TPoint{0, 0}, 0, 0, 0);
+
+    TLastScan last;
+    last.Before = c.scanned ? &before.Bitmap : nullptr;
+    last.Matrix = M;
+    last.Degrees = 60;
+    TRunFacts facts;
+    if (c.failedBefore) {
+        facts.Failure = kOverflowMessage;
+        facts.FailedBeforeScan = true;
+    }
+    TExplainedPicture picture(shown, last, facts);
+    EXPECT_EQ(c.explainsWrites, picture.Facts().ScanStarted);
+    const TPixelExplanation e = picture.Explainer().Explain(written);
+    EXPECT_EQ(c.explainsWrites, !e.Writers.empty());
+    EXPECT_EQ(c.explainsWrites ? TPixelOrigin::Scan : TPixelOrigin::Start, e.Origin);
+    const std::string text = ExplanationText(e, picture.Facts());
+    EXPECT_EQ(0u, text.find(c.opening)) << text;
+    EXPECT_EQ(0u, picture.Totals().find("The scan read ")) << picture.Totals();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ExplainedPictureTest, ::testing::ValuesIn(kLastDrawCases),
+                         [](const auto &row) { return std::string(row.param.name); });
 
 // --- numbers as text -------------------------------------------------------
 
