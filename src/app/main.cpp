@@ -7,6 +7,7 @@
 #include "core/exitstatus.h"
 #include "core/fpu.h"
 #include "core/version.h"
+#include "qtsurface/standardoutput.h"
 
 #include <cstdio>
 #include <optional>
@@ -23,11 +24,15 @@ int main(int argc, char **argv)
     const TCommandLine line = ParseCommandLine(arguments, QProcessEnvironment::systemEnvironment());
     switch (line.Action) {
     case TCommandLine::TAction::Help:
+        // Only here, where nothing but standard output is written: the
+        // program itself leaves SIGPIPE to Qt and the X library.
+        rotation::qt::TakeBrokenPipesAsWriteErrors();
         std::fputs(qPrintable(CommandLineHelp()), stdout);
-        return 0;
+        return rotation::qt::CloseStandardOutput(0, kProgramName);
     case TCommandLine::TAction::Version:
+        rotation::qt::TakeBrokenPipesAsWriteErrors();
         std::printf("%s\n", rotation::VersionLine(kProgramName).c_str());
-        return 0;
+        return rotation::qt::CloseStandardOutput(0, kProgramName);
     case TCommandLine::TAction::UsageError:
         std::fprintf(stderr, "%s: %s\n%s\n", kProgramName, qPrintable(line.Error),
                      qPrintable(CommandLineUsageHint()));

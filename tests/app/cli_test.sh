@@ -3,6 +3,7 @@
 # options, and the one line when no display or no platform asked for can be
 # used (never Qt's abort).
 set -u
+source "$(dirname "${BASH_SOURCE[0]}")/../output_to.sh"
 rotation=$1
 work=$(mktemp -d) || { echo "FAIL: mktemp -d"; exit 1; }
 trap 'rm -rf "$work"' EXIT
@@ -37,6 +38,20 @@ expect "help on standard output only" test ! -s err.txt
 check "help, one dash" 0 "${nodisplay[@]}" "$rotation" -h
 check version 0 "${nodisplay[@]}" "$rotation" --version
 expect "version line names the arithmetic ${ROTATION_ARITHMETIC_EXPECTED:?}" grep -qx "rotation [0-9][0-9.]* (arithmetic: $ROTATION_ARITHMETIC_EXPECTED)" out.txt
+
+# Standard output is checked at the end, as rotation-render checks it:
+# --help or --version that could not be written is an error, said.
+while read -r name target reason; do
+  for args in --help --version; do
+    output_to "$target" "${nodisplay[@]}" "$rotation" "$args" 2>err.txt
+    status=$?
+    expect "$args to $name: exit 1 (got $status)" test "$status" = 1
+    expect "$args to $name: said" holds err.txt "rotation: write error: $reason"
+  done
+done <<'EOF'
+full /dev/full No space left on device
+pipe gone Broken pipe
+EOF
 
 usage="usage: rotation [options]   (try --help)"
 check "unknown option" 2 "${nodisplay[@]}" "$rotation" --bogus

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # rotation-render from the outside: exit codes, messages, files.
 set -u
+source "$(dirname "${BASH_SOURCE[0]}")/../output_to.sh"
 render=$(realpath "$1")
 work=$(mktemp -d) || { echo "FAIL: mktemp -d could not make a scratch folder"; exit 1; }
 trap 'rm -rf "$work"' EXIT
@@ -188,15 +189,22 @@ expect "sixty rotates nothing twice" grep -qx "rotated-again: 0" out.txt
 check "stats minus ten" 0 "$render" --stats -a -10 -o s.png
 expect "minus ten rescans copies" grep -Eq "^rotated-again: [1-9]" out.txt
 # Standard output is checked at the end, as the GNU tools do: a write that
-# failed is an error, and the pictures are written all the same.
-for args in "--help" "--version" "--stats -a -10 -o s-full.png"; do
-  # shellcheck disable=SC2086 # $args holds separate arguments
-  "$render" $args >/dev/full 2>err.txt
-  status=$?
-  expect "$args to a full device: exit 1 (got $status)" test "$status" = 1
-  expect "$args to a full device: said" grep -qx "rotation-render: write error: No space left on device" err.txt
-done
-expect "stats to a full device: the picture written" cmp -s s-full.png s.png
+# failed is an error, and the pictures are written all the same. A pipe
+# whose reader has gone fails the write too, rather than ending the process
+# by SIGPIPE.
+while read -r name target reason; do
+  for args in "--help" "--version" "--stats -a -10 -o s-$name.png"; do
+    # shellcheck disable=SC2086 # $args holds separate arguments
+    output_to "$target" "$render" $args 2>err.txt
+    status=$?
+    expect "$args to $name: exit 1 (got $status)" test "$status" = 1
+    expect "$args to $name: said" grep -qx "rotation-render: write error: $reason" err.txt
+  done
+  expect "stats to $name: the picture written" cmp -s "s-$name.png" s.png
+done <<'EOF'
+full /dev/full No space left on device
+pipe gone Broken pipe
+EOF
 
 check "size" 0 "$render" --size 64 -o small.png
 expect "size written" test -s small.png

@@ -1,17 +1,21 @@
-#include "render/standardoutput.h"
+#include "qtsurface/standardoutput.h"
 
 #include "core/exitstatus.h"
-#include "render/outputtarget.h"
-#include "render/progress.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <stdio_ext.h>
-#include <string>
 
-namespace rotation::render {
+namespace rotation::qt {
 
-int CloseStandardOutput(int status)
+void TakeBrokenPipesAsWriteErrors()
+{
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+int CloseStandardOutput(int status, const char *program)
 {
     const bool failedEarlier = std::ferror(stdout) != 0;
     const bool pending = __fpending(stdout) != 0;
@@ -21,8 +25,11 @@ int CloseStandardOutput(int status)
     if (!failedEarlier && !(failed && (pending || error != EBADF)))
         return status;
     // An earlier failure's reason is gone: the word alone, as the GNU tools say it.
-    Say(error != 0 ? "write error: " + SystemReason(error) : std::string("write error"));
+    if (error != 0)
+        std::fprintf(stderr, "%s: write error: %s\n", program, std::strerror(error));
+    else
+        std::fprintf(stderr, "%s: write error\n", program);
     return kExitFailure;
 }
 
-} // namespace rotation::render
+} // namespace rotation::qt
