@@ -42,6 +42,7 @@ check "bad size" 2 "$render" --size 0 -o a.png
 check "bad colour" 2 "$render" --color red -o a.png
 check "unknown format" 2 "$render" -o a.tif
 check "duration without a gif" 2 "$render" --duration 3 -o a.png
+check "duration too short for the frames" 2 "$render" --duration 5 --every 1 -o a.gif
 check "bad method" 2 "$render" --method backward -o a.png
 check "before as a gif" 2 "$render" --before b.gif -o a.gif
 check "missing value" 2 "$render" -o
