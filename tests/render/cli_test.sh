@@ -50,7 +50,7 @@ check "stray argument" 2 "$render" -o a.png b.png
 expect "stray argument named" grep -qx "rotation-render: unexpected argument 'b.png'" err.txt
 check "blank in a number" 2 "$render" --size "64 " -o a.png
 check "every without frames" 2 "$render" --every 5 -o a.png
-expect "no file from a usage error" test ! -e a.png
+expect "no file from a usage error" test ! -e a.png -a ! -e a.gif
 
 check "plain run" 0 "$render" -o plain.png
 expect "png written" test -s plain.png
@@ -318,6 +318,22 @@ expect "from: what is wrong" grep -qx "rotation-render: --from 'text.png.txt': n
 check "from: the wrong size" 2 "$render" --size 100 --from dot.ppm -o never.png
 expect "from: the sizes named" grep -qx "rotation-render: --from 'dot.ppm': the picture is 500 x 500 pixels, not 100 x 100 (--size)" err.txt
 check "from: an empty name" 2 "$render" --from "" -o never.png
+# What is not there is not read as black, and a library's own line (libpng's
+# "libpng error: Read Error") never comes before ours.
+head -c 60 p.bmp >cut.bmp
+head -c 1000 text-before.png >cut.png
+mkfifo from-fifo
+while read -r name file reason; do
+  check "from: $name" 1 timeout 20 "$render" --from "$file" --stats -o never.png
+  expect "from: $name, one line" test "$(cat err.txt)" = "rotation-render: --from '$file': $reason"
+  expect "from: $name, nothing on standard output" test ! -s out.txt
+  expect "from: $name, nothing written" test ! -e never.png
+done <<'EOF'
+BMP-cut-short cut.bmp the file is cut short
+PNG-cut-short cut.png the file is cut short
+FIFO from-fifo not a regular file (a FIFO, a device or a socket); only regular files are read
+EOF
+rm -f from-fifo
 check "from: the angle fails" 1 "$render" --from dot.ppm -a 1e400 -o never.png
 expect "from: no file from a failure" test ! -e never.png
 
