@@ -18,10 +18,12 @@ int main(int argc, char **argv)
     rotation::SetFloatingPointMode();
     // Read before Qt starts: --help, --version and a bad option need no
     // display, and a missing display gets a message rather than Qt's abort.
-    QStringList arguments;
+    // Both as the bytes given, as Qt takes them.
+    QByteArrayList arguments;
     for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
-    const TCommandLine line = ParseCommandLine(arguments, QProcessEnvironment::systemEnvironment());
+        arguments << QByteArray(argv[i]);
+    const TEnvironment environment = SystemEnvironment();
+    const TCommandLine line = ParseCommandLine(arguments, environment);
     switch (line.Action) {
     case TCommandLine::TAction::Help:
         // Only here, where nothing but standard output is written: the
@@ -40,16 +42,16 @@ int main(int argc, char **argv)
     case TCommandLine::TAction::Run:
         break;
     }
-    const TWindowSystem system = ChooseWindowSystem(line, QProcessEnvironment::systemEnvironment());
+    const TWindowSystem system = ChooseWindowSystem(line, environment);
     // Each platform asked for is looked at before Qt tries it: Qt aborts
     // when none can be used. The X display, when opened, is held open until
     // Qt has its own connection.
     std::optional<TDisplayCheck> display;
     TPlatformProbe probe;
     probe.Plugins = [&system] { return PlatformPlugins(system.PluginPath); };
-    probe.DisplayOpens = [&display](const QString &name) {
+    probe.OpenDisplay = [&display](const QByteArray &name) {
         display.emplace(name);
-        return display->Opened();
+        return display->Answer();
     };
     probe.CompositorAnswers = SocketAnswers;
     const QString refusal = WindowSystemRefusal(system, probe);
@@ -60,6 +62,9 @@ int main(int argc, char **argv)
     ApplyWindowSystem(system);
     PrepareWindowSystem();
 
+    // Until the windows stand, a platform that cannot start ends the
+    // program with one line.
+    std::optional<TPlatformStart> start(std::in_place, system);
     TGuardedQApplication qtApplication(argc, argv);
     display.reset(); // Qt has a connection of its own now
     TApplication application;
@@ -68,6 +73,7 @@ int main(int argc, char **argv)
     application.StartupShowState = line.ShowState;
 
     CreateProgramWindows();
+    start.reset();
     if (Draw2D)
         Draw2D->Pacer().SetPace(line.Pace);
     application.Run();
