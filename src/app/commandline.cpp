@@ -270,8 +270,8 @@ QString CommandLineHelp()
                           "are screen pixels) and QT_XCB_NO_MITSHM=1 for itself (see rotation(1)).\n"
                           "\n"
                           "Exit status: 0 when the program ends (closing the drawing window, or\n"
-                          "\"Exit\"); %3 when no display, or no platform asked for, can be used;\n"
-                          "%4 for a bad option.\n")
+                          "\"Exit\"); %3 when no display, or no platform asked for, can be used,\n"
+                          "or this text cannot be written; %4 for a bad option.\n")
                .arg(TPacer::kLongestPace)
                .arg(TCommandLine().Pace)
                .arg(rotation::kExitFailure)
