@@ -18,7 +18,8 @@ THeldQtMessages::THeldQtMessages(std::function<void(const QString &message)> onF
 
 THeldQtMessages::~THeldQtMessages()
 {
-    qInstallMessageHandler(previous_);
+    if (holding_)
+        qInstallMessageHandler(previous_);
     gHolder = nullptr;
 }
 
@@ -46,6 +47,10 @@ QStringList THeldQtMessages::Texts() const
 
 void THeldQtMessages::SayHeld()
 {
+    if (holding_) {
+        qInstallMessageHandler(previous_);
+        holding_ = false;
+    }
     std::vector<TMessage> held;
     {
         const std::lock_guard<std::mutex> lock(mutex_);

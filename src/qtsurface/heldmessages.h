@@ -28,7 +28,8 @@ public:
 
     // The texts held so far, in order.
     QStringList Texts() const;
-    // Hands what is held to the handler before, as Qt would have, in order.
+    // Puts the handler before back and hands it what was held, in order, as
+    // Qt would have: from here on nothing is held.
     void SayHeld();
 
 private:
@@ -42,6 +43,7 @@ private:
 
     std::function<void(const QString &)> onFatal_;
     QtMessageHandler previous_;
+    bool holding_ = true;
     mutable std::mutex mutex_; // Qt's threads may say things too
     std::vector<TMessage> held_;
 };

@@ -375,6 +375,7 @@ TStartPictureResult ReadStartPicture(const QByteArray &fileName, int size, TRast
     QImage image;
     bool read = false;
     QByteArray libraryText;
+    QStringList qtSaid;
     {
         qt::THeldQtMessages messages;
         const qt::THeldStandardError libraries;
@@ -385,6 +386,7 @@ TStartPictureResult ReadStartPicture(const QByteArray &fileName, int size, TRast
             messages.SayHeld();
         }
         libraryText = libraries.Text();
+        qtSaid = messages.Texts();
     }
     // A plain PPM's last number may end where the file does; its samples
     // were counted above instead.
@@ -393,9 +395,12 @@ TStartPictureResult ReadStartPicture(const QByteArray &fileName, int size, TRast
         return TStartPictureResult::Unreadable;
     }
     if (!read) {
-        // libpng's own words ("libpng error: IHDR: CRC error"), where it said any
+        // libpng's own words ("libpng error: IHDR: CRC error"), or Qt's, where
+        // they said any
         const QByteArray first = libraryText.trimmed().split('\n').constFirst();
-        why = first.isEmpty() ? reader.errorString().toStdString() : first.toStdString();
+        why = !first.isEmpty()   ? first.toStdString()
+              : qtSaid.isEmpty() ? reader.errorString().toStdString()
+                                 : qtSaid.join(QLatin1String("; ")).toStdString();
         return TStartPictureResult::Unreadable;
     }
     if (image.size() != QSize(size, size))
