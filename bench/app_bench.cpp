@@ -6,12 +6,15 @@
 //   bench/app_bench.sh build-perf        (offscreen, then xcb on an Xvfb of its own)
 #include "app/application.h"
 #include "app/controlpanel.h"
+#include "app/explainwindow.h"
 #include "app/graph2d_2005.h"
 #include "app/imagecontrol.h"
 #include "core/command.h"
 
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QWindow>
 
 #include <benchmark/benchmark.h>
@@ -179,6 +182,30 @@ void BM_RepaintPixelSame(benchmark::State &state)
     RepaintPixels(state, false);
 }
 BENCHMARK(BM_RepaintPixelSame)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// From a click on a pixel of the finished picture to the explain window
+// shown with its words, views and totals: the first click after a "Draw",
+// which replays the scan with its record (the "Draw" itself, outside the
+// timing). The pixel is a hole at 60.
+void BM_ExplainFirstClick(benchmark::State &state)
+{
+    Control_Panel->Edit1->setText(QStringLiteral("60"));
+    const QPointF at(150.5, 11.5);
+    for (auto _ : state) {
+        state.PauseTiming();
+        Control_Panel->Construction(nullptr);
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        state.ResumeTiming();
+        QMouseEvent press(QEvent::MouseButtonPress, at, Draw2D->Image1->mapToGlobal(at), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(Draw2D->Image1, &press);
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+    const TExplainWindow *window = Draw2D->ExplainWindow();
+    if (!window || !window->isVisible() || !window->Words->toPlainText().contains(QStringLiteral("a hole")))
+        state.SkipWithError("the click did not explain the hole");
+}
+BENCHMARK(BM_ExplainFirstClick)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Waits until both windows are on the screen, as a person would before the
 // first click.

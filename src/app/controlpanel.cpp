@@ -1,6 +1,7 @@
 #include "app/controlpanel.h"
 
 #include "app/application.h"
+#include "app/drawrecord.h"
 #include "app/fontdialog.h"
 #include "app/graph2d_2005.h"
 #include "core/angletext.h"
@@ -100,7 +101,18 @@ void TControl_Panel::Construction(QObject *)
     // Input held back during a paced scan is handled once the command is
     // over, however it ends.
     const auto handBack = qScopeGuard([] { Draw2D->Pacer().ScanEnded(); });
-    rotation::RunRotation(*Draw2D, std::string_view(entry.constData(), entry.size()), Draw2D->CommandHost());
+    // The explain window hears how the command ends; its error still goes
+    // to the error report.
+    const std::string_view text(entry.constData(), static_cast<std::size_t>(entry.size()));
+    TDrawRecord &record = Draw2D->DrawRecord();
+    record.CommandStarting(text);
+    try {
+        rotation::RunRotation(*Draw2D, text, Draw2D->CommandHost());
+    } catch (const std::exception &e) {
+        record.CommandEnded(e.what());
+        throw;
+    }
+    record.CommandEnded({});
 }
 
 void TControl_Panel::Finish(QObject *)

@@ -1,6 +1,8 @@
 #include "app/graph2d_2005.h"
 
 #include "app/application.h"
+#include "app/drawrecord.h"
+#include "app/explainwindow.h"
 #include "app/imagecontrol.h"
 #include "core/command.h"
 #include "qtsurface/canvastext.h"
@@ -32,7 +34,11 @@ public:
         w_.Image1->Repaint();
         w_.pacer_.RowShown(row);
     }
-    void ScanStarting(const rotation::TMatrix3 &) override { w_.pacer_.ScanStarting(w_.ImageHeight()); }
+    void ScanStarting(const rotation::TMatrix3 &M) override
+    {
+        w_.record_->ScanStarting(w_.Bitmap, M);
+        w_.pacer_.ScanStarting(w_.ImageHeight());
+    }
 
 private:
     TDraw2D &w_;
@@ -62,6 +68,17 @@ TDraw2D::TDraw2D() : pacer_([] { return Application && Application->Terminated()
 
     host_ = std::make_unique<THost>(*this);
     SetPictureListener(this);
+
+    // A click on the picture explains the pixel, in a window of its own.
+    record_ = new TDrawRecord(this);
+    connect(Image1, &TImage::PixelClicked, this, &TDraw2D::ExplainPixel);
+}
+
+void TDraw2D::ExplainPixel(int x, int y)
+{
+    if (!explain_)
+        explain_ = new TExplainWindow(*this, *Image1, *record_, this);
+    explain_->Explain(x, y);
 }
 
 void TDraw2D::SetDrawingSize(int W, int H)

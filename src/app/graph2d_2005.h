@@ -11,6 +11,8 @@
 #include <memory>
 
 class QFrame;
+class TDrawRecord;
+class TExplainWindow;
 class TImage;
 
 namespace rotation {
@@ -36,14 +38,23 @@ public:
     // Spreads a scan over a number of seconds (none by default).
     TPacer &Pacer() { return pacer_; }
 
+    // What the explain window knows of the last "Draw".
+    TDrawRecord &DrawRecord() { return *record_; }
+    // The explain window, once a click on the picture has opened it.
+    TExplainWindow *ExplainWindow() const { return explain_; }
+
 protected:
     void changeEvent(QEvent *event) override;
 
 private:
     void PictureInvalidated() override;
 
+    void ExplainPixel(int x, int y);
+
     class THost;
     std::unique_ptr<THost> host_;
+    TDrawRecord *record_ = nullptr;
+    TExplainWindow *explain_ = nullptr;
     TPacer pacer_;
     QList<QPointer<QWidget>> hiddenWithMe_;
 };

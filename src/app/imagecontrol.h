@@ -19,14 +19,25 @@ public:
     // of the event loop.
     void PictureChanged();
 
+    // Shows `picture` (of the picture's size) in place of the picture, on the
+    // screen only, until the picture changes or Restore is called: the
+    // explain window's colouring by generation.
+    void ShowInstead(const QImage &picture);
+    void Restore();
+    bool ShowsInstead() const { return !instead_.isNull(); }
+
 signals:
     // After every Repaint, once the screen shows the picture.
     void Repainted();
+    // A press of the left button on pixel (x, y) of the picture.
+    void PixelClicked(int x, int y);
 
 protected:
     // Paints the copy of the picture as it was last brought up to date.
     void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
 
 private:
     TDisplayCopy display_;
+    QImage instead_;
 };

@@ -4,6 +4,8 @@
 
 #include <cfenv>
 #include <cmath>
+#include <cstdlib>
+#include <string>
 
 namespace rotation {
 
@@ -75,7 +77,122 @@ Extended Trig(double a, int (*f)(mpfr_ptr, mpfr_srcptr, mpfr_rnd_t))
     return e;
 }
 
+// Sets x, of 64 bits' precision, to the value of the extended bits b: exact.
+// Infinities and NaN are the caller's.
+void SetFromBits(mpfr_ptr x, TExtendedBits b)
+{
+    const int biased = b.SignExponent & kExtendedExponentMask;
+    // A subnormal's exponent is that of the smallest normal: its integer bit
+    // is 0 instead.
+    const long exponent = (biased == 0 ? 1 : biased) - kExtendedBias - 63;
+    mpfr_set_uj(x, b.Significand, MPFR_RNDN);
+    mpfr_mul_2si(x, x, exponent, MPFR_RNDN);
+    if (b.SignExponent & kExtendedSignBit)
+        mpfr_neg(x, x, MPFR_RNDN);
+}
+
+// Digits (with a '-' before them for a negative value) and the decimal
+// exponent e of x as 0.d1d2... * 10^e, into the form of DecimalText.
+std::string Layout(std::string digits, long e)
+{
+    std::string sign;
+    if (!digits.empty() && digits[0] == '-') {
+        sign = "-";
+        digits.erase(0, 1);
+    }
+    // The place of the decimal point after the first digit: d1.d2... * 10^p.
+    const long p = e - 1;
+    if (p >= -6 && p < 21) {
+        if (p < 0)
+            return sign + "0." + std::string(static_cast<std::size_t>(-p - 1), '0') + digits;
+        const std::size_t whole = static_cast<std::size_t>(p) + 1;
+        if (digits.size() <= whole)
+            return sign + digits + std::string(whole - digits.size(), '0');
+        return sign + digits.substr(0, whole) + "." + digits.substr(whole);
+    }
+    std::string text = sign + digits.substr(0, 1);
+    if (digits.size() > 1)
+        text += "." + digits.substr(1);
+    const std::string exponent = std::to_string(p < 0 ? -p : p);
+    return text + (p < 0 ? "e-" : "e+") + (exponent.size() < 2 ? "0" : "") + exponent;
+}
+
+// x to `digits` significant digits, rounded to nearest, laid out.
+std::string Digits(mpfr_srcptr x, int digits)
+{
+    if (mpfr_zero_p(x))
+        return Layout(std::string(mpfr_signbit(x) ? "-" : "") + std::string(static_cast<std::size_t>(digits), '0'),
+                      1);
+    mpfr_exp_t e = 0;
+    char *text = mpfr_get_str(nullptr, &e, 10, static_cast<std::size_t>(digits), x, MPFR_RNDN);
+    std::string result = Layout(text, e);
+    mpfr_free_str(text);
+    return result;
+}
+
+const char *NonFiniteText(double d)
+{
+    return std::isnan(d) ? "nan" : (d < 0 ? "-inf" : "inf");
+}
+
 } // namespace
+
+std::string DecimalText(Extended v, int digits)
+{
+    const TExtendedBits b = v.Bits();
+    if ((b.SignExponent & kExtendedExponentMask) == kExtendedExponentMask)
+        return IsNaN(v) ? "nan" : (SignBit(v) ? "-inf" : "inf");
+    mpfr_t x;
+    mpfr_init2(x, 64);
+    SetFromBits(x, b);
+    std::string text = Digits(x, digits < 1 ? 1 : digits);
+    mpfr_clear(x);
+    return text;
+}
+
+std::string ShortestDecimalText(double d)
+{
+    if (!std::isfinite(d))
+        return NonFiniteText(d);
+    if (d == 0)
+        return std::signbit(d) ? "-0" : "0";
+    // The fewest digits whose nearest double is d again. Read back in the
+    // double format's own exponent range, subnormals included, so that a
+    // subnormal is rounded once, as a reader of the text would.
+    const mpfr_exp_t emin = mpfr_get_emin();
+    const mpfr_exp_t emax = mpfr_get_emax();
+    mpfr_t x, back;
+    mpfr_init2(x, 53);
+    mpfr_init2(back, 53);
+    mpfr_set_d(x, d, MPFR_RNDN); // exact
+    std::string text;
+    for (int digits = 1; digits <= 17; ++digits) {
+        mpfr_exp_t e = 0;
+        char *s = mpfr_get_str(nullptr, &e, 10, static_cast<std::size_t>(digits), x, MPFR_RNDN);
+        // s is d1d2... (with its sign); as a number, 0.d1d2... * 10^e.
+        std::string number(s);
+        mpfr_free_str(s);
+        const bool negative = number[0] == '-';
+        const std::string reread =
+            std::string(negative ? "-0." : "0.") + number.substr(negative ? 1 : 0) + "e" + std::to_string(e);
+        mpfr_set_emin(-1073);
+        mpfr_set_emax(1024);
+        const int t = mpfr_strtofr(back, reread.c_str(), nullptr, 10, MPFR_RNDN);
+        mpfr_subnormalize(back, t, MPFR_RNDN);
+        mpfr_set_emin(emin);
+        mpfr_set_emax(emax);
+        if (mpfr_get_d(back, MPFR_RNDN) == d || digits == 17) {
+            // Trailing zeros say nothing here.
+            while (number.size() > 1 && number.back() == '0')
+                number.pop_back();
+            text = Layout(number, e);
+            break;
+        }
+    }
+    mpfr_clear(x);
+    mpfr_clear(back);
+    return text;
+}
 
 Extended Sine(double a)
 {

@@ -31,6 +31,7 @@
 
 #include <cstdint>
 #include <stdexcept>
+#include <string>
 
 #if defined(ROTATION_ARITHMETIC_X87)
 #include "core/fpu_x87.h"
@@ -89,6 +90,18 @@ using backend::RoundToInt32;
 // floating point operation"; a NaN gives that NaN.
 Extended Sine(double a);
 Extended Cosine(double a);
+
+// Decimal texts of values, the same on every processor and in every locale
+// (the C library's printf follows the locale's decimal point):
+//
+// The value of v rounded to nearest (ties to even) to `digits` significant
+// decimal digits, trailing zeros kept: 62.5 to 21 digits is
+// "62.5000000000000000000". Plain from 1e-6 to below 1e21, otherwise with an
+// exponent ("1.00000000000000000000e+21"); "inf", "-inf", "nan".
+std::string DecimalText(Extended v, int digits);
+// The shortest decimal text that reads back as d: 0.1 is "0.1",
+// pi / 3 is "1.0471975511965979". The same forms as DecimalText.
+std::string ShortestDecimalText(double d);
 
 // Raised where the command starts when the arithmetic is not set up as it
 // must be (on x87: the control word no longer at 64-bit precision and

@@ -50,12 +50,22 @@ void TDrawingSurface::SetWorldWindow(double xMin, double xMax, double yMin, doub
 // first would give exactly 62.5 and column 62.
 std::int32_t TDrawingSurface::WorldToPixelX(double x) const
 {
-    return RoundToInt32(Add(Mul(ScaleX, x), ShiftX));
+    return RoundToInt32(UnroundedPixelX(x));
 }
 
 std::int32_t TDrawingSurface::WorldToPixelY(double y) const
 {
-    return RoundToInt32(Sub(ShiftY, Mul(ScaleY, y)));
+    return RoundToInt32(UnroundedPixelY(y));
+}
+
+Extended TDrawingSurface::UnroundedPixelX(double x) const
+{
+    return Add(Mul(ScaleX, x), ShiftX);
+}
+
+Extended TDrawingSurface::UnroundedPixelY(double y) const
+{
+    return Sub(ShiftY, Mul(ScaleY, y));
 }
 
 double TDrawingSurface::PixelToWorldX(std::int32_t column) const

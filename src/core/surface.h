@@ -96,6 +96,10 @@ public:
     std::int32_t WorldToPixelY(double y) const;
     double PixelToWorldX(std::int32_t column) const;
     double PixelToWorldY(std::int32_t row) const;
+    // The pixel coordinates of a world point before WorldToPixelX and
+    // WorldToPixelY round them (to explain a rounding).
+    Extended UnroundedPixelX(double x) const;
+    Extended UnroundedPixelY(double y) const;
 
     // Pixel access by rows; the column is the caller's to keep in range.
     void PutPixelRGB(TPoint P, std::uint8_t R, std::uint8_t G, std::uint8_t B);

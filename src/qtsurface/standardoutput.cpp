@@ -10,9 +10,22 @@
 
 namespace rotation::qt {
 
+namespace {
+
+int firstError = 0; // the reason of the first write that failed, if known
+
+} // namespace
+
 void TakeBrokenPipesAsWriteErrors()
 {
     std::signal(SIGPIPE, SIG_IGN);
+}
+
+void PutStandardOutput(std::string_view text)
+{
+    errno = 0;
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() && firstError == 0)
+        firstError = errno;
 }
 
 int CloseStandardOutput(int status, const char *program)
@@ -21,7 +34,7 @@ int CloseStandardOutput(int status, const char *program)
     const bool pending = __fpending(stdout) != 0;
     errno = 0;
     const bool failed = std::fclose(stdout) != 0;
-    const int error = failed ? errno : 0;
+    const int error = failedEarlier && firstError != 0 ? firstError : (failed ? errno : 0);
     if (!failedEarlier && !(failed && (pending || error != EBADF)))
         return status;
     // An earlier failure's reason is gone: the word alone, as the GNU tools say it.

@@ -1,5 +1,7 @@
-// The end of standard output, checked, for both programs.
+// Standard output, written and checked at its end, for both programs.
 #pragma once
+
+#include <string_view>
 
 namespace rotation::qt {
 
@@ -9,6 +11,11 @@ namespace rotation::qt {
 // CloseStandardOutput says so. Signals ignored are inherited by programs
 // started from here: this is for a process that starts none.
 void TakeBrokenPipesAsWriteErrors();
+
+// Writes to standard output; a write that fails keeps its reason for
+// CloseStandardOutput to say (a long text is written out before the end,
+// when the stream's reason would be long gone).
+void PutStandardOutput(std::string_view text);
 
 // Checks and closes standard output, as the GNU tools do at their end: the
 // --stats lines, --help or --version on a full disk, on /dev/full or into a

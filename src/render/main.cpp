@@ -21,7 +21,7 @@ int Run(int argc, char **argv)
     const TParsedCommandLine parsed = ParseCommandLine(argc, argv);
     switch (parsed.Action) {
     case TParsedCommandLine::TAction::Help:
-        std::fputs(HelpText().c_str(), stdout);
+        rotation::qt::PutStandardOutput(HelpText());
         return 0;
     case TParsedCommandLine::TAction::Version:
         std::printf("%s\n", rotation::VersionLine(kProgramName).c_str());

@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -24,22 +25,26 @@ int CheckOutputs(const TCommandLine &args, TOutputs &outputs)
         Say("cannot write " + Quoted(name) + ": " + why);
         return kExitFailure;
     };
-    if (!ResolveOutputTarget(args.Output, outputs.Output, why))
-        return cannot(args.Output);
-    if (!args.Before.isEmpty()) {
-        outputs.Before.emplace();
-        if (!ResolveOutputTarget(args.Before, *outputs.Before, why))
-            return cannot(args.Before);
+    std::vector<std::pair<const char *, const TOutputTarget *>> files;
+    for (const auto &[option, name, target] :
+         {std::tuple{"-o", &args.Output, &outputs.Output}, std::tuple{"--before", &args.Before, &outputs.Before},
+          std::tuple{"--explain-picture", &args.ExplainPicture, &outputs.ExplainPicture}}) {
+        if (name->isEmpty())
+            continue;
+        target->emplace();
+        if (!ResolveOutputTarget(*name, **target, why))
+            return cannot(*name);
+        files.emplace_back(option, &**target);
     }
-    std::vector<std::pair<const char *, const TOutputTarget *>> files{{"-o", &outputs.Output}};
-    if (outputs.Before)
-        files.emplace_back("--before", &*outputs.Before);
     if (!args.Frames.isEmpty())
         outputs.Frames.emplace(args.Frames, args.Overwrite);
 
     // Overlaps first: they are mistakes in the command, whatever is on disk.
-    if (outputs.Before && outputs.Before->Key == outputs.Output.Key)
-        return SayUsageError("-o and --before name the same file, " + Quoted(outputs.Output.Path));
+    for (std::size_t i = 0; i < files.size(); ++i)
+        for (std::size_t j = i + 1; j < files.size(); ++j)
+            if (files[i].second->Key == files[j].second->Key)
+                return SayUsageError(std::string(files[i].first) + " and " + files[j].first +
+                                     " name the same file, " + Quoted(files[i].second->Path));
     const QByteArray frames = outputs.Frames ? FolderKey(args.Frames) : QByteArray();
     for (const auto &[option, file] : files) {
         if (!outputs.Frames)
@@ -69,7 +74,7 @@ int CheckOutputs(const TCommandLine &args, TOutputs &outputs)
     return 0;
 }
 
-bool WriteOutputs(const TRenderer &renderer, const TOutputs &outputs, const QByteArray *animation)
+bool WriteOutputs(const TRenderer &renderer, const TOutputs &outputs, const TEncodedOutputs &encoded)
 {
     struct TJob {
         const rotation::TRaster *Picture;
@@ -80,7 +85,10 @@ bool WriteOutputs(const TRenderer &renderer, const TOutputs &outputs, const QByt
     std::vector<TJob> jobs;
     if (outputs.Before)
         jobs.push_back({&renderer.Before, *outputs.Before, nullptr, nullptr});
-    jobs.push_back({&renderer.Surface.Bitmap, outputs.Output, nullptr, animation});
+    if (outputs.Output)
+        jobs.push_back({&renderer.Surface.Bitmap, *outputs.Output, nullptr, encoded.Animation});
+    if (outputs.ExplainPicture)
+        jobs.push_back({nullptr, *outputs.ExplainPicture, nullptr, encoded.ExplainPicture});
     for (TJob &job : jobs) {
         // Again now: the run may have taken long, and things change.
         std::string why;
@@ -91,9 +99,9 @@ bool WriteOutputs(const TRenderer &renderer, const TOutputs &outputs, const QByt
         }
         job.File = std::make_unique<TOutputFile>(job.Target);
         Progress().Show("writing " + Quoted(name), true);
-        const bool encoded = job.Encoded ? EncodeInto(*job.File, *job.Encoded)
-                                         : EncodeInto(*job.File, *job.Picture, *ImageFormatFor(name));
-        if (!encoded) {
+        const bool done = job.Encoded ? EncodeInto(*job.File, *job.Encoded)
+                                      : EncodeInto(*job.File, *job.Picture, *ImageFormatFor(name));
+        if (!done) {
             Say(job.File->Error());
             return false;
         }

@@ -1,5 +1,5 @@
-// The files a run writes: -o, --before and the --frames folder, checked
-// before any work and written at its end.
+// The files a run writes: -o, --before, --explain-picture and the --frames
+// folder, checked before any work and written at its end.
 #pragma once
 
 #include "render/framefolder.h"
@@ -15,9 +15,16 @@ struct TCommandLine;
 class TRenderer;
 
 struct TOutputs {
-    TOutputTarget Output;
+    std::optional<TOutputTarget> Output; // none when only a pixel is explained
     std::optional<TOutputTarget> Before;
+    std::optional<TOutputTarget> ExplainPicture;
     std::optional<TFrameFolder> Frames;
+};
+
+// What is written besides the pictures: encoded already.
+struct TEncodedOutputs {
+    const QByteArray *Animation = nullptr;      // the file for -o, when a .gif
+    const QByteArray *ExplainPicture = nullptr; // the PNG of --explain-picture
 };
 
 // Finds where every output lands, before any work, and says what is wrong.
@@ -29,8 +36,7 @@ int CheckOutputs(const TCommandLine &args, TOutputs &outputs);
 // Writes the finished pictures: all of them to temporary files first, then
 // put in place together, so that a full disk found in the second file, or a
 // Ctrl-C while they are put in place, leaves the first in step with it.
-// `animation`, when given, is the file for -o, encoded already. Returns
-// false when a file could not be written, which is said.
-bool WriteOutputs(const TRenderer &renderer, const TOutputs &outputs, const QByteArray *animation);
+// Returns false when a file could not be written, which is said.
+bool WriteOutputs(const TRenderer &renderer, const TOutputs &outputs, const TEncodedOutputs &encoded);
 
 } // namespace rotation::render

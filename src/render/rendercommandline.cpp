@@ -97,6 +97,19 @@ struct TOptions {
                               "(no holes, no copies of copies)",
                               "NAME"};
     QCommandLineOption Stats{"stats", "print what the scan did, one \"name: value\" a line"};
+    QCommandLineOption Explain{"explain",
+                               "print why pixel X,Y of the finished picture is what\n"
+                               "it is: the writes and the chain of copies that made it,\n"
+                               "or why it is a hole, with the numbers that decided it\n"
+                               "(-o is then optional)",
+                               "X,Y"};
+    QCommandLineOption Json{"json", "with --explain: one JSON object instead of words"};
+    QCommandLineOption ExplainPicture{"explain-picture",
+                                      "with --explain: a magnified view of the pixel, with\n"
+                                      "the rotated points around it, and of its source",
+                                      "FILE.png"};
+    QCommandLineOption Generations{"generations", "paint every pixel the scan wrote in the colour of its\n"
+                                                  "generation of copy (below)"};
     QCommandLineOption Output{{"o", "output"},
                               "the finished picture; .png, .bmp or .ppm, or .gif for\n"
                               "an animation of the scan",
@@ -106,8 +119,9 @@ struct TOptions {
 
     QList<QCommandLineOption> All() const
     {
-        return {Angle,  Font,   Height, Bold,      Italic, Underline, StrikeOut, Color,  Size, From,
-                Method, Before, Frames, Overwrite, Every,  Duration,  Stats,     Output, Help, Version};
+        return {Angle, Font,    Height, Bold,           Italic,      Underline, StrikeOut, Color,
+                Size,  From,    Method, Before,         Frames,      Overwrite, Every,     Duration,
+                Stats, Explain, Json,   ExplainPicture, Generations, Output,    Help,      Version};
     }
 };
 
@@ -133,6 +147,11 @@ const char kHelpEnd[] = "\n"
                         "scan covers, but that no plot reached). With --method inverse: nonwhite\n"
                         "counts the pixels that were not white before the scan, plotted the pixels\n"
                         "painted; dropped, rotated-again and holes are 0.\n"
+                        "\n"
+                        "--explain and --generations follow the program's scan: not with --method\n"
+                        "inverse. The generation of a pixel is 0 where the scan never wrote it (its\n"
+                        "colour stays), 1 for a copy of the text, 2 for a copy of a copy, and so on;\n"
+                        "--generations paints them %4, then the same round again from 2.\n"
                         "\n"
                         "A .gif shows the picture before the scan, then the picture after every\n"
                         "K-th row, then the finished picture; no colour is approximated unless a\n"
@@ -221,6 +240,16 @@ std::string Seconds(long hundredths)
     return QByteArray::number(static_cast<double>(hundredths) / 100, 'f', 2).toStdString();
 }
 
+// "X,Y": two whole numbers, each from 0 to size - 1.
+bool ParsePixel(const QByteArray &text, int size, TPoint &pixel)
+{
+    const qsizetype comma = text.indexOf(',');
+    if (comma < 0)
+        return false;
+    return ParseWhole(text.left(comma), 0, size - 1, pixel.X) &&
+           ParseWhole(text.mid(comma + 1), 0, size - 1, pixel.Y);
+}
+
 bool ParseColor(const QByteArray &text, TColor &colour)
 {
     std::uint32_t rgb = 0;
@@ -261,10 +290,18 @@ std::string HelpText()
             text += line + lines[i].toStdString() + "\n";
         }
     }
+    QStringList colours;
+    for (int g = 0; g < kGenerationColourCount; ++g) {
+        const TRGB c = kGenerationColours[g].Colour;
+        colours << QStringLiteral("%1 %2 %3")
+                       .arg(g + 1)
+                       .arg(QLatin1String(kGenerationColours[g].Name), ColorText(RGBToColor(c.R, c.G, c.B)));
+    }
     return text + QString::fromLatin1(kHelpEnd)
                       .arg(TGifAnimation::kMostColours)
                       .arg(kExitFailure)
                       .arg(kExitUsage)
+                      .arg(colours.join(QStringLiteral(", ")))
                       .toStdString();
 }
 
@@ -411,12 +448,35 @@ TParsedCommandLine ParseCommandLine(const std::vector<QByteArray> &arguments)
                         " s for them all (fewer frames: a larger --every)");
     }
     a.Render.Stats = parser.isSet(o.Stats);
+    if (parser.isSet(o.Explain)) {
+        if (!ParsePixel(value(o.Explain), a.Render.Size, a.ExplainPixel))
+            return fail("--explain wants X,Y, a pixel of the " + std::to_string(a.Render.Size) + " x " +
+                        std::to_string(a.Render.Size) + " picture (each from 0 to " +
+                        std::to_string(a.Render.Size - 1) + "), not " + Quoted(value(o.Explain)));
+        a.Render.Explain = true;
+    }
+    if (!file(o.ExplainPicture, a.ExplainPicture))
+        return fail(result.Error);
+    for (const QCommandLineOption *needs : {&o.Json, &o.ExplainPicture})
+        if (parser.isSet(*needs) && !a.Render.Explain)
+            return fail(name(*needs) + " needs --explain X,Y");
+    a.Json = parser.isSet(o.Json);
+    if (!a.ExplainPicture.isEmpty() && ImageFormatFor(a.ExplainPicture) != TImageFormat::Png)
+        return fail("--explain-picture writes a .png, not " + Quoted(a.ExplainPicture));
+    a.Render.Generations = parser.isSet(o.Generations);
+    if (a.Render.Method == TScanMethod::Inverse)
+        for (const QCommandLineOption *history : {&o.Explain, &o.Generations})
+            if (parser.isSet(*history))
+                return fail("the inverse scan has no history of copies: " + name(*history) +
+                            " follows the program's scan (--method forward)");
 
-    if (!parser.isSet(o.Output))
+    if (!parser.isSet(o.Output) && !a.Render.Explain)
         return fail("-o FILE is required");
     for (const QByteArray *f : {&a.Output, &a.Before})
         if (!f->isEmpty() && !ImageFormatFor(*f))
             return fail("cannot tell the image format of " + Quoted(*f) + ": use .png, .bmp, .ppm or .gif");
+    if (a.Render.Generations && (a.Output.isEmpty() || animation))
+        return fail("--generations paints the picture of -o: a .png, .bmp or .ppm");
     if (ImageFormatFor(a.Before) == TImageFormat::Gif)
         return fail("--before writes .png, .bmp or .ppm, not " + Quoted(a.Before) +
                     ": a .gif is the animation of -o");

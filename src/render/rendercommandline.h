@@ -38,6 +38,11 @@ struct TCommandLine {
     double Duration = kDefaultDuration; // --duration: the play time of the scan in a .gif, in seconds
     // --overwrite: frames that the --frames folder holds already are replaced
     bool Overwrite = false;
+    // --explain X,Y (Render.Explain): the pixel to explain, printed in words or
+    // (--json) as one JSON object; --explain-picture: its magnified view.
+    TPoint ExplainPixel;
+    bool Json = false;
+    QByteArray ExplainPicture;
 };
 
 struct TParsedCommandLine {

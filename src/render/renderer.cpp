@@ -1,10 +1,12 @@
 #include "render/renderer.h"
 
+#include "core/angletext.h"
 #include "qtsurface/canvastext.h"
 
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace rotation::render {
@@ -93,11 +95,33 @@ private:
     std::vector<bool> plotted_;
 };
 
+// Both the counts and the history watch the scan.
+class TRenderer::TObservers final : public TScanObserver {
+public:
+    TObservers(TScanObserver &a, TScanObserver &b) : a_(a), b_(b) {}
+    void Rotating(TPoint p) override
+    {
+        a_.Rotating(p);
+        b_.Rotating(p);
+    }
+    void Plotted(TPoint t, bool inside, bool wasNonWhite) override
+    {
+        a_.Plotted(t, inside, wasNonWhite);
+        b_.Plotted(t, inside, wasNonWhite);
+    }
+
+private:
+    TScanObserver &a_;
+    TScanObserver &b_;
+};
+
 std::uint64_t TRenderOptions::PictureBytes() const
 {
+    const std::uint64_t pixels = static_cast<std::uint64_t>(Size) * Size;
     const std::uint64_t picture = static_cast<std::uint64_t>(TRaster::StrideFor(Size)) * Size;
-    const std::uint64_t counts = Stats ? (static_cast<std::uint64_t>(Size) * Size + 7) / 8 : 0;
-    return picture * (1 + (KeepsBefore() ? 1 : 0) + (FromPicture ? 1 : 0)) + counts;
+    const std::uint64_t bits = (pixels + 7) / 8;
+    return picture * (1 + (KeepsBefore() ? 1 : 0) + (FromPicture ? 1 : 0)) + (Stats ? bits : 0) +
+           (KeepsHistory() ? 4 * pixels : 0) + (Explain ? bits : 0);
 }
 
 TRenderer::TRenderer(TRenderOptions options) : options_(std::move(options))
@@ -111,6 +135,8 @@ TRenderer::TRenderer(TRenderOptions options) : options_(std::move(options))
         From.SetSize(options_.Size, options_.Size);
     if (options_.Stats)
         counter_ = std::make_unique<TCounter>(Surface.ImageWidth(), Surface.ImageHeight());
+    if (options_.KeepsHistory())
+        history_ = std::make_unique<TScanHistory>(Surface.ImageWidth(), Surface.ImageHeight());
 }
 
 TRenderer::~TRenderer() = default;
@@ -138,9 +164,14 @@ bool TRenderer::Run()
             Before = Surface.Bitmap;
         return false;
     };
+    // The watched scan is slower: only when the figures or the history are
+    // wanted.
+    std::optional<TObservers> both;
+    TScanObserver *observer = counter_ ? static_cast<TScanObserver *>(counter_.get()) : history_.get();
+    if (counter_ && history_)
+        observer = &both.emplace(*counter_, *history_);
     try {
-        // The counting scan is slower: only when the figures are wanted.
-        RunRotation(Surface, options_.Angle, host, counter_.get(), options_.Method);
+        RunRotation(Surface, options_.Angle, host, observer, options_.Method);
     } catch (const EMathError &e) {
         return failed(e);
     } catch (const EInvalidGraphicOperation &e) {
@@ -160,37 +191,32 @@ bool TRenderer::Run()
     return true;
 }
 
-// Holes: pixels whose point, turned back by the angle, falls on a pixel that
-// was non-white before the scan (nearest pixel), but that no plot reached.
+double TRenderer::AngleDegrees() const
+{
+    return StoreDouble(ConvertAngleText(options_.Angle).Value);
+}
+
+TPixelExplainer TRenderer::Explainer() const
+{
+    TRunFacts facts;
+    // The run succeeded, so the entry converts to a double.
+    facts.Degrees = AngleDegrees();
+    facts.ScanStarted = ScanStarted;
+    facts.FromPicture = options_.FromPicture;
+    return TPixelExplainer(Surface, Before, scanMatrix_, *history_, facts);
+}
+
+// Holes: pixels that no plot reached, but that the exact rotation covers.
 void TRenderer::CountHoles()
 {
     const TCounter &counter = *counter_;
-    // The matrix that turns a point back by the angle: the inverse scan ran
-    // with it; the program's scan ran with its transpose, as a rotation's
-    // inverse is its transpose.
-    TMatrix3 inverse = scanMatrix_;
-    if (options_.Method != TScanMethod::Inverse)
-        for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j)
-                inverse[i][j] = scanMatrix_[j][i];
+    // The run succeeded, so the entry converts and the matrix can be had.
+    const TMatrix3 back = TurnBackMatrix(Surface, AngleDegrees());
     const int w = Surface.ImageWidth();
     const int h = Surface.ImageHeight();
     for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            if (counter.WasPlotted(x, y))
-                continue;
-            try {
-                TVector3 source;
-                Surface.VectorTimesMatrix(TVector3{Surface.PixelToWorldX(x), Surface.PixelToWorldY(y), 0}, inverse,
-                                          source);
-                const int sx = Surface.WorldToPixelX(source.x);
-                const int sy = Surface.WorldToPixelY(source.y);
-                if (sx >= 0 && sx < w && sy >= 0 && sy < h && !IsWhite(Before, sx, sy))
-                    ++Stats.Holes;
-            } catch (const EMathError &) {
-                ResetFloatingPointState(); // beyond any pixel: no hole
-            }
-        }
+        for (int x = 0; x < w; ++x)
+            Stats.Holes += !counter.WasPlotted(x, y) && CoveredByTheRotation(Surface, back, Before, TPoint{x, y});
         if (OnHolesRow)
             OnHolesRow(y);
     }

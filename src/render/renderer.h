@@ -3,6 +3,8 @@
 #pragma once
 
 #include "core/command.h"
+#include "core/explanation.h"
+#include "core/scanhistory.h"
 
 #include <QString>
 
@@ -26,11 +28,17 @@ struct TRenderOptions {
     // A picture of one's own takes the text's place (--from): room for it
     // is taken with the others, in From.
     bool FromPicture = false;
+    // Keep the scan's history, to explain pixels (--explain: the picture
+    // before the scan too) or to paint them by generation (--generations).
+    bool Explain = false;
+    bool Generations = false;
 
-    bool KeepsBefore() const { return KeepBefore || Stats; }
+    bool KeepsBefore() const { return KeepBefore || Stats || Explain; }
+    bool KeepsHistory() const { return Explain || Generations; }
     // The bytes the pictures and the counts take: 3 a pixel (rows padded to
     // 4 bytes), 3 more for the picture before the scan, 3 more for a picture
-    // to start from, 1/8 for the counts.
+    // to start from, 1/8 for the counts, 4 for the history and 1/8 more to
+    // explain.
     std::uint64_t PictureBytes() const;
 };
 
@@ -80,13 +88,23 @@ public:
     // The text font for a picture of `size` pixels: the height scales with it.
     static TFontDesc ScaledFont(const TFontDesc &font, int size);
 
+    // After a Run that succeeded, with the history kept: the scan's record,
+    // and (with Explain) the explainer of its pixels, which refers to this
+    // renderer's pictures.
+    const TScanHistory *History() const { return history_.get(); }
+    TPixelExplainer Explainer() const;
+
 private:
     class THost;
     class TCounter;
+    class TObservers;
     void CountHoles();
+    // The angle as the entry converts: only after the command got past it.
+    double AngleDegrees() const;
     TRenderOptions options_;
     TMatrix3 scanMatrix_; // the matrix the scan ran with
     std::unique_ptr<TCounter> counter_;
+    std::unique_ptr<TScanHistory> history_;
 };
 
 } // namespace rotation::render

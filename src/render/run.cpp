@@ -1,9 +1,12 @@
 #include "render/run.h"
 
 #include "core/exitstatus.h"
+#include "qtsurface/explainview.h"
 #include "qtsurface/quoted.h"
+#include "qtsurface/standardoutput.h"
 #include "qtsurface/unscaledpixels.h"
 #include "render/datasize.h"
+#include "render/explainjson.h"
 #include "render/fontcheck.h"
 #include "render/framerows.h"
 #include "render/imagefile.h"
@@ -17,6 +20,7 @@
 #include "render/scananimation.h"
 #include "render/startpicture.h"
 
+#include <QBuffer>
 #include <QGuiApplication>
 
 #include <cstdio>
@@ -89,12 +93,24 @@ public:
         QByteArray gif;
         if (animation_ && !FinishAnimation(gif))
             return kExitFailure;
-        const bool written = WriteOutputs(*renderer_, outputs_, animation_ ? &gif : nullptr);
+        // The pixel is explained on the picture as the scan left it, before
+        // it is painted by generation.
+        QByteArray explanation, explainPicture;
+        if (args_.Render.Explain && !Explain(explanation, explainPicture))
+            return kExitFailure;
+        if (args_.Render.Generations)
+            PaintGenerations(*renderer_->History(), renderer_->Surface.Bitmap);
+        TEncodedOutputs encoded;
+        encoded.Animation = animation_ ? &gif : nullptr;
+        encoded.ExplainPicture = outputs_.ExplainPicture ? &explainPicture : nullptr;
+        const bool written = WriteOutputs(*renderer_, outputs_, encoded);
         Progress().Clear();
         if (!written)
             return kExitFailure;
         if (args_.Render.Stats)
             PrintStats();
+        if (args_.Render.Explain)
+            qt::PutStandardOutput(explanation.toStdString());
         return 0;
     }
 
@@ -248,6 +264,26 @@ private:
                 (n == 1 ? "its" : "their") + " colours are the nearest of " +
                 std::to_string(TGifAnimation::kMostColours));
         return true;
+    }
+
+    // --explain: the words or the JSON, and the magnified views as PNG.
+    bool Explain(QByteArray &text, QByteArray &picture) const
+    {
+        Progress().Show("explaining pixel " + std::to_string(args_.ExplainPixel.X) + "," +
+                            std::to_string(args_.ExplainPixel.Y),
+                        true);
+        const TPixelExplainer explainer = renderer_->Explainer();
+        const TPixelExplanation e = explainer.Explain(args_.ExplainPixel);
+        text = args_.Json ? ExplanationJson(e, explainer.Facts())
+                          : QByteArray::fromStdString(ExplanationText(e, explainer.Facts()));
+        if (!outputs_.ExplainPicture)
+            return true;
+        QBuffer buffer(&picture);
+        buffer.open(QIODevice::WriteOnly);
+        if (qt::ExplanationPicture(explainer, e).save(&buffer, "PNG"))
+            return true;
+        Say("cannot make the picture " + Quoted(args_.ExplainPicture));
+        return false;
     }
 
     void PrintStats() const

@@ -7,6 +7,7 @@
 #include <cfloat>
 #include <cmath>
 #include <limits>
+#include <string>
 
 using namespace rotation;
 using namespace rotation::testing;
@@ -15,17 +16,37 @@ namespace {
 
 using rotation::testing::operator<<;
 
-// The build runs on the back end its processor should have (the hardware on
-// x86 with GCC or Clang, MPFR elsewhere or where asked for), and says so in
-// the line --version prints. A configure check that goes astray for a
-// reason of its own would otherwise put x86 on the software arithmetic,
-// ten times slower, with nothing to show for it.
+// The build runs on the back end its processor should have, as this test
+// sees the processor and the compiler for itself rather than as the
+// configure did: the hardware wherever long double is the x87 extended
+// format on x86 (and there the unit must round to 64 bits), MPFR elsewhere
+// or where the build asked for it; and --version says which. A configure check that goes astray for a reason
+// of its own would otherwise put x86 on the software arithmetic, ten times
+// slower, with nothing to show for it.
 TEST(Arithmetic, IsTheOneThisProcessorShouldRunAndVersionNamesIt)
 {
-    EXPECT_STREQ(ArithmeticName(), ROTATION_ARITHMETIC_EXPECTED);
+#if (defined(__i386__) || defined(__x86_64__)) && !defined(__EMSCRIPTEN__)
+    constexpr bool x86 = true;
+#else
+    constexpr bool x86 = false;
+#endif
+    constexpr bool x87Format =
+        std::numeric_limits<long double>::digits == 64 && std::numeric_limits<long double>::max_exponent == 16384;
+    // The software arithmetic where the build asked for it by name (the
+    // mpfr build on x86, which the tests hold against the hardware).
+    const bool askedForMpfr = std::string(ROTATION_ARITHMETIC_ASKED) == "mpfr";
+    const std::string expected = x86 && x87Format && !askedForMpfr ? "x87" : "mpfr";
+    EXPECT_EQ(ArithmeticName(), expected);
+    if (x86 && x87Format) {
+        // In effect: the unit keeps 64 bits, so 1 + 2^-63 is not 1, as it
+        // would be rounded to a double's 53.
+        volatile long double one = 1;
+        volatile long double tiny = 0x1p-63L;
+        const long double sum = one + tiny;
+        EXPECT_EQ(static_cast<long double>(tiny), sum - one);
+    }
     const std::string line = VersionLine("rotation-render");
-    EXPECT_EQ(line.substr(line.find(" (")), std::string(" (arithmetic: ") + ROTATION_ARITHMETIC_EXPECTED + ")")
-        << line;
+    EXPECT_EQ(line.substr(line.find(" (")), " (arithmetic: " + expected + ")") << line;
 }
 
 TEST(StoreDouble, RoundsToNearestEven)

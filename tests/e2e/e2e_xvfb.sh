@@ -6,8 +6,11 @@
 #
 # usage: e2e_xvfb.sh MODE ROTATION RENDER X11PROBE, MODE one of
 #   bare     no window manager: windows without frames
-#   openbox  under the openbox window manager: frames, focus after an error
-#            report, minimizing and closing through the window manager
+#   openbox  under the openbox window manager: frames, the explain window
+#            beside the drawing window, focus after an error report,
+#            minimizing and closing through the window manager (a screen of
+#            1600 x 1000, room for the explain window; its screenshot is
+#            left in the folder the test runs in, e2e_openbox_explain.png)
 #   twm      under twm, which frames windows without saying how (no
 #            _NET_FRAME_EXTENTS): the windows placed once the frame shows
 #   scale2   QT_SCALE_FACTOR=2 on a bare server: the picture 1000 x 1000,
@@ -31,11 +34,13 @@ fail() { echo "FAIL ($mode): $*"; [[ -f $work/app.log ]] && sed 's/^/  rotation:
 scale=1
 screen=1024x768x24
 case $mode in
-  bare | openbox | twm) ;;
+  bare | twm) ;;
+  openbox) screen=1600x1000x24 ;;
   scale2) scale=2 screen=1600x1200x24 ;;
   *) echo "usage: e2e_xvfb.sh bare|openbox|twm|scale2 ROTATION RENDER X11PROBE" >&2; exit 2 ;;
 esac
 tools=(Xvfb xdotool xwininfo xprop)
+[[ $mode == openbox ]] && tools+=(import)
 [[ $mode == openbox || $mode == twm ]] && tools+=("$mode")
 for tool in "${tools[@]}"; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed (run scripts/setup)"; exit 77; }
@@ -173,6 +178,30 @@ for angle in "${angles[@]}"; do
 done
 
 if [[ $mode == openbox ]]; then
+  # A click on a pixel of the picture (a copy of a copy of a copy at -10):
+  # the explain window, beside the drawing window and on the screen; the
+  # picture as it was; Escape closes it.
+  read -r dx dy _ _ <<<"$(client "$draw")"
+  xdotool mousemove $((dx + 196)) $((dy + 382)) click 1
+  explain=$(find_window "Explain") || fail "no explain window after a click on the picture"
+  wait_for viewable "$explain" || fail "the explain window is not shown"
+  beside() {
+    local ex ey ew eh wx wy ww wh
+    read -r ex ey ew eh <<<"$(outer "$explain")"
+    read -r wx wy ww wh <<<"$(outer "$draw")"
+    ((ex >= 0 && ey >= 0 && ex + ew <= 1600 && ey + eh <= 1000)) &&
+      ((ex >= wx + ww || ex + ew <= wx || ey >= wy + wh || ey + eh <= wy))
+  }
+  wait_for beside || fail "the explain window at $(outer "$explain") is not beside the drawing window at $(outer "$draw")"
+  sleep 0.5 # its contents painted
+  import -window root "$work/explain.png" && cp "$work/explain.png" "$PWD/e2e_openbox_explain.png" ||
+    fail "no screenshot of the explain window"
+  shows "$work/expected.png" || fail "the click changed the picture: $(cat "$work/compare.log")"
+  placed=$(outer "$explain")
+  xdotool windowactivate --sync "$explain" key Escape
+  wait_for hidden "$explain" || fail "Escape did not close the explain window"
+  echo "a click on the picture: the explain window at $placed, beside the drawing window; Escape closed it (screenshot: $PWD/e2e_openbox_explain.png)"
+
   # An error report, confirmed: the panel, active before it, is active again
   # and still on top; the picture is what it was.
   type_angle "1e400"

@@ -79,6 +79,68 @@ check "infinite angle" 1 "$render" -a 1e6000 -o inf.png
 expect "invalid message" grep -qx "rotation-render: angle '1e6000': Invalid floating point operation" err.txt
 expect "no file at the error" test ! -e inf.png
 
+# --explain: why a pixel is what it is, from the scan's own history.
+# (150, 11) at 60 is a hole: white, though the pixel it comes from under the
+# exact rotation, (419, 304), holds the text; (196, 382) at -10 is a copy of
+# a copy of a copy of the text.
+json_field() { # file, python expression over the object j
+  python3 -c 'import json, sys; j = json.load(open(sys.argv[1])); print(eval(sys.argv[2]))' "$@"
+}
+mkdir alone
+check "explain a hole" 0 bash -c 'cd alone && exec "$0" --explain 150,11' "$render"
+expect "explain alone writes no file" test -z "$(ls -A alone)"
+expect "the hole said" grep -q "^It is a hole in the rotated copy. Turned back by 60°, its point comes from pixel (419, 304)" out.txt
+expect "nothing landed there" grep -q "^None of them rounds to (150, 11)" out.txt
+check "explain a hole, json" 0 "$render" --explain 150,11 --json
+cp out.txt hole-json.txt
+expect "json: the pixel" test "$(json_field hole-json.txt 'j["pixel"]')" = "[150, 11]"
+expect "json: white" test "$(json_field hole-json.txt 'j["color"]')" = "[255, 255, 255]"
+expect "json: a hole, never written" test "$(json_field hole-json.txt '(j["hole"], j["writes"], j["generation"], j["chain"], j["origin"])')" = "(True, 0, 0, [], 'clearing')"
+expect "json: the source and where it lands" test "$(json_field hole-json.txt '(j["turned_back"]["pixel"], j["turned_back"]["lands"])')" = "([419, 304], [150, 12])"
+expect "json: no source around it lands on the hole" test "$(json_field hole-json.txt 'all(a["lands"] != [150, 11] for a in j["turned_back"]["around"])')" = True
+check "explain a copy of a copy, json" 0 "$render" -a -10 --explain 196,382 --json -o fan.png
+cp out.txt copy-json.txt
+expect "json: generation 3, the chain last write first" test "$(json_field copy-json.txt '(j["generation"], [c["pixel"] for c in j["chain"]], j["chain"][0]["lands"])')" = "(3, [[192, 354], [183, 327], [170, 302]], [196, 382])"
+expect "json: the unrounded values, 21 digits and 80 bits" test "$(json_field copy-json.txt '(j["chain"][0]["unrounded"][0], j["chain"][0]["unrounded_hex"][0])')" = "('195.917710803763737981', '0x4006C3EAEF186159E38C')"
+check "fan without explaining" 0 "$render" -a -10 -o fan-plain.png
+expect "explaining leaves the picture as it is" cmp -s fan.png fan-plain.png
+check "explain picture" 0 "$render" --explain 150,11 --explain-picture hole.png
+expect "explain picture is a png" test "$(head -c 8 hole.png | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a
+check "generations" 0 "$render" -a -10 --generations -o gen.ppm
+check "fan as ppm" 0 "$render" -a -10 -o fan.ppm
+expect "generations: the same pixels non-white, several colours" python3 - gen.ppm fan.ppm <<'PY'
+import sys
+def pixels(name):
+    data = open(name, 'rb').read().split(b'\n', 3)[3]
+    return [data[i:i + 3] for i in range(0, len(data), 3)]
+gen, plain = pixels(sys.argv[1]), pixels(sys.argv[2])
+white = b'\xff\xff\xff'
+assert [p == white for p in gen] == [p == white for p in plain]
+assert len(set(gen) - set(plain)) >= 4, set(gen) - set(plain)
+PY
+check "explain outside the picture" 2 "$render" --explain 500,3
+expect "the picture's size named" grep -qx "rotation-render: --explain wants X,Y, a pixel of the 500 x 500 picture (each from 0 to 499), not '500,3'" err.txt
+check "explain at another size" 0 "$render" --size 64 --explain 63,63
+check "explain outside another size" 2 "$render" --size 64 --explain 64,0
+expect "that size named" grep -q "a pixel of the 64 x 64 picture" err.txt
+for bad in 3 abc 1,2,3 -1,5 ,5 " 5,5"; do
+  check "explain '$bad'" 2 "$render" --explain "$bad"
+done
+check "json without explain" 2 "$render" --json -o a.png
+expect "json needs explain" grep -qx "rotation-render: --json needs --explain X,Y" err.txt
+check "explain picture without explain" 2 "$render" --explain-picture v.png -o a.png
+check "explain picture not a png" 2 "$render" --explain 1,1 --explain-picture v.bmp
+check "explain the inverse scan" 2 "$render" --method inverse --explain 1,1
+expect "the inverse scan has no history" grep -q "the inverse scan has no history of copies" err.txt
+check "generations of the inverse scan" 2 "$render" --method inverse --generations -o a.png
+check "generations of an animation" 2 "$render" --generations -o a.gif
+check "generations without a picture" 2 "$render" --generations --explain 1,1
+check "explain picture over -o" 2 "$render" --explain 1,1 --explain-picture same.png -o same.png
+expect "one file named twice" grep -q "^rotation-render: -o and --explain-picture name the same file" err.txt
+check "explain a failing angle" 1 "$render" -a 1e400 --explain 1,1
+expect "the command's message" grep -qx "rotation-render: angle '1e400': Floating point overflow" err.txt
+expect "nothing explained" test ! -s out.txt
+
 # Outputs that name one file: a usage error, whatever the spelling.
 ln -s plain.png link.png
 for pair in "plain.png plain.png" "./plain.png plain.png" "link.png plain.png" "$PWD/plain.png plain.png"; do
@@ -152,7 +214,7 @@ echo plain > afile
 check "frames in a file" 1 "$render" --frames afile -o a.png
 expect "frames reason" grep -qx "rotation-render: cannot use the folder 'afile' for the frames: Not a directory" err.txt
 expect "folder untouched" grep -qx keep taken.png/inside
-ls -A . | LC_ALL=C grep -a -v -E "^(afile|full-device|interrupted|taken.png|fr|sticky|frames|.*\.(png|bmp|ppm|gif|txt))$" >left.txt
+ls -A . | LC_ALL=C grep -a -v -E "^(afile|alone|full-device|interrupted|taken.png|fr|sticky|frames|.*\.(png|bmp|ppm|gif|txt))$" >left.txt
 expect "no temporary file left" test ! -s left.txt
 
 # A folder that holds frames already (ours of an earlier run, or another
@@ -367,8 +429,10 @@ if ( (ulimit -v 400000 && exec "$render" --version); exit $? ) >/dev/null 2>&1; 
   expect "no memory: no file" test ! -e huge.png
   # Around the edges (what the libraries below need, the pictures, the work):
   # done or one line and status 1, never an abort or a hang.
+  tried=0
   for limit in 90000 110000 130000 150000 170000; do
     ( (ulimit -v "$limit" && exec "$render" --version); exit $? ) >/dev/null 2>&1 || continue # the loader's own limit
+    tried=$((tried + 1))
     (ulimit -v "$limit" && exec timeout 60 "$render" --size 3000 --before edge-before.png -o edge.png) \
       >out.txt 2>err.txt
     status=$?
@@ -379,6 +443,9 @@ if ( (ulimit -v 400000 && exec "$render" --version); exit $? ) >/dev/null 2>&1; 
       expect "limit $limit: exit 0 or 1 (got $status)" test "$status" = 0
     fi
   done
+  # A limit under which even --version cannot start checks nothing: if that
+  # were every one, the edges were never tried.
+  expect "some memory limit lets the renderer start (tried $tried)" test "$tried" -gt 0
 else
   # Not a skip: AddressSanitizer reserves terabytes of address space, so its
   # build can never run under such a limit (docs/robustness.md).

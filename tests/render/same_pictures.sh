@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Two builds of rotation-render (on the two arithmetic back ends, or on two
 # processors) must write the same files: for every entry below, the same exit
-# status, the same message and the same bytes in every file.
+# status, the same message and the same bytes in every file, and explain a
+# pixel in the same words, every number to the last digit.
 #
 #   tests/render/same_pictures.sh RENDER_A RENDER_B [ENTRY...]
 #
@@ -47,6 +48,9 @@ for entry in "${entries[@]}"; do
   # the counting scan as well as the plain one, every few entries
   extra=()
   ((i % 4 == 0)) && extra=(--stats --before before.png)
+  # a hole at 60, a copy of a copy at -10, and so on round
+  pixels=(150,11 196,382 250,250 42,216 177,18)
+  extra+=(--explain "${pixels[(i - 1) % ${#pixels[@]}]}")
   run "$i/a" "${render_a[@]}" -- -a "$entry" "${extra[@]}" -o out.png
   run "$i/b" "${render_b[@]}" -- -a "$entry" "${extra[@]}" -o out.png
   # the messages name the program the same way in both

@@ -1,0 +1,303 @@
+#include "app/explainwindow.h"
+
+#include "app/drawrecord.h"
+#include "app/imagecontrol.h"
+#include "core/forwardscan.h"
+#include "core/scanhistory.h"
+#include "qtsurface/explainview.h"
+
+#include <QCheckBox>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+#include <optional>
+
+using namespace rotation;
+
+namespace {
+
+// The magnified views' cells: 17 x 16 = 272 pixels a view.
+constexpr int kCell = 16;
+// The window: the two views side by side, and room for the words.
+constexpr QSize kWindowSize(620, 800);
+constexpr int kGap = 8; // between the window and the drawing window
+
+// The scan that the explanation needs nothing of but its record: no text,
+// no messages, nothing shown.
+class TReplayHost final : public TCommandHost {
+public:
+    void TextOut(int, int, const std::string &) override {}
+    void ProcessMessages() override {}
+    void RowFinished(int) override {}
+};
+
+} // namespace
+
+// One magnified view, its caption above it.
+class TMagnifier : public QWidget {
+public:
+    explicit TMagnifier(QWidget *parent) : QWidget(parent)
+    {
+        setFixedSize(qt::kViewSide * kCell + 1, qt::kViewSide * kCell + 1 + CaptionHeight());
+    }
+
+    void Show(const qt::TMagnifiedView &view, const TRaster *picture)
+    {
+        view_ = view;
+        picture_ = picture;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), palette().window());
+        if (!picture_ || view_.Caption.isEmpty())
+            return;
+        painter.drawText(QRect(0, 0, width(), CaptionHeight()), Qt::AlignLeft | Qt::AlignVCenter,
+                         fontMetrics().elidedText(view_.Caption, Qt::ElideRight, width()));
+        qt::PaintMagnifiedView(painter, QPoint(0, CaptionHeight()), kCell, *picture_, view_);
+    }
+
+private:
+    int CaptionHeight() const { return fontMetrics().height() + 4; }
+
+    qt::TMagnifiedView view_;
+    const TRaster *picture_ = nullptr;
+};
+
+// The picture as it stands, and what explains it: the last scan replayed
+// from the picture before it with a record, where that gives this very
+// picture; otherwise no history (the picture as it stands, no writes).
+struct TExplainWindow::TExplained {
+    TExplained(const TDrawingSurface &current, const TDrawRecord &record)
+        : surface(current), history(current.ImageWidth(), current.ImageHeight())
+    {
+        facts.Failure = record.Failure();
+        facts.FailedBeforeScan = record.FailedBeforeScan();
+        if (record.HasScan() && Replay(record)) {
+            before = record.Before();
+            matrix = record.Matrix();
+            facts.Degrees = record.Degrees();
+            facts.ScanStarted = true;
+        } else {
+            history = TScanHistory(current.ImageWidth(), current.ImageHeight());
+            before = current.Bitmap;
+        }
+        explainer.emplace(surface, before, matrix, history, facts);
+    }
+
+    // The scan again, on a copy of the picture before it: it must leave the
+    // picture the window shows, byte for byte.
+    bool Replay(const TDrawRecord &record)
+    {
+        TDrawingSurface replay = surface;
+        replay.Bitmap = record.Before();
+        TReplayHost host;
+        try {
+            ScanAndRotate(replay, record.Matrix(), host, &history);
+        } catch (const std::exception &) {
+            // A scan that failed fails here at the same pixel: the record
+            // says where.
+            ResetFloatingPointState();
+        }
+        const TRaster &shown = surface.Bitmap;
+        return replay.Bitmap.SizeInBytes() == shown.SizeInBytes() &&
+               std::equal(shown.Bits(), shown.Bits() + shown.SizeInBytes(), replay.Bitmap.Bits());
+    }
+
+    TDrawingSurface surface; // a copy: the explanation holds while the window shows it
+    TRaster before;
+    TMatrix3 matrix;
+    TScanHistory history;
+    TRunFacts facts;
+    std::optional<TPixelExplainer> explainer;
+    QString totals; // worked out once, when first shown
+};
+
+TExplainWindow::TExplainWindow(const TDrawingSurface &surface, TImage &image, const TDrawRecord &record,
+                               QWidget *parent)
+    : TForm(parent), surface_(surface), image_(image), record_(record)
+{
+    setWindowFlag(Qt::Tool);
+    setObjectName(QStringLiteral("Explain"));
+    setWindowTitle(QStringLiteral("Explain"));
+
+    Heading = new QLabel(this);
+    Heading->setObjectName(QStringLiteral("Heading"));
+    QFont bold = Heading->font();
+    bold.setBold(true);
+    Heading->setFont(bold);
+    Heading->setWordWrap(true);
+    target_ = new TMagnifier(this);
+    target_->setObjectName(QStringLiteral("TargetView"));
+    source_ = new TMagnifier(this);
+    source_->setObjectName(QStringLiteral("SourceView"));
+    Words = new QPlainTextEdit(this);
+    Words->setObjectName(QStringLiteral("Words"));
+    Words->setReadOnly(true);
+    // The arrow keys move the pixel, not a cursor in the words.
+    Words->setFocusPolicy(Qt::NoFocus);
+    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    fixed.setPixelSize(11);
+    Words->setFont(fixed);
+    Words->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    Totals = new QLabel(this);
+    Totals->setObjectName(QStringLiteral("Totals"));
+    Totals->setWordWrap(true);
+    ByGeneration = new QCheckBox(QStringLiteral("Colour copies by generation"), this);
+    ByGeneration->setObjectName(QStringLiteral("ByGeneration"));
+
+    auto *views = new QHBoxLayout;
+    views->addWidget(target_);
+    views->addSpacing(10);
+    views->addWidget(source_);
+    views->addStretch();
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(Heading);
+    layout->addLayout(views);
+    layout->addWidget(Words, 1);
+    layout->addWidget(Totals);
+    layout->addWidget(ByGeneration);
+
+    const std::pair<int, QPoint> moves[] = {
+        {Qt::Key_Left, {-1, 0}}, {Qt::Key_Right, {1, 0}}, {Qt::Key_Up, {0, -1}}, {Qt::Key_Down, {0, 1}}};
+    for (const auto &[key, step] : moves) {
+        auto *shortcut = new QShortcut(QKeySequence(key), this);
+        connect(shortcut, &QShortcut::activated, this, [this, step = step] { Move(step.x(), step.y()); });
+    }
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, &QWidget::close);
+    connect(&record_, &TDrawRecord::Changed, this, [this] {
+        explained_.reset();
+        if (isVisible())
+            Refresh();
+    });
+    connect(ByGeneration, &QCheckBox::toggled, this, [this] { ShowGenerations(); });
+}
+
+TExplainWindow::~TExplainWindow() = default;
+
+void TExplainWindow::Explain(int x, int y)
+{
+    pixel_ = TPoint{x, y};
+    if (!placed_) {
+        const QRect outer = Beside(kWindowSize);
+        SetBounds(outer.x(), outer.y(), outer.width(), outer.height());
+        placed_ = true;
+    }
+    show();
+    raise();
+    activateWindow();
+    Refresh();
+}
+
+void TExplainWindow::Move(int dx, int dy)
+{
+    const int x = pixel_.X + dx;
+    const int y = pixel_.Y + dy;
+    if (x < 0 || y < 0 || x >= surface_.ImageWidth() || y >= surface_.ImageHeight())
+        return;
+    pixel_ = TPoint{x, y};
+    Refresh();
+}
+
+void TExplainWindow::Refresh()
+{
+    const auto blank = [this] {
+        target_->Show({}, nullptr);
+        source_->Show({}, nullptr);
+        Words->clear();
+        Totals->clear();
+    };
+    if (record_.Running()) {
+        // Nothing to explain in a picture that is not finished.
+        Heading->setText(QStringLiteral("\"Draw\" is running: click a pixel once it is done."));
+        blank();
+        return;
+    }
+    if (!record_.Ended()) {
+        Heading->setText(QStringLiteral("Nothing is drawn yet: click \"Draw\", then a pixel of the picture."));
+        blank();
+        return;
+    }
+    if (!explained_)
+        explained_ = std::make_unique<TExplained>(surface_, record_);
+    TExplained &e = *explained_;
+    const TPixelExplanation explanation = e.explainer->Explain(pixel_);
+    Heading->setText(e.facts.ScanStarted ? QStringLiteral("Pixel (%1, %2), turned by %3\u00b0")
+                                               .arg(pixel_.X)
+                                               .arg(pixel_.Y)
+                                               .arg(QString::fromStdString(ShortestDecimalText(e.facts.Degrees)))
+                                         : QStringLiteral("Pixel (%1, %2)").arg(pixel_.X).arg(pixel_.Y));
+    Words->setPlainText(QString::fromStdString(ExplanationText(explanation, e.facts)));
+    const auto [target, source] = qt::ExplanationViews(*e.explainer, explanation);
+    target_->Show(target, &e.surface.Bitmap);
+    source_->Show(source, &e.surface.Bitmap);
+    if (e.totals.isEmpty())
+        e.totals = QString::fromStdString(TotalsText(e.history.Totals(), e.explainer->CountHoles()));
+    Totals->setText(e.totals);
+    ShowGenerations();
+}
+
+void TExplainWindow::ShowGenerations()
+{
+    if (!ByGeneration->isChecked() || !explained_ || record_.Running() || !isVisible()) {
+        image_.Restore();
+        return;
+    }
+    // A copy of the picture, painted: the picture itself, and so the next
+    // "Draw", keep their bytes.
+    TRaster painted = explained_->surface.Bitmap;
+    PaintGenerations(explained_->history, painted);
+    QImage shown(painted.Width(), painted.Height(), QImage::Format_RGB32);
+    for (int y = 0; y < painted.Height(); ++y) {
+        const std::uint8_t *p = painted.ScanLine(y);
+        auto *line = reinterpret_cast<QRgb *>(shown.scanLine(y));
+        for (int x = 0; x < painted.Width(); ++x, p += 3)
+            line[x] = qRgb(p[2], p[1], p[0]);
+    }
+    image_.ShowInstead(shown);
+}
+
+void TExplainWindow::showEvent(QShowEvent *event)
+{
+    TForm::showEvent(event);
+    ShowGenerations();
+}
+
+void TExplainWindow::hideEvent(QHideEvent *event)
+{
+    TForm::hideEvent(event);
+    // The colouring is the window's: gone with it.
+    image_.Restore();
+}
+
+QRect TExplainWindow::Beside(const QSize &size) const
+{
+    const QWidget *drawing = parentWidget();
+    const QRect near = drawing ? drawing->frameGeometry() : QRect();
+    const QScreen *screen = drawing ? drawing->screen() : QGuiApplication::primaryScreen();
+    const QRect room = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), size);
+    const int top = std::clamp(near.top(), room.top(), std::max(room.top(), room.bottom() + 1 - size.height()));
+    const QRect candidates[] = {
+        QRect(QPoint(near.right() + 1 + kGap, top), size),                  // to the right
+        QRect(QPoint(near.left() - kGap - size.width(), top), size),        // to the left
+        QRect(QPoint(near.left(), near.bottom() + 1 + kGap), size),         // below
+        QRect(QPoint(near.left(), near.top() - kGap - size.height()), size) // above
+    };
+    for (const QRect &c : candidates)
+        if (room.contains(c))
+            return c;
+    // No room beside it: on the screen, to the right as far as it goes.
+    QRect c = candidates[0];
+    c.moveLeft(std::clamp(c.left(), room.left(), std::max(room.left(), room.right() + 1 - size.width())));
+    return c;
+}

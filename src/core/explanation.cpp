@@ -1,0 +1,442 @@
+#include "core/explanation.h"
+
+#include "core/command.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace rotation {
+
+namespace {
+
+bool NonWhiteIn(const TRaster &raster, TPoint p)
+{
+    return p.X >= 0 && p.X < raster.Width() && p.Y >= 0 && p.Y < raster.Height() &&
+           !IsWhitePixel(raster.ScanLine(p.Y) + 3 * static_cast<std::ptrdiff_t>(p.X));
+}
+
+// Rounds v to the pixel as WorldToPixelX/Y do, and tells whether v lay
+// halfway between two, where the even one was taken.
+std::int32_t RoundNoting(Extended v, bool &tie)
+{
+    const std::int32_t n = RoundToInt32(v);
+    // Exact: n is the integer nearest to v, well inside v's precision.
+    const Extended rest = v - Extended(n);
+    tie = rest == Extended(0.5) || rest == Extended(-0.5);
+    return n;
+}
+
+std::string Pixel(TPoint p)
+{
+    return "(" + std::to_string(p.X) + ", " + std::to_string(p.Y) + ")";
+}
+
+std::string Hex2(unsigned v, int digits)
+{
+    static const char kDigits[] = "0123456789ABCDEF";
+    std::string text(static_cast<std::size_t>(digits), '0');
+    for (int i = digits - 1; i >= 0; --i, v >>= 4)
+        text[static_cast<std::size_t>(i)] = kDigits[v & 0xF];
+    return text;
+}
+
+std::string ColourWords(TRGB c)
+{
+    const std::string rgb =
+        "(" + std::to_string(c.R) + ", " + std::to_string(c.G) + ", " + std::to_string(c.B) + ")";
+    if (c.R == 255 && c.G == 255 && c.B == 255)
+        return "white";
+    if (c.R == kPlotRed && c.G == kPlotGreen && c.B == kPlotBlue)
+        return "dark red " + rgb;
+    if (c.R == 0 && c.G == 0 && c.B == 0)
+        return "black " + rgb;
+    // The scan asks only "white or not": a pixel at the text's soft edge
+    // that looks white is rotated all the same.
+    if (std::min({c.R, c.G, c.B}) >= kNearlyWhite)
+        return "nearly white " + rgb + ", but not white";
+    return "of the colour " + rgb;
+}
+
+std::string Degrees(double degrees)
+{
+    return ShortestDecimalText(degrees) + "\xC2\xB0"; // °
+}
+
+std::string StartNoun(const TRunFacts &facts)
+{
+    return facts.FromPicture ? "the picture the scan started from" : "the text";
+}
+
+// "a copy of a copy of the text"
+std::string CopyWords(int generation, const TRunFacts &facts)
+{
+    if (generation >= 4)
+        return StartNoun(facts) + " copied " + std::to_string(generation) + " times over";
+    std::string words;
+    for (int i = 0; i < generation; ++i)
+        words += "a copy of ";
+    return words + StartNoun(facts);
+}
+
+// One quantity of a carried point: its name, then x and y a line each, the
+// value and beside it its exact form.
+void Pair(std::string &text, const char *name, const std::string &x, const std::string &xExact,
+          const std::string &y, const std::string &yExact)
+{
+    auto line = [&text](const std::string &label, const char *axis, const std::string &value,
+                        const std::string &exact) {
+        std::string l = "    " + label;
+        l.resize(18, ' ');
+        l += axis;
+        l += " = " + value;
+        if (l.size() < 48)
+            l.resize(48, ' ');
+        else
+            l += "  ";
+        text += l + exact + "\n";
+    };
+    line(name, "x", x, xExact);
+    line("", "y", y, yExact);
+}
+
+// The numbers of a carried point, as far as they were worked out.
+void Numbers(std::string &text, const TCarriedPoint &c, const char *turned)
+{
+    if (c.Steps >= TCarriedPoint::kWorld)
+        Pair(text, "world point", ShortestDecimalText(c.WorldX), HexText(c.WorldX), ShortestDecimalText(c.WorldY),
+             HexText(c.WorldY));
+    if (c.Steps >= TCarriedPoint::kTurned)
+        Pair(text, turned, ShortestDecimalText(c.TurnedX), HexText(c.TurnedX), ShortestDecimalText(c.TurnedY),
+             HexText(c.TurnedY));
+    if (c.Steps < TCarriedPoint::kRounded) {
+        text += "    then: " + ErrorBoxText(c.Fault) + "\n";
+        return;
+    }
+    Pair(text, "in pixels", DecimalText(c.PixelX, kExtendedDigits), BitsText(c.PixelX),
+         DecimalText(c.PixelY, kExtendedDigits), BitsText(c.PixelY));
+    std::string rounded = "    rounded to    " + Pixel(c.To);
+    if (c.TieX || c.TieY) {
+        rounded += ", ties to even:";
+        if (c.TieX)
+            rounded += " x " + DecimalText(c.PixelX, 3) + " is halfway, " + std::to_string(c.To.X) + " is even;";
+        if (c.TieY)
+            rounded += " y " + DecimalText(c.PixelY, 3) + " is halfway, " + std::to_string(c.To.Y) + " is even;";
+        rounded.pop_back();
+    }
+    if (!c.Inside)
+        rounded += ", outside the picture";
+    text += rounded + "\n";
+}
+
+// "x 41.9999999999999999653, y 216.000000000000000000: (42, 216)"
+std::string Landing(const TCarriedPoint &c)
+{
+    if (c.Steps < TCarriedPoint::kRounded)
+        return ErrorBoxText(c.Fault);
+    return "lands at x " + DecimalText(c.PixelX, kExtendedDigits) + ", y " +
+           DecimalText(c.PixelY, kExtendedDigits) + ": " + Pixel(c.To) + (c.Inside ? "" : ", outside the picture");
+}
+
+TCarriedPoint Carry(const TDrawingSurface &surface, TPoint from, const TMatrix3 &M, double z)
+{
+    // The steps of the scan, each as the surface does it; a fault keeps the
+    // steps before it.
+    TCarriedPoint c;
+    c.From = from;
+    try {
+        c.WorldX = surface.PixelToWorldX(from.X);
+        c.WorldY = surface.PixelToWorldY(from.Y);
+        c.Steps = TCarriedPoint::kWorld;
+        TVector3 turned;
+        surface.VectorTimesMatrix(TVector3{c.WorldX, c.WorldY, z}, M, turned);
+        c.TurnedX = turned.x;
+        c.TurnedY = turned.y;
+        c.Steps = TCarriedPoint::kTurned;
+        c.PixelX = surface.UnroundedPixelX(c.TurnedX);
+        c.PixelY = surface.UnroundedPixelY(c.TurnedY);
+        c.To = TPoint{RoundNoting(c.PixelX, c.TieX), RoundNoting(c.PixelY, c.TieY)};
+        c.Steps = TCarriedPoint::kRounded;
+        c.Inside = c.To.X >= 0 && c.To.X < surface.ImageWidth() && c.To.Y >= 0 && c.To.Y < surface.ImageHeight();
+    } catch (const EMathError &e) {
+        ResetFloatingPointState();
+        c.Fault = e.what();
+    }
+    return c;
+}
+
+} // namespace
+
+std::string HexText(double d)
+{
+    if (std::isnan(d))
+        return "nan";
+    if (std::isinf(d))
+        return d < 0 ? "-inf" : "inf";
+    std::uint64_t u;
+    std::memcpy(&u, &d, sizeof u);
+    const std::string sign = (u >> 63) != 0 ? "-" : "";
+    const int biased = static_cast<int>((u >> 52) & 0x7FF);
+    std::uint64_t fraction = u & ((std::uint64_t{1} << 52) - 1);
+    if (biased == 0 && fraction == 0)
+        return sign + "0x0p+0";
+    // A subnormal is 0x0.fff...p-1022, as %a writes it.
+    const int exponent = biased == 0 ? -1022 : biased - 1023;
+    std::string digits;
+    // 52 bits: 13 hex digits, the trailing zeros left out.
+    for (int shift = 48; shift >= 0 && fraction != 0; shift -= 4) {
+        digits += "0123456789abcdef"[(fraction >> shift) & 0xF];
+        fraction &= (std::uint64_t{1} << shift) - 1;
+    }
+    return sign + (biased == 0 ? "0x0" : "0x1") + (digits.empty() ? "" : "." + digits) + "p" +
+           (exponent < 0 ? "-" : "+") + std::to_string(exponent < 0 ? -exponent : exponent);
+}
+
+std::string BitsText(Extended v)
+{
+    const TExtendedBits b = v.Bits();
+    return "0x" + Hex2(b.SignExponent, 4) + Hex2(static_cast<unsigned>(b.Significand >> 32), 8) +
+           Hex2(static_cast<unsigned>(b.Significand & 0xFFFFFFFFu), 8);
+}
+
+TPixelExplainer::TPixelExplainer(const TDrawingSurface &surface, const TRaster &before, const TMatrix3 &M,
+                                 const TScanHistory &history, TRunFacts facts)
+    : surface_(surface), before_(before), M_(M), history_(history), facts_(std::move(facts)),
+      written_(static_cast<std::size_t>(history.Width()) * history.Height(), false)
+{
+    // Which pixels a write reached, once, rather than a search of the whole
+    // record for every pixel asked about.
+    for (int y = 0; y < history_.Height(); ++y)
+        for (int x = 0; x < history_.Width(); ++x)
+            if (history_.Fate(TPoint{x, y}) == TScanHistory::TFate::Landed) {
+                const TPoint t = history_.Target(TPoint{x, y});
+                written_[static_cast<std::size_t>(t.Y) * history_.Width() + t.X] = true;
+            }
+    if (!facts_.ScanStarted)
+        return;
+    // The inverse scan's matrix: RotationMatrix of the negated angle, as the
+    // command builds it for that scan (its zeros keep their signs, which the
+    // transpose of M would not for the angles whose sine is taken as 0).
+    try {
+        back_ = TurnBackMatrix(surface_, facts_.Degrees);
+        turns_ = true;
+    } catch (const EMathError &) {
+        ResetFloatingPointState();
+    }
+}
+
+bool TPixelExplainer::WasNonWhite(TPoint p) const
+{
+    return NonWhiteIn(before_, p);
+}
+
+TMatrix3 TurnBackMatrix(const TDrawingSurface &surface, double degrees)
+{
+    TMatrix3 back;
+    surface.RotationMatrix(back, -DegreesToRadians(degrees));
+    return back;
+}
+
+bool CoveredByTheRotation(const TDrawingSurface &surface, const TMatrix3 &back, const TRaster &before,
+                          TPoint pixel)
+{
+    // The inverse scan takes the third component as 0.
+    const TCarriedPoint c = Carry(surface, pixel, back, 0);
+    return c.Inside && NonWhiteIn(before, c.To);
+}
+
+TCarriedPoint TPixelExplainer::CarryForward(TPoint source) const
+{
+    // With the third component that the scan's source point holds.
+    return Carry(surface_, source, M_, surface_.SourcePoint.z);
+}
+
+TCarriedPoint TPixelExplainer::TurnBack(TPoint pixel) const
+{
+    // The inverse scan takes the third component as 0.
+    if (!turns_) {
+        TCarriedPoint none;
+        none.From = pixel;
+        return none;
+    }
+    return Carry(surface_, pixel, back_, 0);
+}
+
+bool TPixelExplainer::IsHole(TPoint pixel) const
+{
+    if (!turns_ || written_[static_cast<std::size_t>(pixel.Y) * history_.Width() + pixel.X])
+        return false;
+    return CoveredByTheRotation(surface_, back_, before_, pixel);
+}
+
+long TPixelExplainer::CountHoles() const
+{
+    long holes = 0;
+    for (int y = 0; y < history_.Height(); ++y)
+        for (int x = 0; x < history_.Width(); ++x)
+            holes += IsHole(TPoint{x, y});
+    return holes;
+}
+
+std::vector<TCarriedPoint> TPixelExplainer::PointsNear(TPixelRect area) const
+{
+    std::vector<TCarriedPoint> points;
+    for (int y = 0; y < history_.Height(); ++y)
+        for (int x = 0; x < history_.Width(); ++x) {
+            const TPoint source{x, y};
+            // A point rounds to the pixel it lies in, give or take the
+            // halfway line: those landing in the area or next to it.
+            const TScanHistory::TFate fate = history_.Fate(source);
+            if (fate != TScanHistory::TFate::Landed)
+                continue;
+            const TPoint t = history_.Target(source);
+            if (t.X < area.Left - 1 || t.X > area.Right || t.Y < area.Top - 1 || t.Y > area.Bottom)
+                continue;
+            points.push_back(CarryForward(source));
+        }
+    return points;
+}
+
+TPixelExplanation TPixelExplainer::Explain(TPoint pixel) const
+{
+    TPixelExplanation e;
+    e.Pixel = pixel;
+    const std::uint8_t *p = surface_.Bitmap.ScanLine(pixel.Y) + 3 * static_cast<std::ptrdiff_t>(pixel.X);
+    e.Colour = TRGB{p[2], p[1], p[0]};
+    e.Writers = history_.Writers(pixel);
+    for (const TPoint source : history_.Chain(pixel))
+        e.Chain.push_back(CarryForward(source));
+    if (!e.Writers.empty())
+        e.Origin = TPixelOrigin::Scan;
+    else
+        e.Origin = WasNonWhite(pixel) ? TPixelOrigin::Start : TPixelOrigin::Clearing;
+    const TScanHistory::TFate fate = history_.Fate(pixel);
+    TPoint failedAt;
+    const bool failedHere = history_.FailedAt(failedAt) && failedAt.X == pixel.X && failedAt.Y == pixel.Y;
+    e.Rotated = fate != TScanHistory::TFate::NotRotated || failedHere;
+    if (e.Rotated)
+        e.OwnPoint = CarryForward(pixel);
+
+    if (turns_) {
+        e.TurnedBack = TurnBack(pixel);
+        e.Covered = e.TurnedBack.Inside && WasNonWhite(e.TurnedBack.To);
+        e.Hole = e.Covered && e.Writers.empty();
+    }
+    if (e.Hole) {
+        const TPoint s = e.TurnedBack.To;
+        for (int y = s.Y - 1; y <= s.Y + 1; ++y)
+            for (int x = s.X - 1; x <= s.X + 1; ++x) {
+                const TPoint around{x, y};
+                if (history_.Contains(around) && history_.Fate(around) != TScanHistory::TFate::NotRotated)
+                    e.Around.push_back(CarryForward(around));
+            }
+    }
+    return e;
+}
+
+std::string ExplanationText(const TPixelExplanation &e, const TRunFacts &facts)
+{
+    std::string text;
+    const std::string pixel = Pixel(e.Pixel);
+    const std::string start = StartNoun(facts);
+    const std::string turnedBy = "turned by " + Degrees(facts.Degrees);
+
+    if (!facts.Failure.empty()) {
+        const std::string failed = "\"Draw\" failed: " + ErrorBoxText(facts.Failure);
+        if (!facts.FailedBeforeScan)
+            text += failed + " Its scan stopped there; the picture is as the error left it.\n\n";
+        else if (facts.ScanStarted)
+            text +=
+                failed + " It stopped before its scan; the picture below is the one the scan before it left.\n\n";
+        else
+            text += failed + " It stopped before its scan: no scan wrote this picture.\n\n";
+    }
+
+    switch (e.Origin) {
+    case TPixelOrigin::Scan: {
+        const std::size_t n = e.Writers.size();
+        text += "Pixel " + pixel + " is " + ColourWords(e.Colour) + ": the scan wrote it " +
+                (n == 1 ? "once" : (n == 2 ? "twice" : std::to_string(n) + " times")) + ".\n";
+        text += "It is " + CopyWords(e.Generation(), facts) + " (generation " + std::to_string(e.Generation()) +
+                ").\n\n";
+        text += e.Chain.size() == 1 ? "How it got here:\n" : "How it got here, the last write first:\n";
+        for (std::size_t i = 0; i < e.Chain.size(); ++i) {
+            const TCarriedPoint &c = e.Chain[i];
+            text += std::to_string(i + 1) + ". From pixel " + Pixel(c.From) + " to " + Pixel(c.To) + ", " +
+                    turnedBy + ":\n";
+            Numbers(text, c, "turned");
+            if (i + 1 < e.Chain.size())
+                text +=
+                    "   When the scan read " + Pixel(c.From) + ", it held a copy that the scan had put there:\n";
+            else
+                text += "   When the scan read " + Pixel(c.From) + ", it held " + start + ".\n";
+        }
+        if (n > 1) {
+            text += "\nEvery write to " + pixel + ", in scan order, from:";
+            for (std::size_t i = 0; i < n; ++i)
+                text += (i == 0 ? " " : ", ") + Pixel(e.Writers[i]);
+            text += ". The last one decides what the pixel holds.\n";
+        }
+        break;
+    }
+    case TPixelOrigin::Start:
+        text += "Pixel " + pixel + " is " + ColourWords(e.Colour) + ": " + start + ". The scan never wrote it.\n";
+        break;
+    case TPixelOrigin::Clearing:
+        text += "Pixel " + pixel + " is " + ColourWords(e.Colour) +
+                (e.Colour.R == 255 && e.Colour.G == 255 && e.Colour.B == 255 ? ", as the clearing left it" : "") +
+                ": the scan never wrote it.\n";
+        break;
+    }
+
+    if (e.Rotated && e.Origin != TPixelOrigin::Scan) {
+        text += "\nThe scan read it as not white and carried its point on, " + turnedBy + ":\n";
+        Numbers(text, e.OwnPoint, "turned");
+    }
+
+    if (e.Hole) {
+        const TCarriedPoint &b = e.TurnedBack;
+        text += std::string("\n") + (e.Origin == TPixelOrigin::Clearing ? "It is a hole" : "It is also a hole") +
+                " in the rotated copy. Turned back by " + Degrees(facts.Degrees) +
+                ", its point comes from pixel " + Pixel(b.To) + ", which was not white before the scan:\n";
+        Numbers(text, b, "turned back");
+        text += "So the exact rotation covers " + pixel +
+                " (the inverse scan, which turns every pixel back, paints it).\n";
+        text += "But the scan carries every pixel forward, to the pixel nearest its rotated point, and the points "
+                "of " +
+                Pixel(b.To) + " and the pixels around it land elsewhere:\n";
+        for (const TCarriedPoint &c : e.Around)
+            text += "    " + Pixel(c.From) + " " + Landing(c) + "\n";
+        if (e.Around.size() < 9)
+            text += "    (the others around it were white when the scan read them: not rotated)\n";
+        text += "None of them rounds to " + pixel + ", and no other point does: nothing was written here.\n";
+    } else if (e.Writers.empty() && e.TurnedBack.Steps == TCarriedPoint::kRounded &&
+               e.Origin != TPixelOrigin::Start) {
+        const TCarriedPoint &b = e.TurnedBack;
+        text += "\nTurned back by " + Degrees(facts.Degrees) + ", its point comes from pixel " + Pixel(b.To) +
+                (b.Inside ? ", which was white before the scan" : ", outside the picture") +
+                ": the rotated copy does not cover it.\n";
+    }
+    return text;
+}
+
+std::string TotalsText(const TScanTotals &t, long holes)
+{
+    auto n = [](long v, const char *one, const char *many) {
+        return std::to_string(v) + " " + (v == 1 ? one : many);
+    };
+    std::string text = "The scan read " + n(t.Rotated, "pixel", "pixels") + " as not white and rotated " +
+                       (t.Rotated == 1 ? "it" : "them") + ": " + n(t.Writes, "point", "points") +
+                       " landed in the picture, " + std::to_string(t.Outside) + " fell outside it.\n";
+    text += n(t.WrittenTwice, "pixel was", "pixels were") + " written more than once, and " +
+            n(holes, "pixel is a hole", "pixels are holes") + ".\n";
+    if (t.RotatedAgain == 0)
+        text += "No pixel was rotated again after the scan had written it: no copies of copies.\n";
+    else
+        text += n(t.RotatedAgain, "pixel was", "pixels were") + " rotated again after the scan had written " +
+                (t.RotatedAgain == 1 ? "it" : "them") + ": copies of copies, up to generation " +
+                std::to_string(t.HighestGeneration) + ".\n";
+    return text;
+}
+
+} // namespace rotation

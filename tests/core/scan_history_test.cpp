@@ -1,0 +1,525 @@
+// The history of a scan and the explanation of one pixel, against the plain
+// scan kept the plain way: every write appended to its pixel's list as it
+// happens, and for every read the pixel's last writer at that moment. The
+// history keeps only where each point landed and works the rest out; on each
+// picture and angle below the two must agree on every pixel.
+#include "core/explanation.h"
+#include "core/forwardscan.h"
+#include "core/inversescan.h"
+#include "core/scanhistory.h"
+#include "exact.h"
+#include "fakehost.h"
+#include "plainscan.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace rotation;
+using rotation::testing::NullHost;
+using rotation::testing::ReferenceScan;
+
+namespace {
+
+// The model: the plain scan's reads and writes, recorded as they happen.
+class ModelHistory final : public TScanObserver {
+public:
+    ModelHistory(int width, int height)
+        : width_(width), writers_(static_cast<std::size_t>(width) * height),
+          lastWriter_(static_cast<std::size_t>(width) * height, -1),
+          heldAtRead_(static_cast<std::size_t>(width) * height, -1)
+    {}
+
+    void Rotating(TPoint p) override
+    {
+        reading_ = Index(p);
+        heldAtRead_[reading_] = lastWriter_[reading_];
+        ++rotated;
+    }
+    void Plotted(TPoint t, bool inside, bool) override
+    {
+        if (!inside) {
+            ++outside;
+            return;
+        }
+        writers_[Index(t)].push_back(static_cast<int>(reading_));
+        lastWriter_[Index(t)] = static_cast<int>(reading_);
+    }
+
+    std::vector<TPoint> Writers(TPoint p) const
+    {
+        std::vector<TPoint> points;
+        for (int i : writers_[Index(p)])
+            points.push_back(At(i));
+        return points;
+    }
+    std::vector<TPoint> Chain(TPoint p) const
+    {
+        std::vector<TPoint> chain;
+        for (int s = lastWriter_[Index(p)]; s >= 0; s = heldAtRead_[static_cast<std::size_t>(s)])
+            chain.push_back(At(s));
+        return chain;
+    }
+
+    long rotated = 0;
+    long outside = 0;
+
+private:
+    std::size_t Index(TPoint p) const { return static_cast<std::size_t>(p.Y) * width_ + p.X; }
+    TPoint At(int i) const { return TPoint{i % width_, i / width_}; }
+
+    int width_;
+    std::vector<std::vector<int>> writers_;
+    std::vector<int> lastWriter_;
+    std::vector<int> heldAtRead_;
+    std::size_t reading_ = 0;
+};
+
+bool Same(const std::vector<TPoint> &a, const std::vector<TPoint> &b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](TPoint p, TPoint q) { return p.X == q.X && p.Y == q.Y; });
+}
+
+std::string Text(const std::vector<TPoint> &points)
+{
+    std::string text;
+    for (TPoint p : points)
+        text += "(" + std::to_string(p.X) + "," + std::to_string(p.Y) + ")";
+    return text;
+}
+
+// Scattered black ink over the program's window.
+TDrawingSurface InkPicture(int size, unsigned seed, double density)
+{
+    TDrawingSurface s;
+    s.SetDrawingSize(size, size);
+    s.ClearImage(255, 255, 255);
+    s.XMin = kWorldXMin;
+    s.XMax = kWorldXMax;
+    s.YMax = kWorldYMax;
+    s.YMin = kWorldYMax - (kWorldXMax - kWorldXMin);
+    s.SetWorldWindow(s.XMin, s.XMax, s.YMin, s.YMax);
+    std::mt19937 rng(seed);
+    std::bernoulli_distribution ink(density);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+            if (ink(rng))
+                s.PutPixelRGB(TPoint{x, y}, 0, 0, 0);
+    return s;
+}
+
+TMatrix3 Rotation(const TDrawingSurface &s, double degrees)
+{
+    TMatrix3 M;
+    s.RotationMatrix(M, DegreesToRadians(degrees));
+    return M;
+}
+
+struct HistoryCase {
+    const char *name;
+    TDrawingSurface (*picture)();
+    double degrees;
+};
+
+TDrawingSurface Program()
+{
+    static const TDrawingSurface picture = rotation::testing::ProgramPicture();
+    return picture;
+}
+TDrawingSurface DenseInk()
+{
+    return InkPicture(120, 7, 0.4);
+}
+
+const HistoryCase kHistoryCases[] = {
+    {"TextAt60", Program, 60},
+    // Copies land on rows still ahead and are copied again: a fan.
+    {"TextAtMinus10", Program, -10},
+    {"TextAt0EveryPixelOntoItself", Program, 0},
+    {"TextAt180AllOutside", Program, 180},
+    // Beyond 2^63 radians sine and cosine are taken as 0: every point onto
+    // the origin's pixel.
+    {"TextAt1e21", Program, 1e21},
+    {"DenseInkAtMinus10", DenseInk, -10},
+    {"DenseInkAt45", DenseInk, 45},
+};
+
+class ScanHistoryTest : public ::testing::TestWithParam<HistoryCase> {};
+
+TEST_P(ScanHistoryTest, AgreesWithThePlainScanOnEveryPixel)
+{
+    const HistoryCase &c = GetParam();
+    const TDrawingSurface start = c.picture();
+    const TMatrix3 M = Rotation(start, c.degrees);
+
+    TDrawingSurface fast = start;
+    TScanHistory history(fast.ImageWidth(), fast.ImageHeight());
+    NullHost host;
+    ScanAndRotate(fast, M, host, &history);
+
+    TDrawingSurface plain = start;
+    ModelHistory model(plain.ImageWidth(), plain.ImageHeight());
+    ReferenceScan(plain, M, host, &model);
+
+    // The record comes with the picture the scan leaves, byte for byte.
+    ASSERT_EQ(0, std::memcmp(fast.Bitmap.Bits(), plain.Bitmap.Bits(), fast.Bitmap.SizeInBytes()));
+
+    // The record itself, for every pixel: where each rotated point landed,
+    // gathered into every pixel's writers in scan order, as the model saw them.
+    const int w = fast.ImageWidth();
+    const int h = fast.ImageHeight();
+    std::vector<std::vector<TPoint>> writersOf(static_cast<std::size_t>(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (history.Fate(TPoint{x, y}) == TScanHistory::TFate::Landed) {
+                const TPoint t = history.Target(TPoint{x, y});
+                writersOf[static_cast<std::size_t>(t.Y) * w + t.X].push_back(TPoint{x, y});
+            }
+    const std::vector<std::uint32_t> generations = history.Generations();
+    long writes = 0, twice = 0;
+    std::uint32_t highest = 0;
+    std::vector<TPoint> written;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const TPoint p{x, y};
+            const std::size_t i = static_cast<std::size_t>(y) * w + x;
+            const std::vector<TPoint> writers = model.Writers(p);
+            ASSERT_TRUE(Same(writersOf[i], writers))
+                << "(" << x << "," << y << ") writers " << Text(writersOf[i]) << " model " << Text(writers);
+            ASSERT_EQ(generations[i], model.Chain(p).size()) << "(" << x << "," << y << ")";
+            writes += static_cast<long>(writers.size());
+            twice += writers.size() > 1;
+            highest = std::max(highest, generations[i]);
+            if (!writers.empty())
+                written.push_back(p);
+        }
+    // The queries of one pixel search the whole record: a sample of the
+    // written pixels, spread over the picture, and a pixel never written.
+    const std::size_t step = std::max<std::size_t>(1, written.size() / 48);
+    for (std::size_t k = 0; k < written.size(); k += step) {
+        const TPoint p = written[k];
+        ASSERT_TRUE(Same(history.Writers(p), model.Writers(p))) << "(" << p.X << "," << p.Y << ")";
+        ASSERT_TRUE(Same(history.Chain(p), model.Chain(p)))
+            << "(" << p.X << "," << p.Y << ") chain " << Text(history.Chain(p)) << " model "
+            << Text(model.Chain(p));
+    }
+    const TPoint corner{w - 1, h - 1};
+    EXPECT_TRUE(Same(history.Chain(corner), model.Chain(corner)));
+    const TScanTotals totals = history.Totals();
+    EXPECT_EQ(model.rotated, totals.Rotated);
+    EXPECT_EQ(writes, totals.Writes);
+    EXPECT_EQ(model.outside, totals.Outside);
+    EXPECT_EQ(twice, totals.WrittenTwice);
+    EXPECT_EQ(static_cast<int>(highest), totals.HighestGeneration);
+    TPoint failed;
+    EXPECT_FALSE(history.FailedAt(failed));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ScanHistoryTest, ::testing::ValuesIn(kHistoryCases),
+                         [](const auto &row) { return std::string(row.param.name); });
+
+TEST(ScanHistory, TheFanAtMinus10HasCopiesOfCopies)
+{
+    const TDrawingSurface start = Program();
+    TDrawingSurface s = start;
+    TScanHistory history(s.ImageWidth(), s.ImageHeight());
+    NullHost host;
+    ScanAndRotate(s, Rotation(s, -10), host, &history);
+    const TScanTotals totals = history.Totals();
+    EXPECT_GT(totals.HighestGeneration, 2);
+    EXPECT_GT(totals.RotatedAgain, 0);
+}
+
+TEST(ScanHistory, PaintingByGenerationKeepsWhatIsWhiteAndColoursEveryCopy)
+{
+    const TDrawingSurface start = Program();
+    TDrawingSurface s = start;
+    TScanHistory history(s.ImageWidth(), s.ImageHeight());
+    NullHost host;
+    ScanAndRotate(s, Rotation(s, -10), host, &history);
+    TRaster painted = s.Bitmap;
+    PaintGenerations(history, painted);
+    const std::vector<std::uint32_t> generation = history.Generations();
+    for (int y = 0; y < s.ImageHeight(); ++y)
+        for (int x = 0; x < s.ImageWidth(); ++x) {
+            const std::uint8_t *plain = s.Bitmap.ScanLine(y) + 3 * x;
+            const std::uint8_t *p = painted.ScanLine(y) + 3 * x;
+            ASSERT_EQ(IsWhitePixel(plain), IsWhitePixel(p)) << "(" << x << "," << y << ")";
+            const std::uint32_t g = generation[static_cast<std::size_t>(y) * s.ImageWidth() + x];
+            if (g == 0) {
+                ASSERT_EQ(0, std::memcmp(plain, p, 3)) << "(" << x << "," << y << ") never written";
+                continue;
+            }
+            const TRGB c = GenerationColour(g);
+            ASSERT_EQ(c.R, p[2]);
+            ASSERT_EQ(c.G, p[1]);
+            ASSERT_EQ(c.B, p[0]);
+        }
+}
+
+TEST(ScanHistory, GenerationColoursAreDistinctNeverWhiteAndGoRound)
+{
+    // 1 is the scan's own dark red; 2 to the last differ from each other;
+    // after the last the round starts again from 2.
+    const TRGB first = GenerationColour(1);
+    EXPECT_EQ(kPlotRed, first.R);
+    EXPECT_EQ(kPlotGreen, first.G);
+    EXPECT_EQ(kPlotBlue, first.B);
+    for (int g = 1; g <= kGenerationColourCount; ++g) {
+        const TRGB a = GenerationColour(static_cast<std::uint32_t>(g));
+        EXPECT_FALSE(a.R == 255 && a.G == 255 && a.B == 255) << g;
+        for (int h = g + 1; h <= kGenerationColourCount; ++h) {
+            const TRGB b = GenerationColour(static_cast<std::uint32_t>(h));
+            EXPECT_FALSE(a.R == b.R && a.G == b.G && a.B == b.B) << g << " and " << h;
+        }
+    }
+    const TRGB again = GenerationColour(static_cast<std::uint32_t>(kGenerationColourCount) + 1);
+    const TRGB second = GenerationColour(2);
+    EXPECT_TRUE(again.R == second.R && again.G == second.G && again.B == second.B);
+}
+
+// --- the explanation -------------------------------------------------------
+
+// A scan run with its history, and an explainer over it.
+struct Explained {
+    Explained(const TDrawingSurface &start, const TMatrix3 &matrix, double degrees)
+        : before(start.Bitmap), surface(start), M(matrix), history(start.ImageWidth(), start.ImageHeight())
+    {
+        NullHost host;
+        facts.Degrees = degrees;
+        facts.ScanStarted = true;
+        ScanAndRotate(surface, M, host, &history);
+        explainer.emplace(surface, before, M, history, facts);
+    }
+    TRaster before;
+    TDrawingSurface surface;
+    TMatrix3 M;
+    TScanHistory history;
+    TRunFacts facts;
+    std::optional<TPixelExplainer> explainer;
+};
+
+TDrawingSurface OneInkPixel(TPoint p)
+{
+    TDrawingSurface s = InkPicture(kPictureSize, 0, 0);
+    s.PutPixelRGB(p, 0, 0, 0);
+    return s;
+}
+
+TEST(Explanation, TheWorkedExampleAt60ToTheBit)
+{
+    // Pixel (188, 312) is the world point (1.0032, 0.5032); turned by 60 it
+    // is (0.0658160168156704, 1.1203966850765488), which lies at column
+    // 156.25 * x + 31.25 and row 390.625 - 156.25 * y, each extended.
+    const TDrawingSurface start = OneInkPixel(TPoint{188, 312});
+    const Explained run(start, Rotation(start, 60), 60);
+    const TPixelExplanation e = run.explainer->Explain(TPoint{42, 216});
+    ASSERT_EQ(1u, e.Chain.size());
+    const TCarriedPoint &c = e.Chain[0];
+    EXPECT_EQ(188, c.From.X);
+    EXPECT_EQ(312, c.From.Y);
+    EXPECT_EQ("1.0032", ShortestDecimalText(c.WorldX));
+    EXPECT_EQ("0.5032", ShortestDecimalText(c.WorldY));
+    EXPECT_EQ("0.0658160168156704", ShortestDecimalText(c.TurnedX));
+    EXPECT_EQ("1.1203966850765488", ShortestDecimalText(c.TurnedY));
+    EXPECT_EQ("0x4004A622900C7C2E7778", BitsText(c.PixelX));
+    EXPECT_EQ("0x4006D79021F1DF787890", BitsText(c.PixelY));
+    EXPECT_EQ("41.5337526274484995781", DecimalText(c.PixelX, kExtendedDigits));
+    EXPECT_EQ("215.563017956789254592", DecimalText(c.PixelY, kExtendedDigits));
+    EXPECT_EQ(42, c.To.X);
+    EXPECT_EQ(216, c.To.Y);
+    EXPECT_FALSE(c.TieX || c.TieY);
+    EXPECT_EQ(TPixelOrigin::Scan, e.Origin);
+    EXPECT_EQ(1, e.Generation());
+    const std::string text = ExplanationText(e, run.facts);
+    for (const char *said : {"Pixel (42, 216) is dark red (200, 0, 0): the scan wrote it once.",
+                             "It is a copy of the text (generation 1).", "From pixel (188, 312) to (42, 216)",
+                             "41.5337526274484995781", "0x4004A622900C7C2E7778", "0x1.00d1b71758e22p+0"})
+        EXPECT_NE(std::string::npos, text.find(said)) << said << "\nin\n" << text;
+}
+
+// A small picture where every column is 1 world unit and the matrix moves
+// each point half a column to the right (the third component is 1 and the
+// third row of the matrix adds 0.5): every point then lies halfway between
+// two columns and goes to the even one. Column 1 lands on 2, and 2 on
+// itself, after 1's copy reached it: pixel 2 is written twice, the second
+// time with a copy of a copy. Column 3 goes to 4: no point lands on 3.
+struct HalfwayRun {
+    HalfwayRun() : start(Make()), run(start, Matrix(), 0) {}
+    static TDrawingSurface Make()
+    {
+        TDrawingSurface s;
+        s.SetDrawingSize(8, 1);
+        s.ClearImage(255, 255, 255);
+        s.SetWorldWindow(-0.5, 7.5, -0.5, 0.5); // ScaleX 1, ShiftX 0.5; row 0 is y 0
+        s.SourcePoint.z = 1;
+        for (int x = 1; x <= 3; ++x)
+            s.PutPixelRGB(TPoint{x, 0}, 0, 0, 0);
+        return s;
+    }
+    static TMatrix3 Matrix()
+    {
+        TMatrix3 M;
+        M[0][0] = M[1][1] = M[2][2] = 1;
+        M[2][0] = 0.5;
+        return M;
+    }
+    TDrawingSurface start;
+    Explained run;
+};
+
+TEST(Explanation, ATieGoesToTheEvenPixelAndSaysSo)
+{
+    const HalfwayRun h;
+    const TPixelExplanation e = h.run.explainer->Explain(TPoint{2, 0});
+    ASSERT_EQ(2u, e.Writers.size());
+    EXPECT_EQ(1, e.Writers[0].X);
+    EXPECT_EQ(2, e.Writers[1].X);
+    ASSERT_EQ(2, e.Generation());
+    EXPECT_EQ(2, e.Chain[0].From.X); // the last write, from 2 itself
+    EXPECT_EQ(1, e.Chain[1].From.X); // which held 1's copy when it was read
+    EXPECT_TRUE(e.Chain[0].TieX);
+    EXPECT_TRUE(e.Chain[1].TieX);
+    EXPECT_FALSE(e.Chain[0].TieY);
+    const std::string text = ExplanationText(e, h.run.facts);
+    for (const char *said :
+         {"the scan wrote it twice", "a copy of a copy of the text (generation 2)", "x 2.50 is halfway, 2 is even",
+          "x 1.50 is halfway, 2 is even", "When the scan read (2, 0), it held a copy that the scan had put there",
+          "When the scan read (1, 0), it held the text.", "in scan order, from: (1, 0), (2, 0)"})
+        EXPECT_NE(std::string::npos, text.find(said)) << said << "\nin\n" << text;
+}
+
+TEST(Explanation, ATextPixelNoPointReachedIsAHoleUnderTheText)
+{
+    const HalfwayRun h;
+    const TPixelExplanation e = h.run.explainer->Explain(TPoint{3, 0});
+    EXPECT_EQ(TPixelOrigin::Start, e.Origin);
+    EXPECT_TRUE(e.Writers.empty());
+    EXPECT_TRUE(e.Rotated);
+    EXPECT_EQ(4, e.OwnPoint.To.X);
+    EXPECT_TRUE(e.Covered);
+    EXPECT_TRUE(e.Hole);
+}
+
+TEST(Explanation, EveryHoleAt60IsWhatTheInverseScanPaintsAndNoPointReached)
+{
+    const TDrawingSurface start = Program();
+    const TMatrix3 M = Rotation(start, 60);
+    const Explained run(start, M, 60);
+
+    // The inverse scan, on its own, paints what the exact rotation covers.
+    TDrawingSurface inverse = start;
+    NullHost host;
+    InverseScan(inverse, Rotation(start, -60), host);
+
+    long holes = 0;
+    for (int y = 0; y < start.ImageHeight(); ++y)
+        for (int x = 0; x < start.ImageWidth(); ++x) {
+            const TPoint p{x, y};
+            // No pixel of the text is in the plot colour: those are the
+            // inverse scan's.
+            const bool painted = rotation::testing::IsPlotColour(inverse.Bitmap.ScanLine(y) + 3 * x);
+            const bool hole = painted && !rotation::testing::IsPlotColour(run.surface.Bitmap.ScanLine(y) + 3 * x);
+            ASSERT_EQ(hole, run.explainer->IsHole(p)) << "(" << x << "," << y << ")";
+            if (!hole)
+                continue;
+            // Each explanation searches the whole record: one hole in 25.
+            if (holes++ % 25 != 0)
+                continue;
+            const TPixelExplanation e = run.explainer->Explain(p);
+            ASSERT_TRUE(e.Hole);
+            // The source the inverse scan reads lands somewhere else, and so
+            // does every rotated source around it.
+            const TCarriedPoint own = run.explainer->CarryForward(e.TurnedBack.To);
+            EXPECT_FALSE(own.To.X == x && own.To.Y == y);
+            ASSERT_FALSE(e.Around.empty());
+            for (const TCarriedPoint &c : e.Around)
+                ASSERT_FALSE(c.To.X == x && c.To.Y == y) << "(" << x << "," << y << ")";
+        }
+    EXPECT_GT(holes, 100);
+    EXPECT_EQ(holes, run.explainer->CountHoles());
+    const std::string text = ExplanationText(run.explainer->Explain(TPoint{0, 0}), run.facts);
+    EXPECT_NE(std::string::npos, text.find("white, as the clearing left it")) << text;
+}
+
+TEST(Explanation, AFailedScanNamesThePixelItFailedAt)
+{
+    // A world window so narrow that a rotated point's column is beyond the
+    // int32 range: the scan fails at the first pixel it rotates.
+    TDrawingSurface start = InkPicture(16, 0, 0);
+    start.SetWorldWindow(0, 1e-300, 0, 16);
+    start.PutPixelRGB(TPoint{5, 3}, 0, 0, 0);
+    TDrawingSurface s = start;
+    const TMatrix3 M = Rotation(s, 30);
+    TScanHistory history(16, 16);
+    NullHost host;
+    EXPECT_THROW(ScanAndRotate(s, M, host, &history), EMathError);
+    TPoint failed;
+    ASSERT_TRUE(history.FailedAt(failed));
+    EXPECT_EQ(5, failed.X);
+    EXPECT_EQ(3, failed.Y);
+    TRunFacts facts;
+    facts.Degrees = 30;
+    facts.ScanStarted = true;
+    facts.Failure = kInvalidOpMessage;
+    const TPixelExplainer explainer(s, start.Bitmap, M, history, facts);
+    const TPixelExplanation e = explainer.Explain(failed);
+    EXPECT_TRUE(e.Rotated);
+    EXPECT_EQ(TCarriedPoint::kTurned, e.OwnPoint.Steps);
+    EXPECT_EQ(kInvalidOpMessage, e.OwnPoint.Fault);
+    const std::string text = ExplanationText(e, facts);
+    EXPECT_EQ(0u, text.find("\"Draw\" failed: Invalid floating point operation. Its scan stopped there")) << text;
+}
+
+// --- numbers as text -------------------------------------------------------
+
+struct DecimalCase {
+    const char *name;
+    double value;
+    const char *shortest;
+    const char *hex;
+};
+
+const DecimalCase kDecimalCases[] = {
+    {"Tenth", 0.1, "0.1", "0x1.999999999999ap-4"},
+    {"PiOverThree", 1.0471975511965979, "1.0471975511965979", "0x1.0c152382d7366p+0"},
+    {"NegativeZero", -0.0, "-0", "-0x0p+0"},
+    {"Whole", 500, "500", "0x1.f4p+8"},
+    {"Large", 1e21, "1e+21", "0x1.b1ae4d6e2ef5p+69"},
+    {"Small", 1.5e-7, "1.5e-07", "0x1.421f5f40d8376p-23"},
+    {"SmallestSubnormal", 4.9406564584124654e-324, "5e-324", "0x0.0000000000001p-1022"},
+    {"Largest", 1.7976931348623157e308, "1.7976931348623157e+308", "0x1.fffffffffffffp+1023"},
+};
+
+class DecimalTextTest : public ::testing::TestWithParam<DecimalCase> {};
+
+TEST_P(DecimalTextTest, ShortestAndHex)
+{
+    const DecimalCase &c = GetParam();
+    EXPECT_EQ(c.shortest, ShortestDecimalText(c.value));
+    EXPECT_EQ(c.hex, HexText(c.value));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DecimalTextTest, ::testing::ValuesIn(kDecimalCases),
+                         [](const auto &row) { return std::string(row.param.name); });
+
+TEST(DecimalText, ExtendedValuesToTwentyOneDigits)
+{
+    // 62.5 exactly, and the extended value just above it (one unit in the
+    // last of 64 bits: 2^-58).
+    const Extended half = Extended(62.5);
+    EXPECT_EQ("62.5000000000000000000", DecimalText(half, kExtendedDigits));
+    EXPECT_EQ("0x4004FA00000000000000", BitsText(half));
+    const Extended above = Extended::FromBits(TExtendedBits{0x4004, 0xFA00000000000001});
+    EXPECT_EQ("62.5000000000000000035", DecimalText(above, kExtendedDigits));
+    EXPECT_EQ("-2.2500", DecimalText(Extended(-2.25), 5));
+    EXPECT_EQ("0.0000000", DecimalText(Extended(0.0), 8));
+}
+
+} // namespace

@@ -1,0 +1,258 @@
+// The explain window: a click on a pixel of the picture after "Draw" says
+// why it is what it is, as rotation-render --explain says it for the same
+// picture; the arrow keys, Escape, the colouring by generation on the screen
+// only, and what it says before a "Draw" and after one that failed.
+#include "app/drawrecord.h"
+#include "app/explainwindow.h"
+#include "apptest.h"
+#include "render/renderer.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+
+using namespace apptest;
+
+namespace {
+
+void ClickPixel(int x, int y)
+{
+    QTest::mouseClick(Draw2D->Image1, Qt::LeftButton, {}, QPoint(x, y));
+}
+
+TExplainWindow *Window()
+{
+    return Draw2D->ExplainWindow();
+}
+
+QString Words()
+{
+    return Window()->Words->toPlainText();
+}
+
+// What rotation-render says of the pixel for the same entry (the same core,
+// the same fonts, the picture byte for byte the program's).
+struct TRendered {
+    rotation::TPixelExplanation explanation;
+    QString text;
+};
+TRendered Rendered(const std::string &angle, int x, int y)
+{
+    rotation::render::TRenderOptions options;
+    options.Angle = angle;
+    options.Explain = true;
+    rotation::render::TRenderer renderer(options);
+    if (!renderer.Run())
+        qFatal("the renderer failed at %s", angle.c_str());
+    const rotation::TPixelExplainer explainer = renderer.Explainer();
+    TRendered r;
+    r.explanation = explainer.Explain(rotation::TPoint{x, y});
+    r.text = QString::fromStdString(rotation::ExplanationText(r.explanation, explainer.Facts()));
+    return r;
+}
+
+QByteArray RasterBytes()
+{
+    return QByteArray(reinterpret_cast<const char *>(Draw2D->Bitmap.Bits()),
+                      static_cast<qsizetype>(Draw2D->Bitmap.SizeInBytes()));
+}
+
+} // namespace
+
+class ExplainTest : public TProgramTest {
+    Q_OBJECT
+
+private slots:
+    void beforeAnyDrawItSaysSo();
+    void saysWhatTheRendererSays_data();
+    void saysWhatTheRendererSays();
+    void arrowsMoveThePixelAndEscapeCloses();
+    void colouringByGenerationIsOnTheScreenOnly();
+    void afterAFailedDrawItExplainsThePictureAsItStands_data();
+    void afterAFailedDrawItExplainsThePictureAsItStands();
+    void aNewDrawIsExplainedAnew();
+    void whileADrawRunsItSaysSo();
+    void staysOnTheScreen();
+};
+
+void ExplainTest::beforeAnyDrawItSaysSo()
+{
+    ClickPixel(10, 10);
+    QVERIFY(Window());
+    QVERIFY(Window()->isVisible());
+    QCOMPARE(Window()->windowTitle(), QStringLiteral("Explain"));
+    QVERIFY2(Window()->Heading->text().startsWith(QStringLiteral("Nothing is drawn yet")),
+             qPrintable(Window()->Heading->text()));
+    QVERIFY(Words().isEmpty());
+}
+
+void ExplainTest::saysWhatTheRendererSays_data()
+{
+    QTest::addColumn<QString>("angle");
+    QTest::addColumn<int>("x");
+    QTest::addColumn<int>("y");
+    QTest::addColumn<QString>("said");
+    // A hole at 60, a pixel written twice, a copy of a copy of a copy at -10,
+    // a pixel of the text and one the clearing left.
+    QTest::newRow("hole") << "60" << 150 << 11 << "It is a hole in the rotated copy.";
+    QTest::newRow("twice") << "60" << 177 << 18 << "the scan wrote it twice";
+    QTest::newRow("copy of a copy") << "-10" << 196 << 382 << "(generation 3)";
+    QTest::newRow("text") << "60" << 330 << 337 << "the text. The scan never wrote it.";
+    QTest::newRow("clearing") << "60" << 5 << 490 << "as the clearing left it";
+}
+
+void ExplainTest::saysWhatTheRendererSays()
+{
+    QFETCH(QString, angle);
+    QFETCH(int, x);
+    QFETCH(int, y);
+    QFETCH(QString, said);
+    ClickDraw(angle);
+    ClickPixel(x, y);
+    QVERIFY(Window() && Window()->isVisible());
+    const TRendered rendered = Rendered(angle.toStdString(), x, y);
+    QCOMPARE(Words(), rendered.text);
+    QVERIFY2(Words().contains(said), qPrintable(Words()));
+    QVERIFY(Window()->Heading->text().startsWith(QStringLiteral("Pixel (%1, %2), turned by ").arg(x).arg(y)));
+    // The source the renderer names, in the window's words and first view.
+    if (!rendered.explanation.Chain.empty()) {
+        const rotation::TPoint s = rendered.explanation.Chain.front().From;
+        QVERIFY(
+            Words().contains(QStringLiteral("From pixel (%1, %2) to (%3, %4)").arg(s.X).arg(s.Y).arg(x).arg(y)));
+    }
+    QVERIFY(Window()->Totals->text().startsWith(QStringLiteral("The scan read ")));
+}
+
+void ExplainTest::arrowsMoveThePixelAndEscapeCloses()
+{
+    ClickDraw(QStringLiteral("60"));
+    ClickPixel(150, 11);
+    QVERIFY(QTest::qWaitForWindowActive(Window()));
+    const std::pair<int, QPoint> steps[] = {
+        {Qt::Key_Right, {151, 11}}, {Qt::Key_Down, {151, 12}}, {Qt::Key_Left, {150, 12}}, {Qt::Key_Up, {150, 11}}};
+    for (const auto &[key, at] : steps) {
+        QTest::keyClick(Window(), static_cast<Qt::Key>(key));
+        QCOMPARE(Window()->Heading->text().section(QLatin1Char(','), 0, 1),
+                 QStringLiteral("Pixel (%1, %2)").arg(at.x()).arg(at.y()));
+        QCOMPARE(Words(), Rendered("60", at.x(), at.y()).text);
+    }
+    // Not past the picture's edge.
+    ClickPixel(0, 5);
+    QTest::keyClick(Window(), Qt::Key_Left);
+    QVERIFY2(Window()->Heading->text().startsWith(QStringLiteral("Pixel (0, 5)")),
+             qPrintable(Window()->Heading->text()));
+    QTest::keyClick(Window(), Qt::Key_Escape);
+    QVERIFY(!Window()->isVisible());
+}
+
+void ExplainTest::colouringByGenerationIsOnTheScreenOnly()
+{
+    ClickDraw(QStringLiteral("-10"));
+    const QByteArray plain = RasterBytes();
+    const QImage shownPlain = Shown();
+    ClickPixel(196, 382);
+    Window()->ByGeneration->setChecked(true);
+    // The screen shows the generations: (196, 382) is a copy of a copy of a
+    // copy, green; the raster is the plain scan's.
+    const QImage coloured = Shown();
+    const rotation::TRGB third = rotation::GenerationColour(3);
+    QCOMPARE(coloured.pixel(196, 382) & 0xFFFFFF, qRgb(third.R, third.G, third.B) & 0xFFFFFF);
+    QCOMPARE(NonWhitePixels(coloured), NonWhitePixels(shownPlain));
+    QCOMPARE(RasterBytes(), plain);
+    // The next "Draw" starts from the plain picture, and shows it.
+    ClickDraw(QStringLiteral("-10"));
+    QCOMPARE(RasterBytes(), plain);
+    // The box stays ticked: once the "Draw" is done the colours are back.
+    QCOMPARE(Shown().pixel(196, 382) & 0xFFFFFF, qRgb(third.R, third.G, third.B) & 0xFFFFFF);
+    Window()->ByGeneration->setChecked(false);
+    QCOMPARE(Shown(), shownPlain);
+    // Closing the window takes the colouring with it.
+    Window()->ByGeneration->setChecked(true);
+    Window()->close();
+    QCOMPARE(Shown(), shownPlain);
+}
+
+void ExplainTest::afterAFailedDrawItExplainsThePictureAsItStands_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("said");
+    QTest::addColumn<QString>("pixelSaid");
+    // Beyond the double range: refused before the picture is touched, so it
+    // is the previous "Draw"'s (at 60), explained as before.
+    QTest::newRow("1e400") << "1e400"
+                           << "\"Draw\" failed: Floating point overflow. It stopped before its scan; the picture "
+                              "below is the one the scan before it left."
+                           << "It is a hole in the rotated copy.";
+    // Infinite: the picture is cleared and the text written, then the
+    // matrix fails. No scan wrote it: the hole of before is white paper now.
+    QTest::newRow("1e6000") << "1e6000"
+                            << "\"Draw\" failed: Invalid floating point operation. It stopped before its scan: no "
+                               "scan wrote this picture."
+                            << "as the clearing left it: the scan never wrote it.";
+}
+
+void ExplainTest::afterAFailedDrawItExplainsThePictureAsItStands()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, said);
+    QFETCH(QString, pixelSaid);
+    ClickDraw(QStringLiteral("60"));
+    // The error box is answered as it shows.
+    WhileShown<QMessageBox>([](QMessageBox *box) { box->accept(); }, [&] { ClickDraw(entry); });
+    ClickPixel(150, 11);
+    QVERIFY2(Words().startsWith(said), qPrintable(Words()));
+    QVERIFY2(Words().contains(pixelSaid), qPrintable(Words()));
+    // A pixel of the text, never written.
+    ClickPixel(330, 337);
+    QVERIFY2(Words().contains(QStringLiteral("the text. The scan never wrote it.")), qPrintable(Words()));
+}
+
+void ExplainTest::aNewDrawIsExplainedAnew()
+{
+    ClickDraw(QStringLiteral("60"));
+    ClickPixel(196, 382);
+    const QString atSixty = Words();
+    ClickDraw(QStringLiteral("-10"));
+    QCOMPARE(Words(), Rendered("-10", 196, 382).text);
+    QVERIFY(Words() != atSixty);
+}
+
+void ExplainTest::whileADrawRunsItSaysSo()
+{
+    ClickDraw(QStringLiteral("60"));
+    ClickPixel(150, 11);
+    // Read at the command's one message drain, after its text: the picture
+    // is not finished there.
+    QString heading, words;
+    QTimer::singleShot(0, Window(), [&] {
+        heading = Window()->Heading->text();
+        words = Words();
+    });
+    ClickDraw(QStringLiteral("60"));
+    QVERIFY2(heading.startsWith(QStringLiteral("\"Draw\" is running")), qPrintable(heading));
+    QVERIFY(words.isEmpty());
+    // Once it is done, the pixel is explained again.
+    QCOMPARE(Words(), Rendered("60", 150, 11).text);
+}
+
+void ExplainTest::staysOnTheScreen()
+{
+    ClickDraw(QStringLiteral("60"));
+    ClickPixel(150, 11);
+    QVERIFY(QTest::qWaitForWindowExposed(Window()));
+    const QRect screen = Window()->screen()->availableGeometry();
+    QVERIFY2(screen.contains(Window()->frameGeometry()), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                                        .arg(Window()->frameGeometry().x())
+                                                                        .arg(Window()->frameGeometry().y())
+                                                                        .arg(Window()->width())
+                                                                        .arg(Window()->height())));
+    // Beside the drawing window where the screen has room for both.
+    const QRect drawing = Draw2D->frameGeometry();
+    const bool room = screen.width() - drawing.width() >= Window()->frameGeometry().width() + 16;
+    if (room)
+        QVERIFY(!Window()->frameGeometry().intersects(drawing));
+}
+
+ROTATION_APP_TEST(ExplainTest);
+
+#include "explain_test.moc"
