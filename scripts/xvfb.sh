@@ -24,16 +24,18 @@ clean_up() {
 }
 
 #
-# start_xvfb DIR [WxHxD]: starts Xvfb on a free display (Xvfb picks the
-# number and writes it to fd 5), 1024x768x24 unless told, no TCP. Sets
-# xvfb_pid and xvfb_display (":N") and returns 0 once the server is up;
-# returns 1 if it did not come up within 30 s (a loaded machine takes a while),
-# its messages in DIR/xvfb.log.
+# start_xvfb DIR [WxHxD [ARG...]]: starts Xvfb on a free display (Xvfb picks
+# the number and writes it to fd 5), 1024x768x24 unless told, no TCP, with
+# any further arguments given (-auth FILE). Sets xvfb_pid and xvfb_display
+# (":N") and returns 0 once the server is up; returns 1 if it did not come
+# up within 30 s (a loaded machine takes a while), its messages in
+# DIR/xvfb.log.
 # The caller ends it (kill "$xvfb_pid").
 start_xvfb() {
   local dir=$1 screen=${2:-1024x768x24}
+  shift $(($# < 2 ? $# : 2))
   : >"$dir/display"
-  Xvfb -displayfd 5 -screen 0 "$screen" -nolisten tcp 5>"$dir/display" 2>"$dir/xvfb.log" &
+  Xvfb -displayfd 5 -screen 0 "$screen" -nolisten tcp "$@" 5>"$dir/display" 2>"$dir/xvfb.log" &
   xvfb_pid=$!
   for _ in $(seq 300); do [[ -s $dir/display ]] && break; sleep 0.1; done
   [[ -s $dir/display ]] || return 1

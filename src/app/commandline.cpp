@@ -6,6 +6,7 @@
 #include <QCommandLineParser>
 
 #include <optional>
+#include <unistd.h>
 
 namespace {
 
@@ -38,18 +39,50 @@ constexpr TQtOption kQtOptions[] = {
     {"dograb", false},
 };
 
-// How an unknown option was typed, for the message: "-x" or "--x".
-QString AsTyped(const QStringList &arguments, const QString &name)
+// Options whose value Qt reads from the command line itself, as the next
+// argument only (-platform NAME, or --platform NAME): Qt passes over
+// "-platform=NAME", and the window system that the program checks before
+// Qt starts must be the one Qt then opens.
+constexpr const char *kSeparateValues[] = {"display", "platform", "platformpluginpath"};
+
+// A byte a character and back: the parser sees the option names (ASCII) as
+// they are, and the values come back as the very bytes given.
+QString Latin1(const QByteArray &bytes)
 {
-    for (const QString &a : arguments)
-        for (const QString &dashes : {QStringLiteral("--"), QStringLiteral("-")})
-            if (a == dashes + name || a.startsWith(dashes + name + QLatin1Char('=')))
+    return QString::fromLatin1(bytes);
+}
+
+QByteArray Bytes(const QString &latin1)
+{
+    return latin1.toLatin1();
+}
+
+// How an unknown option was typed, for the message: "-x" or "--x".
+QByteArray AsTyped(const QByteArrayList &arguments, const QByteArray &name)
+{
+    for (const QByteArray &a : arguments)
+        for (const QByteArray &dashes : {QByteArray("--"), QByteArray("-")})
+            if (a == dashes + name || a.startsWith(dashes + name + '='))
                 return dashes + name;
-    return QStringLiteral("-") + name;
+    return "-" + name;
+}
+
+// The first of Qt's options that take a separate value given with "="
+// instead ("-platform=offscreen"), or empty.
+QByteArray JoinedValue(const QByteArrayList &arguments)
+{
+    for (qsizetype i = 1; i < arguments.size() && arguments[i] != "--"; ++i) {
+        const QByteArray &a = arguments[i];
+        const QByteArray option = a.startsWith("--") ? a.mid(1) : a;
+        for (const char *name : kSeparateValues)
+            if (option.startsWith('-' + QByteArray(name) + '='))
+                return a;
+    }
+    return QByteArray();
 }
 
 // A pace in seconds, as every part of the program reads seconds.
-bool ParsePace(const QString &text, double &seconds)
+bool ParsePace(const QByteArray &text, double &seconds)
 {
     const std::optional<double> v = rotation::ReadSeconds(text.toStdString(), rotation::kPaceRange);
     if (!v)
@@ -58,7 +91,7 @@ bool ParsePace(const QString &text, double &seconds)
     return true;
 }
 
-QString PaceError(const QString &what, const QString &text)
+QString PaceError(const QString &what, const QByteArray &text)
 {
     return QString::fromStdString(
         rotation::SecondsError(what.toStdString(), rotation::kPaceRange, Quoted(text).toStdString()));
@@ -66,7 +99,19 @@ QString PaceError(const QString &what, const QString &text)
 
 } // namespace
 
-TCommandLine ParseCommandLine(const QStringList &arguments, const QProcessEnvironment &environment)
+TEnvironment SystemEnvironment()
+{
+    TEnvironment environment;
+    for (char **e = environ; *e; ++e) {
+        const QByteArray entry(*e);
+        const qsizetype equals = entry.indexOf('=');
+        if (equals > 0)
+            environment.insert(entry.left(equals), entry.mid(equals + 1));
+    }
+    return environment;
+}
+
+TCommandLine ParseCommandLine(const QByteArrayList &arguments, const TEnvironment &environment)
 {
     QCommandLineParser parser;
     // "-iconic" is one option, as X toolkit programs read it, not -i -c -o ...
@@ -86,11 +131,15 @@ TCommandLine ParseCommandLine(const QStringList &arguments, const QProcessEnviro
                              : QCommandLineOption(QString::fromLatin1(q.name)));
 
     TCommandLine line;
-    if (!parser.parse(arguments)) {
+    QStringList latin1;
+    for (const QByteArray &a : arguments)
+        latin1 << Latin1(a);
+    if (!parser.parse(latin1)) {
         line.Action = TCommandLine::TAction::UsageError;
         const QStringList unknown = parser.unknownOptionNames();
         if (!unknown.isEmpty()) {
-            line.Error = QStringLiteral("unknown option %1").arg(Quoted(AsTyped(arguments, unknown.first())));
+            line.Error =
+                QStringLiteral("unknown option %1").arg(Quoted(AsTyped(arguments, Bytes(unknown.first()))));
         } else {
             // "Missing value after '-display'."
             line.Error = parser.errorText();
@@ -111,7 +160,16 @@ TCommandLine ParseCommandLine(const QStringList &arguments, const QProcessEnviro
     }
     if (!parser.positionalArguments().isEmpty()) {
         line.Action = TCommandLine::TAction::UsageError;
-        line.Error = QStringLiteral("unexpected argument %1").arg(Quoted(parser.positionalArguments().first()));
+        line.Error =
+            QStringLiteral("unexpected argument %1").arg(Quoted(Bytes(parser.positionalArguments().first())));
+        return line;
+    }
+    if (const QByteArray joined = JoinedValue(arguments); !joined.isEmpty()) {
+        const qsizetype equals = joined.indexOf('=');
+        line.Action = TCommandLine::TAction::UsageError;
+        line.Error = QStringLiteral("%1 takes its value as the next argument, as Qt reads it: %2, not %3")
+                         .arg(Latin1(joined.left(equals)),
+                              Quoted(joined.left(equals) + ' ' + joined.mid(equals + 1)), Quoted(joined));
         return line;
     }
     for (const QString &name : parser.optionNames()) {
@@ -122,24 +180,24 @@ TCommandLine ParseCommandLine(const QStringList &arguments, const QProcessEnviro
     }
     // the last one given, as Qt takes it
     if (parser.isSet(display))
-        line.Display = parser.values(display).constLast();
+        line.Display = Bytes(parser.values(display).constLast());
     if (parser.isSet(platform))
-        line.Platform = parser.values(platform).constLast();
+        line.Platform = Bytes(parser.values(platform).constLast());
     if (parser.isSet(QStringLiteral("platformpluginpath")))
-        line.PluginPath = parser.values(QStringLiteral("platformpluginpath")).constLast();
+        line.PluginPath = Bytes(parser.values(QStringLiteral("platformpluginpath")).constLast());
     // The option before the environment; the last one given counts.
-    const QString paceVariable = QStringLiteral("ROTATION_PACE");
+    const QByteArray paceVariable = "ROTATION_PACE";
     if (parser.isSet(pace)) {
-        const QString text = parser.values(pace).constLast();
+        const QByteArray text = Bytes(parser.values(pace).constLast());
         if (!ParsePace(text, line.Pace)) {
             line.Action = TCommandLine::TAction::UsageError;
             line.Error = PaceError(QStringLiteral("--pace"), text);
         }
     } else if (environment.contains(paceVariable)) {
-        const QString text = environment.value(paceVariable);
+        const QByteArray text = environment.value(paceVariable);
         if (!text.isEmpty() && !ParsePace(text, line.Pace)) {
             line.Action = TCommandLine::TAction::UsageError;
-            line.Error = PaceError(paceVariable, text);
+            line.Error = PaceError(Latin1(paceVariable), text);
         }
     }
     return line;
@@ -206,8 +264,8 @@ QString CommandLineHelp()
                           "are screen pixels) and QT_XCB_NO_MITSHM=1 for itself (see rotation(1)).\n"
                           "\n"
                           "Exit status: 0 when the program ends (closing the drawing window, or\n"
-                          "\"Exit\"); %3 when no display, or no platform asked for, can be used;\n"
-                          "%4 for a bad option.\n")
+                          "\"Exit\"); %3 when no display, or no platform asked for, can be used,\n"
+                          "or this text cannot be written; %4 for a bad option.\n")
                .arg(rotation::kLongestPace)
                .arg(TCommandLine().Pace)
                .arg(rotation::kExitFailure)

@@ -7,9 +7,10 @@
 
 #include "qtsurface/quoted.h"
 
-#include <QProcessEnvironment>
+#include <QByteArray>
+#include <QByteArrayList>
+#include <QHash>
 #include <QString>
-#include <QStringList>
 #include <Qt>
 
 // As messages and --version name the program.
@@ -24,22 +25,30 @@ struct TCommandLine {
     // the last one given counts, as with X toolkit programs).
     Qt::WindowState ShowState = Qt::WindowNoState;
     // -display NAME and -platform NAME as given, or empty.
-    QString Display;
-    QString Platform;
+    QByteArray Display;
+    QByteArray Platform;
     // -platformpluginpath FOLDER as given, or empty.
-    QString PluginPath;
+    QByteArray PluginPath;
     // --pace SECONDS, or ROTATION_PACE: the time a "Draw" spreads its scan
     // over; 0 is no pacing.
     double Pace = 0;
 };
 
-// Reads the arguments, the program's name first (as argv holds them), and
-// the environment variables the program takes (ROTATION_PACE).
-TCommandLine ParseCommandLine(const QStringList &arguments,
-                              const QProcessEnvironment &environment = QProcessEnvironment());
+// The environment, name and value as the bytes the program was given
+// (QProcessEnvironment decodes them, and a byte that is not UTF-8 comes out
+// as another character, in messages and in the name of a display alike).
+using TEnvironment = QHash<QByteArray, QByteArray>;
+TEnvironment SystemEnvironment();
 
-// Values in messages are quoted as rotation-render quotes them.
-using rotation::qt::Quoted;
+// Reads the arguments, the program's name first (as argv holds them, as
+// bytes), and the environment variables the program takes (ROTATION_PACE).
+TCommandLine ParseCommandLine(const QByteArrayList &arguments, const TEnvironment &environment = {});
+
+// A value in a message, quoted from its bytes as rotation-render quotes it.
+inline QString Quoted(const QByteArray &value)
+{
+    return QString::fromStdString(rotation::qt::Quoted(value));
+}
 
 // The text of --help, and the hint printed after a usage error.
 QString CommandLineHelp();

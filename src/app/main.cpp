@@ -7,6 +7,7 @@
 #include "core/exitstatus.h"
 #include "core/fpu.h"
 #include "core/version.h"
+#include "qtsurface/standardoutput.h"
 
 #include <cstdio>
 #include <optional>
@@ -17,17 +18,23 @@ int main(int argc, char **argv)
     rotation::SetFloatingPointMode();
     // Read before Qt starts: --help, --version and a bad option need no
     // display, and a missing display gets a message rather than Qt's abort.
-    QStringList arguments;
+    // Both as the bytes given, as Qt takes them.
+    QByteArrayList arguments;
     for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
-    const TCommandLine line = ParseCommandLine(arguments, QProcessEnvironment::systemEnvironment());
+        arguments << QByteArray(argv[i]);
+    const TEnvironment environment = SystemEnvironment();
+    const TCommandLine line = ParseCommandLine(arguments, environment);
     switch (line.Action) {
     case TCommandLine::TAction::Help:
+        // Only here, where nothing but standard output is written: the
+        // program itself leaves SIGPIPE to Qt and the X library.
+        rotation::qt::TakeBrokenPipesAsWriteErrors();
         std::fputs(qPrintable(CommandLineHelp()), stdout);
-        return 0;
+        return rotation::qt::CloseStandardOutput(0, kProgramName);
     case TCommandLine::TAction::Version:
+        rotation::qt::TakeBrokenPipesAsWriteErrors();
         std::printf("%s\n", rotation::VersionLine(kProgramName).c_str());
-        return 0;
+        return rotation::qt::CloseStandardOutput(0, kProgramName);
     case TCommandLine::TAction::UsageError:
         std::fprintf(stderr, "%s: %s\n%s\n", kProgramName, qPrintable(line.Error),
                      qPrintable(CommandLineUsageHint()));
@@ -35,16 +42,16 @@ int main(int argc, char **argv)
     case TCommandLine::TAction::Run:
         break;
     }
-    const TWindowSystem system = ChooseWindowSystem(line, QProcessEnvironment::systemEnvironment());
+    const TWindowSystem system = ChooseWindowSystem(line, environment);
     // Each platform asked for is looked at before Qt tries it: Qt aborts
     // when none can be used. The X display, when opened, is held open until
     // Qt has its own connection.
     std::optional<TDisplayCheck> display;
     TPlatformProbe probe;
     probe.Plugins = [&system] { return PlatformPlugins(system.PluginPath); };
-    probe.DisplayOpens = [&display](const QString &name) {
+    probe.OpenDisplay = [&display](const QByteArray &name) {
         display.emplace(name);
-        return display->Opened();
+        return display->Answer();
     };
     probe.CompositorAnswers = SocketAnswers;
     const QString refusal = WindowSystemRefusal(system, probe);
@@ -55,6 +62,9 @@ int main(int argc, char **argv)
     ApplyWindowSystem(system);
     PrepareWindowSystem();
 
+    // Until the windows stand, a platform that cannot start ends the
+    // program with one line.
+    std::optional<TPlatformStart> start(std::in_place, system);
     TGuardedQApplication qtApplication(argc, argv);
     display.reset(); // Qt has a connection of its own now
     TApplication application;
@@ -63,6 +73,7 @@ int main(int argc, char **argv)
     application.StartupShowState = line.ShowState;
 
     CreateProgramWindows();
+    start.reset();
     if (Draw2D)
         Draw2D->Pacer().SetPace(line.Pace);
     application.Run();

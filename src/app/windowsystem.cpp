@@ -1,6 +1,8 @@
 #include "app/windowsystem.h"
 
 #include "app/commandline.h"
+#include "core/exitstatus.h"
+#include "qtsurface/heldstandarderror.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,69 +18,166 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 namespace {
 
-// The platform's name without its arguments ("xcb:foo" is xcb).
-QString PlatformName(const QString &platform)
+// The platform's name as Qt reads it from an entry of the list: the first
+// of its parts between colons that is not empty ("xcb:nomitshm" is xcb),
+// in lower case, nothing trimmed (" xcb" is no platform Qt has); empty
+// when there is none.
+QByteArray PlatformName(const QByteArray &entry)
 {
-    return platform.section(QLatin1Char(':'), 0, 0).trimmed().toLower();
+    for (const QByteArray &part : entry.split(':'))
+        if (!part.isEmpty())
+            return part.toLower();
+    return QByteArray();
 }
 
 // Where the Wayland platform connects, as the Wayland library finds it;
 // empty when it cannot tell (no XDG_RUNTIME_DIR).
-QString WaylandSocketPath(const TWindowSystem &system)
+QByteArray WaylandSocketPath(const TWindowSystem &system)
 {
-    const QString name = system.WaylandDisplay.isEmpty() ? QStringLiteral("wayland-0") : system.WaylandDisplay;
-    if (name.startsWith(QLatin1Char('/')))
+    const QByteArray name = system.WaylandDisplay.isEmpty() ? QByteArray("wayland-0") : system.WaylandDisplay;
+    if (name.startsWith('/'))
         return name;
     if (system.RuntimeDir.isEmpty())
-        return QString();
-    return system.RuntimeDir + QLatin1Char('/') + name;
+        return QByteArray();
+    return system.RuntimeDir + '/' + name;
 }
+
+// Why the X display cannot be used, in words; empty when it can.
+QString DisplayProblem(const QByteArray &display, const TDisplayAnswer &answer)
+{
+    using TKind = TDisplayAnswer::TKind;
+    switch (answer.Kind) {
+    case TKind::Opened:
+        return QString();
+    case TKind::NoServer:
+        return QStringLiteral("cannot open the display %1").arg(Quoted(display));
+    case TKind::Refused:
+        return QStringLiteral("the X server on %1 refused the connection%2")
+            .arg(Quoted(display), answer.Reason.isEmpty() ? QString() : ": " + Quoted(answer.Reason));
+    case TKind::NoScreen:
+        return QStringLiteral("the X server on %1 has no screen %2").arg(Quoted(display)).arg(answer.Screen);
+    case TKind::Silent:
+        return QStringLiteral("the X server on %1 does not answer (waited %2 seconds)")
+            .arg(Quoted(display))
+            .arg(TDisplayCheck::kAnswerSeconds);
+    }
+    return QString();
+}
+
+// The state that the check shares with the thread that connects: the
+// thread may outlive the check when the server never answers.
+struct TConnecting {
+    std::mutex Mutex;
+    std::condition_variable Done;
+    bool Finished = false;
+    bool GivenUp = false;
+    xcb_connection_t *Connection = nullptr;
+    int Screen = 0;
+};
 
 } // namespace
 
-TWindowSystem ChooseWindowSystem(const TCommandLine &line, const QProcessEnvironment &environment)
+TWindowSystem ChooseWindowSystem(const TCommandLine &line, const TEnvironment &environment)
 {
     TWindowSystem s;
-    s.WaylandSession = !environment.value(QStringLiteral("WAYLAND_DISPLAY")).isEmpty() ||
-                       environment.value(QStringLiteral("XDG_SESSION_TYPE")) == QLatin1String("wayland");
+    s.WaylandSession =
+        !environment.value("WAYLAND_DISPLAY").isEmpty() || environment.value("XDG_SESSION_TYPE") == "wayland";
     // -platform wins over QT_QPA_PLATFORM, as in Qt.
-    QString platform = line.Platform;
+    QByteArray platform = line.Platform;
     if (platform.isEmpty())
-        platform = environment.value(QStringLiteral("QT_QPA_PLATFORM"));
+        platform = environment.value("QT_QPA_PLATFORM");
     if (platform.isEmpty()) {
         // Qt itself would pick its Wayland platform in a Wayland session;
         // everywhere else, on this system, X.
-        platform = QStringLiteral("xcb");
+        platform = "xcb";
         if (s.WaylandSession)
             s.AskFor = "xcb";
     }
-    // A list ("wayland;xcb") is tried in its order.
-    s.Platforms = platform.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    // A list ("wayland;xcb") is tried in its order, its empty entries passed over.
+    for (const QByteArray &entry : platform.split(';'))
+        if (!entry.isEmpty())
+            s.Platforms << entry;
     if (s.Platforms.isEmpty())
-        s.Platforms = QStringList{platform};
-    s.Display = line.Display.isEmpty() ? environment.value(QStringLiteral("DISPLAY")) : line.Display;
-    s.PluginPath = line.PluginPath.isEmpty() ? environment.value(QStringLiteral("QT_QPA_PLATFORM_PLUGIN_PATH"))
-                                             : line.PluginPath;
-    s.WaylandDisplay = environment.value(QStringLiteral("WAYLAND_DISPLAY"));
-    s.RuntimeDir = environment.value(QStringLiteral("XDG_RUNTIME_DIR"));
-    s.WaylandSocketGiven = !environment.value(QStringLiteral("WAYLAND_SOCKET")).isEmpty();
+        s.Platforms = QByteArrayList{platform};
+    s.Display = line.Display.isEmpty() ? environment.value("DISPLAY") : line.Display;
+    s.PluginPath = line.PluginPath.isEmpty() ? environment.value("QT_QPA_PLATFORM_PLUGIN_PATH") : line.PluginPath;
+    s.WaylandDisplay = environment.value("WAYLAND_DISPLAY");
+    s.RuntimeDir = environment.value("XDG_RUNTIME_DIR");
+    s.WaylandSocketGiven = !environment.value("WAYLAND_SOCKET").isEmpty();
     return s;
 }
 
-TDisplayCheck::TDisplayCheck(const QString &name)
+TDisplayCheck::TDisplayCheck(const QByteArray &name)
 {
-    const QByteArray display = name.toLocal8Bit();
-    connection_ = xcb_connect(display.isEmpty() ? nullptr : display.constData(), nullptr);
-    opened_ = connection_ && xcb_connection_has_error(connection_) == 0;
+    using TKind = TDisplayAnswer::TKind;
+    // Connected in a thread of its own, to be given up when the server
+    // does not answer: xcb_connect waits for it for ever, and Qt's own
+    // connection would too. libxcb writes the text of a server that refuses
+    // straight to standard error, as it came; it is held, to be quoted.
+    const auto state = std::make_shared<TConnecting>();
+    QByteArray said;
+    {
+        const rotation::qt::THeldStandardError library;
+        std::thread([state, name] {
+            int screen = 0;
+            xcb_connection_t *connection = xcb_connect(name.isEmpty() ? nullptr : name.constData(), &screen);
+            const std::lock_guard<std::mutex> lock(state->Mutex);
+            if (state->GivenUp) {
+                xcb_disconnect(connection);
+                return;
+            }
+            state->Connection = connection;
+            state->Screen = screen;
+            state->Finished = true;
+            state->Done.notify_one();
+        }).detach();
+        std::unique_lock<std::mutex> lock(state->Mutex);
+        if (!state->Done.wait_for(lock, std::chrono::seconds(kAnswerSeconds), [&] { return state->Finished; })) {
+            state->GivenUp = true;
+            answer_.Kind = TKind::Silent;
+            return;
+        }
+        connection_ = state->Connection;
+        said = library.Text();
+    }
+    // The screen as libxcb reads it from the name, as Qt's connection does:
+    // ":0.-1" is screen -1, which libxcb lets pass (it refuses a screen past
+    // the last itself).
+    const int screen = state->Screen;
+    const int error = xcb_connection_has_error(connection_);
+    if (error == 0) {
+        if (screen < 0 || screen >= xcb_setup_roots_length(xcb_get_setup(connection_))) {
+            answer_.Kind = TKind::NoScreen;
+            answer_.Screen = screen;
+        }
+    } else if (error == XCB_CONN_CLOSED_INVALID_SCREEN) {
+        answer_.Kind = TKind::NoScreen;
+        answer_.Screen = screen;
+    } else if (!said.isEmpty()) {
+        // the server's text, without the line breaks at its end
+        while (said.endsWith('\n') || said.endsWith('\r'))
+            said.chop(1);
+        answer_.Kind = TKind::Refused;
+        answer_.Reason = said;
+    } else {
+        answer_.Kind = TKind::NoServer;
+    }
 }
 
 TDisplayCheck::~TDisplayCheck()
 {
-    xcb_disconnect(connection_);
+    if (connection_)
+        xcb_disconnect(connection_);
 }
 
 QString WindowSystemRefusal(const TWindowSystem &system, const TPlatformProbe &probe)
@@ -87,24 +186,28 @@ QString WindowSystemRefusal(const TWindowSystem &system, const TPlatformProbe &p
     QStringList reasons;
     bool pluginMissing = false;
     bool displayFailed = false;
-    for (const QString &platform : system.Platforms) {
-        const QString name = PlatformName(platform);
+    for (const QByteArray &platform : system.Platforms) {
+        const QByteArray name = PlatformName(platform);
         QString reason;
         // Where no plugin at all is found, Qt looks where this cannot
         // (a qt.conf of its own): the plugin is left for Qt to find.
-        if (!plugins.isEmpty() && !plugins.contains(name)) {
+        if (name.isEmpty()) {
+            reason = QStringLiteral("%1 names no platform").arg(Quoted(platform));
+        } else if (!plugins.isEmpty() && !plugins.contains(QString::fromLatin1(name))) {
             reason = QStringLiteral("Qt has no platform plugin %1 here").arg(Quoted(name));
             // the plugins there are, once
             if (!pluginMissing)
                 reason += QStringLiteral(" (it has %1)").arg(plugins.join(QStringLiteral(", ")));
             pluginMissing = true;
-        } else if (name == QLatin1String("xcb")) {
-            if (!probe.DisplayOpens(system.Display)) {
-                reason = QStringLiteral("cannot open the display %1").arg(Quoted(system.Display));
-                displayFailed = true;
-            }
-        } else if (name.startsWith(QLatin1String("wayland")) && !system.WaylandSocketGiven) {
-            const QString socket = WaylandSocketPath(system);
+        } else if (name == "xcb") {
+            const TDisplayAnswer answer = probe.OpenDisplay(system.Display);
+            reason = DisplayProblem(system.Display, answer);
+            // Qt would stop here for good: a crash, or a wait for ever
+            if (answer.Kind == TDisplayAnswer::TKind::NoScreen || answer.Kind == TDisplayAnswer::TKind::Silent)
+                return reason;
+            displayFailed = answer.Kind == TDisplayAnswer::TKind::NoServer;
+        } else if (name.startsWith("wayland") && !system.WaylandSocketGiven) {
+            const QByteArray socket = WaylandSocketPath(system);
             if (socket.isEmpty())
                 reason = QStringLiteral("no Wayland display: XDG_RUNTIME_DIR is not set");
             else if (!probe.CompositorAnswers(socket))
@@ -114,10 +217,10 @@ QString WindowSystemRefusal(const TWindowSystem &system, const TPlatformProbe &p
             return QString();
         reasons << reason;
     }
-    QString line = reasons.size() == 1 ? reasons.first()
-                                       : QStringLiteral("none of the platforms %1 can be used: %2")
-                                             .arg(Quoted(system.Platforms.join(QLatin1Char(';'))),
-                                                  reasons.join(QStringLiteral("; ")));
+    QString line = reasons.size() == 1
+                       ? reasons.first()
+                       : QStringLiteral("none of the platforms %1 can be used: %2")
+                             .arg(Quoted(system.Platforms.join(';')), reasons.join(QStringLiteral("; ")));
     if (displayFailed && reasons.size() == 1)
         line += system.WaylandSession && !system.AskFor.isEmpty()
                     ? QStringLiteral("; in a Wayland session it needs XWayland")
@@ -125,11 +228,11 @@ QString WindowSystemRefusal(const TWindowSystem &system, const TPlatformProbe &p
     return line;
 }
 
-QStringList PlatformPlugins(const QString &pluginPath)
+QStringList PlatformPlugins(const QByteArray &pluginPath)
 {
     QStringList folders;
     if (!pluginPath.isEmpty())
-        folders << pluginPath; // the plugins themselves, not a "platforms" folder
+        folders << QFile::decodeName(pluginPath); // the plugins themselves, not a "platforms" folder
     QStringList roots = qEnvironmentVariable("QT_PLUGIN_PATH").split(QDir::listSeparator(), Qt::SkipEmptyParts);
     roots << QLibraryInfo::path(QLibraryInfo::PluginsPath);
     roots << QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
@@ -159,9 +262,8 @@ QStringList PlatformPlugins(const QString &pluginPath)
     return names;
 }
 
-bool SocketAnswers(const QString &path)
+bool SocketAnswers(const QByteArray &file)
 {
-    const QByteArray file = QFile::encodeName(path);
     sockaddr_un address{};
     if (file.size() >= static_cast<qsizetype>(sizeof address.sun_path))
         return false;
@@ -179,4 +281,19 @@ void ApplyWindowSystem(const TWindowSystem &system)
 {
     if (!system.AskFor.isEmpty())
         qputenv("QT_QPA_PLATFORM", system.AskFor);
+}
+
+TPlatformStart::TPlatformStart(const TWindowSystem &system)
+    : messages_([platforms = system.Platforms.join(';')](const QString &message) {
+          std::fprintf(stderr, "%s: cannot start Qt's platform %s: %s\n", kProgramName,
+                       qPrintable(Quoted(platforms)),
+                       qPrintable(Quoted(message.section(QLatin1Char('\n'), 0, 0).toUtf8())));
+          std::fflush(stderr);
+          _exit(rotation::kExitFailure);
+      })
+{}
+
+TPlatformStart::~TPlatformStart()
+{
+    messages_.SayHeld();
 }

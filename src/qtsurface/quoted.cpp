@@ -49,9 +49,4 @@ std::string Quoted(const QByteArray &value)
     return out + "'";
 }
 
-QString Quoted(const QString &value)
-{
-    return QString::fromStdString(Quoted(value.toUtf8()));
-}
-
 } // namespace rotation::qt

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QString>
 
 #include <string>
 
@@ -13,13 +12,13 @@ namespace rotation::qt {
 // line or the environment can drive the terminal; a value longer than 60
 // bytes is cut there, with "...". Printable means a printable character of
 // Unicode, encoded as valid UTF-8: Qt's tables tell which, and that is why
-// this lives here and not in the core.
+// this lives here and not in the core. It takes the bytes themselves: a
+// text decoded from them would have made a byte that is not UTF-8 into
+// another character already.
 std::string Quoted(const QByteArray &value);
 inline std::string Quoted(const std::string &value)
 {
     return Quoted(QByteArray::fromStdString(value));
 }
-// The same of the text's UTF-8 bytes.
-QString Quoted(const QString &value);
 
 } // namespace rotation::qt

@@ -1,5 +1,6 @@
 #include "render/imagefile.h"
 
+#include "qtsurface/heldmessages.h"
 #include "qtsurface/rasterimage.h"
 #include "render/outputfile.h"
 
@@ -98,29 +99,18 @@ bool WritePpm(const TRaster &picture, QIODevice &device, std::string &why)
 
 // Qt's PNG writer reads the blue-green-red rows as they are, one at a time.
 // It reports a failed write as a warning of libpng's ("libpng error: Write
-// Error") besides its own result; those are kept here instead of reaching
-// the terminal, where the device's reason says it better.
-QStringList *gPngMessages = nullptr;
-
-void KeepPngMessage(QtMsgType, const QMessageLogContext &, const QString &message)
-{
-    gPngMessages->append(message);
-}
-
+// Error") besides its own result; those are held instead of reaching the
+// terminal, where the device's reason says it better.
 bool WritePng(const TRaster &picture, QIODevice &device, std::string &why)
 {
     // A read-only view: the writer never changes the bytes.
     const QImage view = qt::WrapRaster(const_cast<TRaster &>(picture));
-    QStringList messages;
-    gPngMessages = &messages;
-    const QtMessageHandler previous = qInstallMessageHandler(KeepPngMessage);
+    const qt::THeldQtMessages messages;
     QImageWriter writer(&device, "png");
-    const bool written = writer.write(view);
-    qInstallMessageHandler(previous);
-    gPngMessages = nullptr;
-    if (written)
+    if (writer.write(view))
         return true;
-    why = (messages.isEmpty() ? writer.errorString() : messages.join(QLatin1String("; "))).toStdString();
+    const QStringList said = messages.Texts();
+    why = (said.isEmpty() ? writer.errorString() : said.join(QLatin1String("; "))).toStdString();
     return false;
 }
 

@@ -3,11 +3,11 @@
 #include "core/exitstatus.h"
 #include "core/fpu.h"
 #include "core/version.h"
+#include "qtsurface/standardoutput.h"
 #include "render/outputfile.h"
 #include "render/progress.h"
 #include "render/rendercommandline.h"
 #include "render/run.h"
-#include "render/standardoutput.h"
 
 #include <cstdio>
 #include <new>
@@ -21,7 +21,7 @@ int Run(int argc, char **argv)
     const TParsedCommandLine parsed = ParseCommandLine(argc, argv);
     switch (parsed.Action) {
     case TParsedCommandLine::TAction::Help:
-        PutStandardOutput(HelpText());
+        rotation::qt::PutStandardOutput(HelpText());
         return 0;
     case TParsedCommandLine::TAction::Version:
         std::printf("%s\n", rotation::VersionLine(kProgramName).c_str());
@@ -50,5 +50,6 @@ int main(int argc, char **argv)
     rotation::SetFloatingPointMode();
     RememberUmask();
     TOutputFile::SetUpSignals();
-    return CloseStandardOutput(Run(argc, argv));
+    rotation::qt::TakeBrokenPipesAsWriteErrors();
+    return rotation::qt::CloseStandardOutput(Run(argc, argv), kProgramName);
 }

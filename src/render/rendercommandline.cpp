@@ -85,9 +85,11 @@ struct TOptions {
                                  .arg(TScanAnimation::kAboutFrames),
                              "K"};
     QCommandLineOption Duration{"duration",
-                                QStringLiteral("with a .gif: the play time of the scan (default %1);\n"
-                                               "the finished picture then stays for %2 seconds")
-                                    .arg(Number(kDefaultDuration), Number(TScanAnimation::kHold / 100.0)),
+                                QStringLiteral("with a .gif: the play time of the scan (default %1),\n"
+                                               "%2 s a frame at least; the finished picture then\n"
+                                               "stays for %3 seconds")
+                                    .arg(Number(kDefaultDuration), Number(TGifAnimation::kShortestDelay / 100.0),
+                                         Number(TScanAnimation::kHold / 100.0)),
                                 "SECONDS"};
     QCommandLineOption Method{"method",
                               "forward: the program's scan (default); inverse: every\n"
@@ -414,11 +416,24 @@ TParsedCommandLine ParseCommandLine(const std::vector<QByteArray> &arguments)
         if (!seconds)
             return fail(SecondsError("--duration", range, Quoted(value(o.Duration))));
         a.Duration = *seconds;
-        const long delay = TScanAnimation::LongestDelay(a.Render.Size, a.Every, a.Duration);
-        if (delay > TGifAnimation::kLongestDelay)
-            return fail("--duration " + Quoted(value(o.Duration)) + " would show a frame for " + Seconds(delay) +
+    }
+    if (animation) {
+        // The play time is the one asked for, or refused: a frame is never
+        // stretched to the shortest delay that plays, nor cut to the longest
+        // that can be written.
+        const TScanAnimation::TScanDelays delays = TScanAnimation::Delays(a.Render.Size, a.Every, a.Duration);
+        const std::string duration = parser.isSet(o.Duration)
+                                         ? "--duration " + Quoted(value(o.Duration))
+                                         : "the default --duration " + Number(kDefaultDuration).toStdString();
+        if (delays.Longest > TGifAnimation::kLongestDelay)
+            return fail(duration + " would show a frame for " + Seconds(delays.Longest) +
                         " s; a GIF frame lasts " + Seconds(TGifAnimation::kLongestDelay) +
                         " s at most (more frames: a smaller --every)");
+        if (delays.Shortest < TGifAnimation::kShortestDelay)
+            return fail(duration + " is too short for the scan's " + std::to_string(delays.Frames) +
+                        " frames: a GIF frame plays as written for " + Seconds(TGifAnimation::kShortestDelay) +
+                        " s at least, " + Seconds(long(delays.Frames) * TGifAnimation::kShortestDelay) +
+                        " s for them all (fewer frames: a larger --every)");
     }
     a.Render.Stats = parser.isSet(o.Stats);
     if (parser.isSet(o.Explain)) {

@@ -5,6 +5,7 @@
 // the font name go to the command as bytes, as the program's entry would.
 #pragma once
 
+#include "render/gifanimation.h"
 #include "render/renderer.h"
 
 #include <QByteArray>
@@ -20,9 +21,10 @@ inline constexpr char kProgramName[] = "rotation-render";
 // Beyond this the work is days of frames and gigabytes of picture.
 inline constexpr int kLargestSize = 20000;
 inline constexpr int kLargestFontHeight = 2000;
-// The play time of an animation's scan, in seconds: a hundredth (the unit
-// of GIF delays) to an hour.
-inline constexpr double kShortestDuration = 0.01;
+// The play time of an animation's scan, in seconds: one frame of the
+// shortest delay that plays as written (a GIF's delays are hundredths of a
+// second) to an hour.
+inline constexpr double kShortestDuration = TGifAnimation::kShortestDelay / 100.0;
 inline constexpr double kLongestDuration = 3600;
 inline constexpr double kDefaultDuration = 5;
 

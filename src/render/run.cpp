@@ -3,6 +3,7 @@
 #include "core/exitstatus.h"
 #include "qtsurface/explainview.h"
 #include "qtsurface/quoted.h"
+#include "qtsurface/standardoutput.h"
 #include "qtsurface/unscaledpixels.h"
 #include "render/datasize.h"
 #include "render/explainjson.h"
@@ -17,7 +18,6 @@
 #include "render/rendercommandline.h"
 #include "render/renderer.h"
 #include "render/scananimation.h"
-#include "render/standardoutput.h"
 #include "render/startpicture.h"
 
 #include <QBuffer>
@@ -110,7 +110,7 @@ public:
         if (args_.Render.Stats)
             PrintStats();
         if (args_.Render.Explain)
-            PutStandardOutput(explanation.toStdString());
+            qt::PutStandardOutput(explanation.toStdString());
         return 0;
     }
 

@@ -32,14 +32,17 @@ long TScanAnimation::ScanDelay(long scanTime, int rowFrames, int frame)
     return end(frame + 1) - end(frame);
 }
 
-long TScanAnimation::LongestDelay(int rows, int every, double seconds)
+TScanAnimation::TScanDelays TScanAnimation::Delays(int rows, int every, double seconds)
 {
-    const int frames = FrameRows(rows, every).Count();
+    TScanDelays d;
+    d.Frames = FrameRows(rows, every).Count();
     const long scanTime = ScanTime(seconds);
-    long longest = 0;
-    for (int j = 0; j < frames; ++j)
-        longest = std::max(longest, ScanDelay(scanTime, frames, j));
-    return longest;
+    for (int j = 0; j < d.Frames; ++j) {
+        const long delay = ScanDelay(scanTime, d.Frames, j);
+        d.Shortest = j == 0 ? delay : std::min(d.Shortest, delay);
+        d.Longest = std::max(d.Longest, delay);
+    }
+    return d;
 }
 
 int TScanAnimation::Delay(int frame) const

@@ -26,9 +26,17 @@ public:
     // default for the height); the scan part plays for `seconds`.
     TScanAnimation(int width, int height, int every, double seconds);
 
-    // The longest that any frame of such a scan lasts, in hundredths of a
-    // second: more than TGifAnimation::kLongestDelay cannot be written.
-    static long LongestDelay(int rows, int every, double seconds);
+    // The frames that share the play time of such a scan (the picture
+    // before it and after every K-th row but the last), and the shortest
+    // and the longest that any of them lasts, in hundredths of a second:
+    // less than TGifAnimation::kShortestDelay would play longer than asked,
+    // more than TGifAnimation::kLongestDelay cannot be written.
+    struct TScanDelays {
+        int Frames = 0;
+        long Shortest = 0;
+        long Longest = 0;
+    };
+    static TScanDelays Delays(int rows, int every, double seconds);
 
     // The picture just before the scan.
     bool ScanStarting(const TRaster &picture);

@@ -3,11 +3,20 @@
 # options, and the one line when no display or no platform asked for can be
 # used (never Qt's abort).
 set -u
+source "$(dirname "${BASH_SOURCE[0]}")/../output_to.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/xvfb.sh"
 rotation=$1
 work=$(mktemp -d) || { echo "FAIL: mktemp -d"; exit 1; }
-trap 'rm -rf "$work"' EXIT
+xvfb_pid=
+clean_up_on_exit "$work" xvfb_pid
 cd "$work"
 failures=0
+skipped=0
+
+# A part that cannot run here: said, and the whole test reported as
+# skipped (77) at the end, so that scripts/test, which must run everything,
+# fails on it.
+skip() { echo "SKIP $*"; skipped=$((skipped + 1)); }
 
 # No display of any kind, and no platform chosen from outside.
 nodisplay=(env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_SESSION_TYPE -u QT_QPA_PLATFORM)
@@ -37,6 +46,20 @@ expect "help on standard output only" test ! -s err.txt
 check "help, one dash" 0 "${nodisplay[@]}" "$rotation" -h
 check version 0 "${nodisplay[@]}" "$rotation" --version
 expect "version line names the arithmetic ${ROTATION_ARITHMETIC_EXPECTED:?}" grep -qx "rotation [0-9][0-9.]* (arithmetic: $ROTATION_ARITHMETIC_EXPECTED)" out.txt
+
+# Standard output is checked at the end, as rotation-render checks it:
+# --help or --version that could not be written is an error, said.
+while read -r name target reason; do
+  for args in --help --version; do
+    output_to "$target" "${nodisplay[@]}" "$rotation" "$args" 2>err.txt
+    status=$?
+    expect "$args to $name: exit 1 (got $status)" test "$status" = 1
+    expect "$args to $name: said" holds err.txt "rotation: write error: $reason"
+  done
+done <<'EOF'
+full /dev/full No space left on device
+pipe gone Broken pipe
+EOF
 
 usage="usage: rotation [options]   (try --help)"
 check "unknown option" 2 "${nodisplay[@]}" "$rotation" --bogus
@@ -95,5 +118,80 @@ check "display of 100 kB" 1 "${nodisplay[@]}" DISPLAY="$long" "$rotation"
 expect "display of 100 kB shortened" \
   holds err.txt "rotation: cannot open the display '$(head -c 60 /dev/zero | tr '\0' d)...'; it needs an X server or a Wayland session"
 
+# A byte that is not UTF-8 is shown as itself, not as what decoding made of it.
+check "display not UTF-8" 1 "${nodisplay[@]}" "DISPLAY=:1$(printf '\377')" "$rotation"
+expect "display not UTF-8: its byte" \
+  holds err.txt "rotation: cannot open the display ':1\\xff'; it needs an X server or a Wayland session"
+# Qt reads -platform, -display and -platformpluginpath only with their values
+# as the next argument: "=" would check one thing and open another.
+check "-platform=offscreen" 2 "${nodisplay[@]}" "$rotation" -platform=offscreen
+expect "-platform=offscreen: the form Qt reads" holds err.txt \
+  "rotation: -platform takes its value as the next argument, as Qt reads it: '-platform offscreen', not '-platform=offscreen'" \
+  "$usage"
+check "--platform=offscreen" 2 "${nodisplay[@]}" "$rotation" --platform=offscreen
+# Names as Qt reads them: nothing trimmed.
+check "a blank before the platform" 1 "${nodisplay[@]}" "QT_QPA_PLATFORM= offscreen" "$rotation"
+expect "a blank before the platform: one line" one_line_naming "Qt has no platform plugin ' offscreen' here"
+# A platform whose plugin cannot start here: Qt's fatal error becomes one
+# line and status 1. offscreen with a configuration file that is not there
+# fails anywhere; eglfs, linuxfb and minimalegl fail where there is no
+# display device (DRM, frame buffer), as on a build machine.
+while read -r how value reason; do
+  if [[ $how == device ]]; then
+    if compgen -G "/dev/dri/*" >/dev/null || compgen -G "/dev/fb[0-9]*" >/dev/null; then
+      skip "$value: this machine has a display device, where it might start"
+      continue
+    fi
+    how=env
+  fi
+  if [[ $how == env ]]; then
+    check "QT_QPA_PLATFORM=$value" 1 "${nodisplay[@]}" "QT_QPA_PLATFORM=$value" "$rotation"
+  else
+    check "-platform $value" 1 "${nodisplay[@]}" "$rotation" -platform "$value"
+  fi
+  expect "$value: one line" \
+    holds err.txt "rotation: cannot start Qt's platform '$value': '$reason'"
+done <<'EOF'
+env offscreen:configfile=/nonexistent Could not find platform config file /nonexistent
+device eglfs Could not find DRM device!
+device eglfs;offscreen Could not find DRM device!
+device linuxfb Cannot create window: no screens available
+argument eglfs Could not find DRM device!
+EOF
+
+# A live X server of the test's own, which wants authorization: a screen it
+# lacks, a client without the cookie, and the server stopped (it accepts
+# connections and never answers) each get one line and status 1, where Qt
+# aborted, crashed or waited for ever.
+if ! command -v Xvfb >/dev/null || ! command -v xauth >/dev/null; then
+  echo "FAIL: Xvfb and xauth are needed (scripts/setup --test installs them)"
+  failures=$((failures + 1))
+else
+  cookie=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
+  xauth -q -f server.auth add :0 . "$cookie" 2>/dev/null
+  if ! start_xvfb "$work" 640x480x24 -auth "$work/server.auth"; then
+    echo "FAIL: Xvfb could not start:"; sed 's/^/  /' xvfb.log; failures=$((failures + 1))
+  else
+    xauth -q -f client.auth add "$xvfb_display" . "$cookie" 2>/dev/null
+    with_x=(env -u WAYLAND_DISPLAY -u XDG_SESSION_TYPE -u QT_QPA_PLATFORM XAUTHORITY="$work/client.auth")
+    check "screen 0 of the live server" 124 "${with_x[@]}" DISPLAY="$xvfb_display.0" timeout 5 "$rotation"
+    expect "screen 0: no line of ours" sh -c '! grep -q "^rotation:" err.txt'
+    for screen in 1 -1; do
+      check "screen $screen" 1 "${with_x[@]}" DISPLAY="$xvfb_display.$screen" timeout 20 "$rotation"
+      expect "screen $screen: one line" holds err.txt \
+        "rotation: the X server on '$xvfb_display.$screen' has no screen $screen"
+    done
+    check "no cookie" 1 "${with_x[@]}" XAUTHORITY="$work/none" DISPLAY="$xvfb_display" timeout 20 "$rotation"
+    expect "no cookie: the server's reason, quoted" holds err.txt \
+      "rotation: the X server on '$xvfb_display' refused the connection: 'Authorization required, but no authorization protocol specif...'"
+    kill -STOP "$xvfb_pid"
+    check "a server that never answers" 1 "${with_x[@]}" DISPLAY="$xvfb_display" timeout 20 "$rotation"
+    kill -CONT "$xvfb_pid"
+    expect "a server that never answers: one line" holds err.txt \
+      "rotation: the X server on '$xvfb_display' does not answer (waited 5 seconds)"
+  fi
+fi
+
 ((failures == 0)) || { echo "$failures failure(s)"; exit 1; }
+((skipped == 0)) || { echo "$skipped part(s) skipped"; exit 77; }
 echo "rotation's command line: all checks passed"

@@ -168,7 +168,11 @@ void AnimationTest::options_data()
     QTest::newRow("--every with a .gif")
         << QStringList{"-o", "a.gif", "--every", "25"} << none << 25 << 5.0 << false;
     QTest::newRow("--duration") << QStringList{"-o", "a.gif", "--duration", "2.5"} << none << 0 << 2.5 << false;
-    QTest::newRow("--duration .5") << QStringList{"-o", "a.gif", "--duration=.5"} << none << 0 << 0.5 << false;
+    QTest::newRow("--duration .5") << QStringList{"-o", "a.gif", "--duration=.5", "--every", "100"} << none << 100
+                                   << 0.5 << false;
+    // the shortest the 500 frames of every row play as written: 2 hundredths each
+    QTest::newRow("--duration 10 over every row")
+        << QStringList{"-o", "a.gif", "--duration", "10", "--every", "1"} << none << 1 << 10.0 << false;
     QTest::newRow("--method inverse") << QStringList{"--method", "inverse", "-o", "a.png"} << none << 0 << 5.0
                                       << true;
     QTest::newRow("--method forward") << QStringList{"--method", "forward", "-o", "a.png"} << none << 0 << 5.0
@@ -181,7 +185,7 @@ void AnimationTest::options_data()
     for (const char *bad : {"0", "-1", "3600.5", "1e3", "abc", "", "5 "})
         QTest::newRow(qPrintable(QStringLiteral("--duration '%1'").arg(QLatin1String(bad))))
             << QStringList{"-o", "a.gif", "--duration", QLatin1String(bad)}
-            << QStringLiteral("--duration wants seconds from 0.01 to 3600, not '%1'").arg(QLatin1String(bad)) << 0
+            << QStringLiteral("--duration wants seconds from 0.02 to 3600, not '%1'").arg(QLatin1String(bad)) << 0
             << 5.0 << false;
     QTest::newRow("an unknown method") << QStringList{"--method", "Inverse", "-o", "a.png"}
                                        << "--method wants forward or inverse, not 'Inverse'" << 0 << 5.0 << false;

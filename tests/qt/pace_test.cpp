@@ -290,10 +290,13 @@ void PaceTest::paceFromTheCommandLine()
     QFETCH(QString, variable);
     QFETCH(double, pace);
     QFETCH(QString, error);
-    QProcessEnvironment env;
+    TEnvironment env;
     if (variable != QLatin1String("-"))
-        env.insert(QStringLiteral("ROTATION_PACE"), variable);
-    const TCommandLine line = ParseCommandLine(QStringList{QStringLiteral("rotation")} + arguments, env);
+        env.insert("ROTATION_PACE", variable.toLatin1());
+    QByteArrayList bytes{"rotation"};
+    for (const QString &a : arguments)
+        bytes << a.toLatin1();
+    const TCommandLine line = ParseCommandLine(bytes, env);
     QCOMPARE(line.Error, error);
     QCOMPARE(line.Action, error.isEmpty() ? TCommandLine::TAction::Run : TCommandLine::TAction::UsageError);
     if (error.isEmpty())

@@ -75,9 +75,29 @@ void RenderCommandLineTest::commandLineRejects_data()
         << longest.arg("655.36", "655.36");
     QTest::newRow("duration of an hour over 5 frames")
         << QByteArrayList{"--every", "100", "--duration", "3600", o, "a.gif"} << longest.arg("3600", "720.00");
+    // A GIF frame of less than 2 hundredths plays longer than written:
+    // 500 frames at --every 1 take 10 s at least (9.99 s needs one of 1);
+    // 3 frames, 0.05 s: 2, 1 and 2 hundredths.
+    const QString shortest =
+        "%1 is too short for the scan's %2 frames: a GIF frame plays as written for 0.02 s at "
+        "least, %3 s for them all (fewer frames: a larger --every)";
+    QTest::newRow("duration of 5 s over every row")
+        << QByteArrayList{"--duration", "5", "--every", "1", o, "a.gif"}
+        << shortest.arg("--duration '5'", "500", "10.00");
+    QTest::newRow("duration a hundredth short of the shortest frames")
+        << QByteArrayList{"--duration", "9.99", "--every", "1", o, "a.gif"}
+        << shortest.arg("--duration '9.99'", "500", "10.00");
+    QTest::newRow("duration short of 3 frames, by rounding")
+        << QByteArrayList{"--size", "3", "--every", "1", "--duration", "0.05", o, "a.gif"}
+        << shortest.arg("--duration '0.05'", "3", "0.06");
+    QTest::newRow("the default duration over every row")
+        << QByteArrayList{"--every", "1", o, "a.gif"} << shortest.arg("the default --duration 5", "500", "10.00");
+    QTest::newRow("duration of a hundredth at the defaults")
+        << QByteArrayList{"--duration", "0.01", o, "a.gif"}
+        << "--duration wants seconds from 0.02 to 3600, not '0.01'";
     // the seconds of --pace, by the same rule, in --duration's own range
-    const QString duration = "--duration wants seconds from 0.01 to 3600, not '%1'";
-    for (const char *bad : {"0", "0.009", "3600.01", "-1", "1e2", "inf", " 5", "5,5"})
+    const QString duration = "--duration wants seconds from 0.02 to 3600, not '%1'";
+    for (const char *bad : {"0", "0.019", "3600.01", "-1", "1e2", "inf", " 5", "5,5"})
         QTest::addRow("duration '%s'", bad) << QByteArrayList{"--duration", bad, o, "a.gif"} << duration.arg(bad);
     const QString size = "--size wants a whole number from 1 to 20000, not '%1'";
     for (const char *bad : {" 5", "5 ", "\t5", "5x", "0", "20001", "-3", "", "0x10", "99999999999999999999"})

@@ -4,13 +4,16 @@
 #include "app/commandline.h"
 #include "app/windowsystem.h"
 #include "apptest.h"
+#include "qtsurface/heldstandarderror.h"
 
 #include <QLabel>
-#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 
 #include <cstring>
@@ -19,15 +22,116 @@ using namespace apptest;
 
 namespace {
 
+// Strings of the tables as the bytes the program is given: a character a
+// byte, so that "\xff" is that byte.
+QByteArrayList Bytes(const QStringList &strings)
+{
+    QByteArrayList bytes;
+    for (const QString &s : strings)
+        bytes << s.toLatin1();
+    return bytes;
+}
+
 // The window system chosen for the environment (NAME=VALUE rows) and the
 // command line's arguments.
 TWindowSystem SystemFor(const QStringList &environment, const QStringList &arguments)
 {
-    QProcessEnvironment env;
-    for (const QString &e : environment)
-        env.insert(e.section(QLatin1Char('='), 0, 0), e.section(QLatin1Char('='), 1));
-    return ChooseWindowSystem(ParseCommandLine(QStringList{QStringLiteral("rotation")} + arguments), env);
+    TEnvironment env;
+    for (const QByteArray &e : Bytes(environment))
+        env.insert(e.left(e.indexOf('=')), e.mid(e.indexOf('=') + 1));
+    return ChooseWindowSystem(ParseCommandLine(QByteArrayList{"rotation"} + Bytes(arguments)), env);
 }
+
+// An X server of the test's own on 127.0.0.1, at a port that the system
+// picks (the display's number is the port less 6000): it is not there, or
+// never answers, or refuses every connection with a text of its own.
+class TFakeXServer {
+public:
+    enum class TManner { Absent, Silent, Refusing };
+
+    TFakeXServer(TManner manner, const QByteArray &reason)
+    {
+        listening_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (::bind(listening_, reinterpret_cast<sockaddr *>(&address), size) != 0 ||
+            ::getsockname(listening_, reinterpret_cast<sockaddr *>(&address), &size) != 0)
+            return;
+        port_ = ntohs(address.sin_port);
+        if (manner == TManner::Absent) {
+            Close();
+            return;
+        }
+        ::listen(listening_, 4);
+        if (manner == TManner::Refusing)
+            thread_ = std::thread([this, reason] { Refuse(reason); });
+    }
+    ~TFakeXServer()
+    {
+        Close();
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+    // Where it listens, for DISPLAY; empty when the system gave no port.
+    QByteArray Display() const
+    {
+        return port_ > 6000 ? "127.0.0.1:" + QByteArray::number(port_ - 6000) : QByteArray();
+    }
+
+private:
+    // Reads the client's setup request and answers "Failed", with the
+    // reason, as an X server refuses a connection.
+    void Refuse(const QByteArray &reason)
+    {
+        const int client = ::accept(listening_, nullptr, nullptr);
+        if (client < 0)
+            return;
+        char request[12];
+        if (ReadAll(client, request, sizeof request)) {
+            const auto padded = [](int n) { return (n + 3) / 4 * 4; };
+            const int name = uchar(request[6]) | uchar(request[7]) << 8;
+            const int data = uchar(request[8]) | uchar(request[9]) << 8;
+            QByteArray authorization(padded(name) + padded(data), '\0');
+            if (ReadAll(client, authorization.data(), authorization.size())) {
+                QByteArray reply(8, '\0');
+                reply[1] = char(reason.size());
+                reply[2] = 11; // the protocol's major version
+                const int units = padded(int(reason.size())) / 4;
+                reply[6] = char(units & 0xFF);
+                reply[7] = char(units >> 8);
+                reply += reason + QByteArray(padded(int(reason.size())) - reason.size(), '\0');
+                [[maybe_unused]] const ssize_t sent =
+                    ::send(client, reply.constData(), reply.size(), MSG_NOSIGNAL);
+            }
+        }
+        ::close(client);
+    }
+    static bool ReadAll(int fd, char *into, qsizetype size)
+    {
+        for (qsizetype got = 0; got < size;) {
+            const ssize_t n = ::read(fd, into + got, static_cast<std::size_t>(size - got));
+            if (n <= 0)
+                return false;
+            got += n;
+        }
+        return true;
+    }
+    void Close()
+    {
+        if (listening_ >= 0) {
+            ::shutdown(listening_, SHUT_RDWR); // an accept() waiting ends
+            ::close(listening_);
+        }
+        listening_ = -1;
+    }
+
+    int listening_ = -1;
+    int port_ = 0;
+    std::thread thread_;
+};
 
 } // namespace
 
@@ -53,6 +157,10 @@ private slots:
     void windowSystemChoice();
     void platformThatCannotBeUsed_data();
     void platformThatCannotBeUsed();
+    void displayAnswerSaid_data();
+    void displayAnswerSaid();
+    void displayCheckAgainstServers_data();
+    void displayCheckAgainstServers();
     void platformPluginsFound();
     void compositorSocket();
 };
@@ -247,14 +355,14 @@ void StartupTest::applicationTitle()
 void StartupTest::commandLine_data()
 {
     using A = TCommandLine::TAction;
-    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArrayList>("arguments");
     QTest::addColumn<int>("action");
     QTest::addColumn<QString>("error");
     QTest::addColumn<int>("showState");
     QTest::addColumn<QString>("display");
     QTest::addColumn<QString>("platform");
     const int none = Qt::WindowNoState, min = Qt::WindowMinimized, max = Qt::WindowMaximized;
-    auto row = [](const char *name, const QStringList &args) -> QTestData & {
+    auto row = [](const char *name, const QByteArrayList &args) -> QTestData & {
         return QTest::newRow(name) << args;
     };
     // clang-format off
@@ -265,7 +373,25 @@ void StartupTest::commandLine_data()
     row("-iconic -maximized: the last counts", {"-iconic", "-maximized"}) << int(A::Run) << "" << max << "" << "";
     row("-maximized -iconic: the last counts", {"-maximized", "-iconic"}) << int(A::Run) << "" << min << "" << "";
     row("-display NAME", {"-display", ":3"}) << int(A::Run) << "" << none << ":3" << "";
-    row("--display=NAME", {"--display=:3.1"}) << int(A::Run) << "" << none << ":3.1" << "";
+    row("--display NAME", {"--display", ":3.1"}) << int(A::Run) << "" << none << ":3.1" << "";
+    // Qt reads these values only as the next argument: with "=" Qt would
+    // open another display, or platform, than the one checked
+    row("--display=NAME", {"--display=:3.1"})
+        << int(A::UsageError)
+        << "--display takes its value as the next argument, as Qt reads it: '--display :3.1', not '--display=:3.1'"
+        << none << "" << "";
+    row("-platform=NAME", {"-platform=offscreen"})
+        << int(A::UsageError)
+        << "-platform takes its value as the next argument, as Qt reads it: '-platform offscreen', not "
+           "'-platform=offscreen'"
+        << none << "" << "";
+    row("--platformpluginpath=FOLDER", {"--platformpluginpath=/p"})
+        << int(A::UsageError)
+        << "--platformpluginpath takes its value as the next argument, as Qt reads it: '--platformpluginpath "
+           "/p', not '--platformpluginpath=/p'"
+        << none << "" << "";
+    row("a value with \"=\" in it", {"-platform", "offscreen:configfile=/p"})
+        << int(A::Run) << "" << none << "" << "offscreen:configfile=/p";
     row("Qt's options pass", {"-platform", "offscreen", "-style", "fusion", "-reverse", "-iconic"})
         << int(A::Run) << "" << min << "" << "offscreen";
     row("-h", {"-h"}) << int(A::Help) << "" << none << "" << "";
@@ -292,18 +418,18 @@ void StartupTest::commandLine_data()
 
 void StartupTest::commandLine()
 {
-    QFETCH(QStringList, arguments);
+    QFETCH(QByteArrayList, arguments);
     QFETCH(int, action);
     QFETCH(QString, error);
     QFETCH(int, showState);
     QFETCH(QString, display);
     QFETCH(QString, platform);
-    const TCommandLine line = ParseCommandLine(QStringList{QStringLiteral("/usr/bin/rotation")} + arguments);
+    const TCommandLine line = ParseCommandLine(QByteArrayList{"/usr/bin/rotation"} + arguments);
     QCOMPARE(int(line.Action), action);
     QCOMPARE(line.Error, error);
     QCOMPARE(int(line.ShowState), showState);
-    QCOMPARE(line.Display, display);
-    QCOMPARE(line.Platform, platform);
+    QCOMPARE(QString::fromLatin1(line.Display), display);
+    QCOMPARE(QString::fromLatin1(line.Platform), platform);
 }
 
 void StartupTest::windowSystemChoice_data()
@@ -359,8 +485,8 @@ void StartupTest::windowSystemChoice()
     QFETCH(bool, wayland);
     const TWindowSystem s = SystemFor(environment, arguments);
     QCOMPARE(QString::fromLatin1(s.AskFor), askFor);
-    QCOMPARE(s.Platforms, platforms);
-    QCOMPARE(s.Display, display);
+    QCOMPARE(s.Platforms, Bytes(platforms));
+    QCOMPARE(QString::fromLatin1(s.Display), display);
     QCOMPARE(s.WaylandSession, wayland);
 }
 
@@ -422,6 +548,17 @@ void StartupTest::platformThatCannotBeUsed_data()
         << QStringList{"DISPLAY=" + QString(100000, QLatin1Char('d'))} << QStringList{} << qt << QStringList{}
         << "cannot open the display '" + QString(60, QLatin1Char('d')) +
                "...'; it needs an X server or a Wayland session";
+    QTest::newRow("a display byte that is not UTF-8")
+        << QStringList{QString::fromLatin1("DISPLAY=:1\xff")} << QStringList{} << qt << QStringList{}
+        << "cannot open the display ':1\\xff'; it needs an X server or a Wayland session";
+    // The names as Qt reads them: nothing trimmed, empty parts passed over
+    QTest::newRow("a blank before the name")
+        << QStringList{"QT_QPA_PLATFORM= offscreen"} << QStringList{} << qt << QStringList{}
+        << "Qt has no platform plugin ' offscreen' here" + has;
+    QTest::newRow("empty parts between colons")
+        << QStringList{"QT_QPA_PLATFORM=:offscreen:"} << QStringList{} << qt << QStringList{} << "";
+    QTest::newRow("an entry of colons alone")
+        << QStringList{"QT_QPA_PLATFORM=::"} << QStringList{} << qt << QStringList{} << "'::' names no platform";
 }
 
 void StartupTest::platformThatCannotBeUsed()
@@ -433,9 +570,105 @@ void StartupTest::platformThatCannotBeUsed()
     QFETCH(QString, refusal);
     TPlatformProbe probe;
     probe.Plugins = [&] { return plugins; };
-    probe.DisplayOpens = [&](const QString &display) { return answering.contains(display); };
-    probe.CompositorAnswers = [&](const QString &socket) { return answering.contains(socket); };
+    probe.OpenDisplay = [&](const QByteArray &display) {
+        TDisplayAnswer answer;
+        if (!answering.contains(QString::fromLatin1(display)))
+            answer.Kind = TDisplayAnswer::TKind::NoServer;
+        return answer;
+    };
+    probe.CompositorAnswers = [&](const QByteArray &socket) {
+        return answering.contains(QString::fromLatin1(socket));
+    };
     QCOMPARE(WindowSystemRefusal(SystemFor(environment, arguments), probe), refusal);
+}
+
+void StartupTest::displayAnswerSaid_data()
+{
+    // What the X server at DISPLAY answered, and the line that says it.
+    using K = TDisplayAnswer::TKind;
+    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QByteArray>("reason");
+    QTest::addColumn<int>("screen");
+    QTest::addColumn<QString>("refusal");
+    // Xvfb's, as the check keeps it (without the line break at its end)
+    const QByteArray xvfb = "Authorization required, but no authorization protocol specified";
+    QTest::newRow("refused, with the server's text")
+        << QStringList{"DISPLAY=:78"} << int(K::Refused) << xvfb << 0
+        << "the X server on ':78' refused the connection: 'Authorization required, but no authorization protocol "
+           "specif...'";
+    QTest::newRow("refused, with escape sequences and a line break")
+        << QStringList{"DISPLAY=:78"} << int(K::Refused) << QByteArray("\x1b[2J\nno\x1b]0;owned\x07") << 0
+        << "the X server on ':78' refused the connection: '\\x1b[2J\\x0ano\\x1b]0;owned\\x07'";
+    QTest::newRow("refused, a line break alone") << QStringList{"DISPLAY=:78"} << int(K::Refused) << QByteArray()
+                                                 << 0 << "the X server on ':78' refused the connection";
+    QTest::newRow("refused, the list goes on")
+        << QStringList{"DISPLAY=:78", "QT_QPA_PLATFORM=xcb;offscreen"} << int(K::Refused) << xvfb << 0 << "";
+    QTest::newRow("screen 1") << QStringList{"DISPLAY=:77.1"} << int(K::NoScreen) << QByteArray() << 1
+                              << "the X server on ':77.1' has no screen 1";
+    QTest::newRow("screen -1") << QStringList{"DISPLAY=:77.-1"} << int(K::NoScreen) << QByteArray() << -1
+                               << "the X server on ':77.-1' has no screen -1";
+    QTest::newRow("a screen it lacks stops the list")
+        << QStringList{"DISPLAY=:77.1", "QT_QPA_PLATFORM=xcb;offscreen"} << int(K::NoScreen) << QByteArray() << 1
+        << "the X server on ':77.1' has no screen 1";
+    QTest::newRow("no answer") << QStringList{"DISPLAY=127.0.0.1:79"} << int(K::Silent) << QByteArray() << 0
+                               << "the X server on '127.0.0.1:79' does not answer (waited 5 seconds)";
+    QTest::newRow("no answer stops the list")
+        << QStringList{"DISPLAY=127.0.0.1:79", "QT_QPA_PLATFORM=xcb;offscreen"} << int(K::Silent) << QByteArray()
+        << 0 << "the X server on '127.0.0.1:79' does not answer (waited 5 seconds)";
+}
+
+void StartupTest::displayAnswerSaid()
+{
+    QFETCH(QStringList, environment);
+    QFETCH(int, kind);
+    QFETCH(QByteArray, reason);
+    QFETCH(int, screen);
+    QFETCH(QString, refusal);
+    TPlatformProbe probe;
+    probe.Plugins = [] { return QStringList{"offscreen", "xcb"}; };
+    probe.OpenDisplay = [&](const QByteArray &) {
+        TDisplayAnswer answer;
+        answer.Kind = TDisplayAnswer::TKind(kind);
+        answer.Reason = reason;
+        answer.Screen = screen;
+        return answer;
+    };
+    probe.CompositorAnswers = [](const QByteArray &) { return false; };
+    QCOMPARE(WindowSystemRefusal(SystemFor(environment, {}), probe), refusal);
+}
+
+void StartupTest::displayCheckAgainstServers_data()
+{
+    // What the check finds, against servers of the test's own. The text of
+    // a server that refuses reaches no terminal: libxcb writes it straight
+    // to standard error, and the check holds it, to be quoted.
+    using K = TDisplayAnswer::TKind;
+    using M = TFakeXServer::TManner;
+    QTest::addColumn<int>("manner");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QByteArray>("reason");
+    const QByteArray raw = QByteArray("\x1b]0;owned\x07\x1b[2J\nno entry ") + QByteArray(100, 'x');
+    QTest::newRow("nothing there") << int(M::Absent) << QByteArray() << int(K::NoServer) << QByteArray();
+    QTest::newRow("refused, with a text of its own") << int(M::Refusing) << raw << int(K::Refused) << raw;
+    // waits the check's 5 seconds
+    QTest::newRow("never answers") << int(M::Silent) << QByteArray() << int(K::Silent) << QByteArray();
+}
+
+void StartupTest::displayCheckAgainstServers()
+{
+    QFETCH(int, manner);
+    QFETCH(QByteArray, text);
+    QFETCH(int, kind);
+    QFETCH(QByteArray, reason);
+    const rotation::qt::THeldStandardError terminal;
+    TFakeXServer server(TFakeXServer::TManner(manner), text);
+    QVERIFY2(!server.Display().isEmpty(), "the system gave the test no port above 6000 on 127.0.0.1");
+    const TDisplayCheck check(server.Display());
+    QCOMPARE(int(check.Answer().Kind), kind);
+    QCOMPARE(check.Answer().Reason, reason);
+    QCOMPARE(terminal.Text(), QByteArray());
 }
 
 // The folder of Qt's plugins holds X's and the offscreen one (which the
@@ -443,10 +676,10 @@ void StartupTest::platformThatCannotBeUsed()
 // looked at first.
 void StartupTest::platformPluginsFound()
 {
-    const QStringList found = PlatformPlugins(QString());
+    const QStringList found = PlatformPlugins(QByteArray());
     QVERIFY2(found.contains(QLatin1String("xcb")) && found.contains(QLatin1String("offscreen")),
              qPrintable(found.join(QLatin1Char(' '))));
-    QCOMPARE(PlatformPlugins(QStringLiteral("/nonexistent")), found);
+    QCOMPARE(PlatformPlugins("/nonexistent"), found);
 }
 
 // A socket where something listens, one where nothing does any more.
@@ -462,10 +695,10 @@ void StartupTest::compositorSocket()
     QVERIFY(listening >= 0);
     QVERIFY(::bind(listening, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0);
     QVERIFY(::listen(listening, 4) == 0);
-    QVERIFY(SocketAnswers(QFile::decodeName(path)));
+    QVERIFY(SocketAnswers(path));
     ::close(listening);
-    QVERIFY(!SocketAnswers(QFile::decodeName(path)));
-    QVERIFY(!SocketAnswers(dir.filePath(QStringLiteral("none"))));
+    QVERIFY(!SocketAnswers(path));
+    QVERIFY(!SocketAnswers(QFile::encodeName(dir.filePath(QStringLiteral("none")))));
 }
 
 ROTATION_APP_TEST(StartupTest);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # rotation-render from the outside: exit codes, messages, files.
 set -u
+source "$(dirname "${BASH_SOURCE[0]}")/../output_to.sh"
 render=$(realpath "$1")
 work=$(mktemp -d) || { echo "FAIL: mktemp -d could not make a scratch folder"; exit 1; }
 trap 'rm -rf "$work"' EXIT
@@ -41,6 +42,7 @@ check "bad size" 2 "$render" --size 0 -o a.png
 check "bad colour" 2 "$render" --color red -o a.png
 check "unknown format" 2 "$render" -o a.tif
 check "duration without a gif" 2 "$render" --duration 3 -o a.png
+check "duration too short for the frames" 2 "$render" --duration 5 --every 1 -o a.gif
 check "bad method" 2 "$render" --method backward -o a.png
 check "before as a gif" 2 "$render" --before b.gif -o a.gif
 check "missing value" 2 "$render" -o
@@ -48,7 +50,7 @@ check "stray argument" 2 "$render" -o a.png b.png
 expect "stray argument named" grep -qx "rotation-render: unexpected argument 'b.png'" err.txt
 check "blank in a number" 2 "$render" --size "64 " -o a.png
 check "every without frames" 2 "$render" --every 5 -o a.png
-expect "no file from a usage error" test ! -e a.png
+expect "no file from a usage error" test ! -e a.png -a ! -e a.gif
 
 check "plain run" 0 "$render" -o plain.png
 expect "png written" test -s plain.png
@@ -250,15 +252,22 @@ expect "sixty rotates nothing twice" grep -qx "rotated-again: 0" out.txt
 check "stats minus ten" 0 "$render" --stats -a -10 -o s.png
 expect "minus ten rescans copies" grep -Eq "^rotated-again: [1-9]" out.txt
 # Standard output is checked at the end, as the GNU tools do: a write that
-# failed is an error, and the pictures are written all the same.
-for args in "--help" "--version" "--stats -a -10 -o s-full.png"; do
-  # shellcheck disable=SC2086 # $args holds separate arguments
-  "$render" $args >/dev/full 2>err.txt
-  status=$?
-  expect "$args to a full device: exit 1 (got $status)" test "$status" = 1
-  expect "$args to a full device: said" grep -qx "rotation-render: write error: No space left on device" err.txt
-done
-expect "stats to a full device: the picture written" cmp -s s-full.png s.png
+# failed is an error, and the pictures are written all the same. A pipe
+# whose reader has gone fails the write too, rather than ending the process
+# by SIGPIPE.
+while read -r name target reason; do
+  for args in "--help" "--version" "--stats -a -10 -o s-$name.png"; do
+    # shellcheck disable=SC2086 # $args holds separate arguments
+    output_to "$target" "$render" $args 2>err.txt
+    status=$?
+    expect "$args to $name: exit 1 (got $status)" test "$status" = 1
+    expect "$args to $name: said" grep -qx "rotation-render: write error: $reason" err.txt
+  done
+  expect "stats to $name: the picture written" cmp -s "s-$name.png" s.png
+done <<'EOF'
+full /dev/full No space left on device
+pipe gone Broken pipe
+EOF
 
 check "size" 0 "$render" --size 64 -o small.png
 expect "size written" test -s small.png
@@ -371,6 +380,22 @@ expect "from: what is wrong" grep -qx "rotation-render: --from 'text.png.txt': n
 check "from: the wrong size" 2 "$render" --size 100 --from dot.ppm -o never.png
 expect "from: the sizes named" grep -qx "rotation-render: --from 'dot.ppm': the picture is 500 x 500 pixels, not 100 x 100 (--size)" err.txt
 check "from: an empty name" 2 "$render" --from "" -o never.png
+# What is not there is not read as black, and a library's own line (libpng's
+# "libpng error: Read Error") never comes before ours.
+head -c 60 p.bmp >cut.bmp
+head -c 1000 text-before.png >cut.png
+mkfifo from-fifo
+while read -r name file reason; do
+  check "from: $name" 1 timeout 20 "$render" --from "$file" --stats -o never.png
+  expect "from: $name, one line" test "$(cat err.txt)" = "rotation-render: --from '$file': $reason"
+  expect "from: $name, nothing on standard output" test ! -s out.txt
+  expect "from: $name, nothing written" test ! -e never.png
+done <<'EOF'
+BMP-cut-short cut.bmp the file is cut short
+PNG-cut-short cut.png the file is cut short
+FIFO from-fifo not a regular file (a FIFO, a device or a socket); only regular files are read
+EOF
+rm -f from-fifo
 check "from: the angle fails" 1 "$render" --from dot.ppm -a 1e400 -o never.png
 expect "from: no file from a failure" test ! -e never.png
 

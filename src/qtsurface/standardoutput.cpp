@@ -1,21 +1,25 @@
-#include "render/standardoutput.h"
+#include "qtsurface/standardoutput.h"
 
 #include "core/exitstatus.h"
-#include "render/outputtarget.h"
-#include "render/progress.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <stdio_ext.h>
-#include <string>
 
-namespace rotation::render {
+namespace rotation::qt {
 
 namespace {
 
 int firstError = 0; // the reason of the first write that failed, if known
 
 } // namespace
+
+void TakeBrokenPipesAsWriteErrors()
+{
+    std::signal(SIGPIPE, SIG_IGN);
+}
 
 void PutStandardOutput(std::string_view text)
 {
@@ -24,7 +28,7 @@ void PutStandardOutput(std::string_view text)
         firstError = errno;
 }
 
-int CloseStandardOutput(int status)
+int CloseStandardOutput(int status, const char *program)
 {
     const bool failedEarlier = std::ferror(stdout) != 0;
     const bool pending = __fpending(stdout) != 0;
@@ -34,8 +38,11 @@ int CloseStandardOutput(int status)
     if (!failedEarlier && !(failed && (pending || error != EBADF)))
         return status;
     // An earlier failure's reason is gone: the word alone, as the GNU tools say it.
-    Say(error != 0 ? "write error: " + SystemReason(error) : std::string("write error"));
+    if (error != 0)
+        std::fprintf(stderr, "%s: write error: %s\n", program, std::strerror(error));
+    else
+        std::fprintf(stderr, "%s: write error\n", program);
     return kExitFailure;
 }
 
-} // namespace rotation::render
+} // namespace rotation::qt
