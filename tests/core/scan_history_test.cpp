@@ -225,25 +225,29 @@ TEST_P(ScanHistoryTest, AgreesWithThePlainScanOnEveryPixel)
 INSTANTIATE_TEST_SUITE_P(Table, ScanHistoryTest, ::testing::ValuesIn(kHistoryCases),
                          [](const auto &row) { return std::string(row.param.name); });
 
+// The program's picture after the scan at `degrees`, with its history.
+struct Scanned {
+    explicit Scanned(double degrees) : surface(Program()), history(surface.ImageWidth(), surface.ImageHeight())
+    {
+        NullHost host;
+        ScanAndRotate(surface, Rotation(surface, degrees), host, &history);
+    }
+    TDrawingSurface surface;
+    TScanHistory history;
+};
+
 TEST(ScanHistory, TheFanAtMinus10HasCopiesOfCopies)
 {
-    const TDrawingSurface start = Program();
-    TDrawingSurface s = start;
-    TScanHistory history(s.ImageWidth(), s.ImageHeight());
-    NullHost host;
-    ScanAndRotate(s, Rotation(s, -10), host, &history);
-    const TScanTotals totals = history.Totals();
+    const TScanTotals totals = Scanned(-10).history.Totals();
     EXPECT_GT(totals.HighestGeneration, 2);
     EXPECT_GT(totals.RotatedAgain, 0);
 }
 
 TEST(ScanHistory, PaintingByGenerationKeepsWhatIsWhiteAndColoursEveryCopy)
 {
-    const TDrawingSurface start = Program();
-    TDrawingSurface s = start;
-    TScanHistory history(s.ImageWidth(), s.ImageHeight());
-    NullHost host;
-    ScanAndRotate(s, Rotation(s, -10), host, &history);
+    const Scanned fan(-10);
+    const TDrawingSurface &s = fan.surface;
+    const TScanHistory &history = fan.history;
     TRaster painted = s.Bitmap;
     PaintGenerations(history, painted);
     const std::vector<std::uint32_t> generation = history.Generations();
