@@ -455,6 +455,11 @@ std::pair<TMagnifiedView, TMagnifiedView> ExplanationViews(const TPixelExplainer
     return {target, source};
 }
 
+std::string ExplanationHeading(TPoint pixel, const TRunFacts &facts)
+{
+    return "Pixel " + Pixel(pixel) + (facts.ScanStarted ? ", turned by " + Degrees(facts.Degrees) : "");
+}
+
 TViewLegend ViewLegend(const TPixelExplanation &e)
 {
     TViewLegend legend;

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <optional>
 #include <random>
 #include <string>
@@ -282,6 +283,16 @@ TEST(ScanHistory, GenerationColoursAreDistinctNeverWhiteAndGoRound)
     const TRGB again = GenerationColour(static_cast<std::uint32_t>(kGenerationColourCount) + 1);
     const TRGB second = GenerationColour(2);
     EXPECT_TRUE(again.R == second.R && again.G == second.G && again.B == second.B);
+    // Each name goes round with its colour: the name of the colour shown.
+    for (std::uint32_t g = 1; g <= 2 * kGenerationColourCount; ++g) {
+        const TRGB c = GenerationColour(g);
+        const auto named = std::find_if(std::begin(kGenerationColours), std::end(kGenerationColours),
+                                        [&](const TGenerationColour &e) {
+                                            return e.Colour.R == c.R && e.Colour.G == c.G && e.Colour.B == c.B;
+                                        });
+        ASSERT_NE(std::end(kGenerationColours), named) << g;
+        EXPECT_STREQ(named->Name, GenerationColourName(g)) << g;
+    }
 }
 
 // --- the explanation -------------------------------------------------------
