@@ -113,6 +113,9 @@ public:
     // A pixel that no write reached but that the exact rotation covers.
     bool IsHole(TPoint pixel) const;
     long CountHoles() const;
+    // The holes in rows [firstRow, endRow) only: the count in parts, for a
+    // caller that shows something between them (the page).
+    long CountHoles(int firstRow, int endRow) const;
 
     // Every rotated point of a source that lands in `area` (or within a pixel
     // of it), in scan order: the dots of a magnified view.

@@ -95,6 +95,11 @@ struct TDraw {
     std::string words;
     std::vector<double> viewNumbers;
     std::vector<std::uint8_t> viewCells;
+    // The holes of the explained picture, counted in parts: the rows done,
+    // the holes in them, and the totals in words once all are.
+    int holeRows = 0;
+    long holes = 0;
+    std::string totals;
     TRaster generations; // the picture painted by generation
 };
 
@@ -142,7 +147,11 @@ int Guarded(Part part)
 // The picture changed: what was explained of it no longer holds.
 void Changed()
 {
-    Draw().explained.reset();
+    TDraw &d = Draw();
+    d.explained.reset();
+    d.holeRows = 0;
+    d.holes = 0;
+    d.totals.clear();
 }
 
 // The picture as it stands, explained; made when first asked for after a
@@ -455,13 +464,26 @@ EMSCRIPTEN_KEEPALIVE const char *rotation_explain_legend(int which)
     return which >= 0 && which < 5 ? words[which] : "";
 }
 
-// The totals of the scan that the last explanation is of, in words. Counting
-// the holes turns every pixel back: the page asks for it once the
-// explanation shows.
-EMSCRIPTEN_KEEPALIVE const char *rotation_explain_totals()
+// The totals of the scan that the explanations are of, in words. Counting
+// the holes turns every pixel back, some 100 times the time of the scan:
+// each call counts the next `rows` rows, and once all are counted returns
+// the words (an empty string before, and where there is no finished
+// picture).
+EMSCRIPTEN_KEEPALIVE const char *rotation_explain_totals(int rows)
 {
     TDraw &d = Draw();
-    return d.scanning || !d.drawn ? "" : Explained().Totals().c_str();
+    if (d.scanning || !d.drawn)
+        return "";
+    const TExplainedPicture &e = Explained();
+    const int height = e.History().Height();
+    if (d.holeRows < height) {
+        const int end = rows >= height - d.holeRows ? height : d.holeRows + rows;
+        d.holes += e.Explainer().CountHoles(d.holeRows, end);
+        d.holeRows = end;
+        if (end == height)
+            d.totals = TotalsText(e.History().Totals(), d.holes);
+    }
+    return d.totals.c_str();
 }
 
 // The picture as it stands painted by generation of copy (PaintGenerations),

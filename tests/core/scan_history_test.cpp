@@ -455,6 +455,12 @@ TEST(Explanation, EveryHoleAt60IsWhatTheInverseScanPaintsAndNoPointReached)
         }
     EXPECT_GT(holes, 100);
     EXPECT_EQ(holes, run.explainer->CountHoles());
+    // Counted in parts of 7 rows, as the page counts them, from above the
+    // picture to below it: the same.
+    long parts = 0;
+    for (int row = -3; row < run.explainer->History().Height() + 7; row += 7)
+        parts += run.explainer->CountHoles(row, row + 7);
+    EXPECT_EQ(holes, parts);
     const std::string text = ExplanationText(run.explainer->Explain(TPoint{0, 0}), run.facts);
     EXPECT_NE(std::string::npos, text.find("white, as the clearing left it")) << text;
 }

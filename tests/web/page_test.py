@@ -338,6 +338,17 @@ class Renderer:
         assert result.returncode == 0, result.stderr
         return json.loads(result.stdout) if as_json else result.stdout
 
+    def stats(self, entry, before_png):
+        """rotation-render --from the picture before the scan --stats: its
+        figures by name (nonwhite, plotted, dropped, rotated-again, holes)."""
+        self.n += 1
+        before = os.path.join(self.work, f"stats{self.n}.png")
+        with open(before, "wb") as f:
+            f.write(before_png)
+        result = self.run("--from", before, "-a", entry, "--stats", "-o", os.path.join(self.work, f"stats{self.n}.ppm"))
+        assert result.returncode == 0, result.stderr
+        return {name: int(value) for name, value in re.findall(r"^([a-z-]+): (\d+)$", result.stdout, re.M)}
+
     def generations(self, entry, before_png):
         """rotation-render --from the picture before the scan --generations:
         its pixels."""
@@ -871,8 +882,17 @@ def explain(driver, server, renderer, site, work, downloads, axe_source):
         check(said["words"] == words, f"explain, {what}: the panel's words are not rotation-render's:\n"
                                       f"{said['words']}\n--- rotation-render:\n{words}")
         words_at[what] = said["words"]
+        # The totals: the pixels rotated, the points inside and outside, the
+        # pixels written more than once, the holes (counted apart from the
+        # rest, in parts), and the pixels rotated again where there are any,
+        # against the renderer's --stats, which counts them by itself.
         page.wait(lambda: panel(page)["totals"] != "", "the totals")
-        check(panel(page)["totals"].startswith("The scan read "), f"explain, {what}: {panel(page)['totals']!r}")
+        figures = [int(n) for n in re.findall(r"\d+", panel(page)["totals"])]
+        stats = renderer.stats(entry, before)
+        expected = [stats["nonwhite"], stats["plotted"], stats["dropped"], stats["holes"],
+                    *([stats["rotated-again"]] if stats["rotated-again"] else [])]
+        check(figures[:3] + figures[4:6] == expected,
+              f"explain, {what}: the totals say {panel(page)['totals']!r}, rotation-render --stats {stats}")
         # The same picture before the scan as a picture of one's own: the
         # renderer's very words.
         own = os.path.join(work, f"explain-{len(words_at)}.png")
@@ -1040,7 +1060,8 @@ def phone(driver, server, axe_source):
     check(page.status() == done_text("60", True, "60"), f"phone: the tap drew: {page.status()!r}")
     # A tap on a pixel: the explain panel, below the picture, within the
     # screen.
-    x, y = page.js("const c = document.getElementById('picture'), r = c.getBoundingClientRect();"
+    x, y = page.js("const c = document.getElementById('picture'); c.scrollIntoView();"
+                   "const r = c.getBoundingClientRect();"
                    "return [r.left + 150.5 * r.width / c.width, r.top + 11.5 * r.height / c.height]")
     driver.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": "touchStart", "touchPoints": [{"x": x, "y": y}]})
     driver.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})

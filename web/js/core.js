@@ -139,9 +139,10 @@ export async function loadCore(textOut) {
         legend: { dot, markedDot, frame, cross, nearlyWhite },
       };
     },
-    // The totals of the scan the last explanation is of, in words (counting
-    // its holes takes a while: asked for once the explanation shows).
-    totals: () => m.UTF8ToString(m._rotation_explain_totals()),
+    // The totals of the scan the explanations are of, in words, counted in
+    // parts (the holes take a while): each call counts `rows` more rows and
+    // gives '' until all are counted.
+    totals: (rows) => m.UTF8ToString(m._rotation_explain_totals(rows)),
     // The picture as it stands painted by generation of copy, laid out as
     // pixels(), or null where there is no finished picture; the picture
     // itself stays as it is.

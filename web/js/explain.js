@@ -7,11 +7,16 @@
 // screen), opened by the user; the picture and the commands stay as they
 // are.
 import { ensure } from './fonts.js';
+import { nextTurn } from './turns.js';
 
 // The views' cells, in CSS pixels.
-const CELL = 14;
+const CELL = 16;
 // Shift and an arrow key move the cursor this far.
 const LONG_STEP = 10;
+// The totals are counted in parts of this many rows until this much time
+// has gone, then the browser has its turn (a click, a key, a paint).
+const ROWS_A_PART = 10;
+const MILLISECONDS_A_TURN = 12;
 // The face of the words, for the numbers to line up.
 const WORDS_FONT = { face: 'Liberation Mono', bold: false, italic: false };
 
@@ -42,8 +47,14 @@ export class ExplainPanel {
 
   wire() {
     const canvas = this.canvas;
+    // Where the pointer went down, to the fraction of a CSS pixel: a click
+    // has whole CSS pixels only, coarser than the picture's pixels on a
+    // screen that shows more than one in a CSS pixel.
+    let down = null;
+    canvas.addEventListener('pointerdown', (e) => { down = e.isPrimary ? this.pixelAt(e) : null; });
     canvas.addEventListener('click', (e) => {
-      this.moveCursor(this.pixelAt(e));
+      this.moveCursor(down || this.pixelAt(e));
+      down = null;
       this.explain();
     });
     canvas.addEventListener('keydown', (e) => this.key(e));
@@ -98,7 +109,7 @@ export class ExplainPanel {
       mark.hidden = !shown;
       if (!shown) return;
       // Around the pixel, with room between: seen at any scale.
-      const side = Math.max(k, 1) + 8;
+      const side = Math.max(k, 1) + 12;
       mark.style.width = mark.style.height = `${side}px`;
       mark.style.left = `${this.canvas.offsetLeft + (p.x + 0.5) * k - side / 2}px`;
       mark.style.top = `${this.canvas.offsetTop + (p.y + 0.5) * k - side / 2}px`;
@@ -137,13 +148,28 @@ export class ExplainPanel {
       this.explained.source = said.views[1] && said.views[1].centre;
       this.showLegend(said.legend, Boolean(said.views[1] && said.views[1].cross));
       // The totals count the holes, turning every pixel back: once the
-      // explanation is on the screen.
+      // explanation is on the screen, in parts.
       const asked = this.explained;
-      setTimeout(() => {
-        if (this.explained === asked && !this.panel.hidden) $('explain-totals').textContent = this.core.totals();
-      }, 0);
+      requestAnimationFrame(() => this.countTotals(asked));
     }
     this.showMarks();
+  }
+
+  // The totals below the explanation of `asked`, unless another pixel is
+  // explained meanwhile (which takes the count on) or the panel closes.
+  async countTotals(asked) {
+    for (;;) {
+      await nextTurn();
+      if (this.explained !== asked || this.panel.hidden) return;
+      const start = performance.now();
+      let totals;
+      do totals = this.core.totals(ROWS_A_PART);
+      while (!totals && performance.now() - start < MILLISECONDS_A_TURN);
+      if (totals) {
+        $('explain-totals').textContent = totals;
+        return;
+      }
+    }
   }
 
   close() {

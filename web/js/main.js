@@ -25,6 +25,7 @@ import { linkQuery, readLink, startupFont } from './lesson.js';
 import { keepOffline } from './offline.js';
 import { readPicture } from './ownpicture.js';
 import { Picture } from './picture.js';
+import { nextTurn } from './turns.js';
 
 // Unpaced, the scan runs in parts of this many rows until this much time
 // has gone, then the page shows them and lets the browser paint and take
@@ -34,13 +35,6 @@ const MILLISECONDS_A_TURN = 12;
 
 const $ = (id) => document.getElementById(id);
 const nextFrame = () => new Promise((done) => requestAnimationFrame(done));
-// The browser's turn, without waiting for the next frame: a task of its own
-// after whatever is queued (a paint when one is due, a click).
-const nextTurn = () => new Promise((done) => {
-  const channel = new MessageChannel();
-  channel.port1.onmessage = () => done();
-  channel.port2.postMessage(null);
-});
 
 let core, picture, chooser, explainPanel, generations;
 let start; // the state the page starts in: {entry, pace, paceText, font, drawAtOnce}
