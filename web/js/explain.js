@@ -43,6 +43,9 @@ export class ExplainPanel {
     this.paintLegendMarks();
     this.wire();
     this.moveCursor(this.pixel);
+    // Fetched now, so that the words need not wait for it; until it is
+    // there they show in the browser's monospace face.
+    ensure(WORDS_FONT).catch(() => {});
   }
 
   wire() {
@@ -123,10 +126,8 @@ export class ExplainPanel {
   // Explains the pixel at the cursor, opening the panel.
   explain() {
     this.explained = { ...this.pixel, source: null };
-    const opening = this.panel.hidden;
     this.panel.hidden = false;
     this.refresh();
-    if (opening) ensure(WORDS_FONT).catch(() => {}); // the words show in a fallback face meanwhile
   }
 
   // Says anew what the panel says, after anything changed the picture (a
