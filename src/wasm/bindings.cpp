@@ -84,8 +84,8 @@ struct TDraw {
     bool drawn = false;  // some "Draw" has ended
     std::string failure; // the last "Draw"'s error, as the core raised it; empty when it finished
     bool failedBeforeScan = false;
-    bool fromOwn = false; // the picture shown started from the user's own, not from the text
-    bool inPrepare = false;
+    bool fromOwn = false;   // the picture shown started from the user's own, not from the text
+    bool inPrepare = false; // in rotation_prepare: an error ends the "Draw" before its scan
     // The picture as it stands, explained: made when first asked for after
     // anything changed the picture, and forgotten when anything does.
     std::unique_ptr<TExplainedPicture> explained;
