@@ -70,7 +70,7 @@ TExplainWindow::TExplainWindow(const TDrawingSurface &surface, TImage &image, co
 {
     setWindowFlag(Qt::Tool);
     setObjectName(QStringLiteral("Explain"));
-    setWindowTitle(QStringLiteral("Explain"));
+    setWindowTitle(QString::fromUtf8(kExplainTitle));
 
     Heading = new QLabel(this);
     Heading->setObjectName(QStringLiteral("Heading"));
@@ -94,7 +94,7 @@ TExplainWindow::TExplainWindow(const TDrawingSurface &surface, TImage &image, co
     Totals = new QLabel(this);
     Totals->setObjectName(QStringLiteral("Totals"));
     Totals->setWordWrap(true);
-    ByGeneration = new QCheckBox(QStringLiteral("Colour copies by generation"), this);
+    ByGeneration = new QCheckBox(QString::fromUtf8(kColourByGeneration), this);
     ByGeneration->setObjectName(QStringLiteral("ByGeneration"));
 
     auto *views = new QHBoxLayout;
@@ -160,12 +160,12 @@ void TExplainWindow::Refresh()
     };
     if (record_.Running()) {
         // Nothing to explain in a picture that is not finished.
-        Heading->setText(QStringLiteral("\"Draw\" is running: click a pixel once it is done."));
+        Heading->setText(QString::fromUtf8(kDrawRunning));
         blank();
         return;
     }
     if (!record_.Ended()) {
-        Heading->setText(QStringLiteral("Nothing is drawn yet: click \"Draw\", then a pixel of the picture."));
+        Heading->setText(QString::fromUtf8(kNothingDrawnYet));
         blank();
         return;
     }
@@ -181,12 +181,7 @@ void TExplainWindow::Refresh()
     }
     TExplainedPicture &e = *explained_;
     const TPixelExplanation explanation = e.Explainer().Explain(pixel_);
-    Heading->setText(e.Facts().ScanStarted
-                         ? QStringLiteral("Pixel (%1, %2), turned by %3\u00b0")
-                               .arg(pixel_.X)
-                               .arg(pixel_.Y)
-                               .arg(QString::fromStdString(ShortestDecimalText(e.Facts().Degrees)))
-                         : QStringLiteral("Pixel (%1, %2)").arg(pixel_.X).arg(pixel_.Y));
+    Heading->setText(QString::fromStdString(ExplanationHeading(pixel_, e.Facts())));
     Words->setPlainText(QString::fromStdString(ExplanationText(explanation, e.Facts())));
     const auto [target, source] = ExplanationViews(e.Explainer(), explanation);
     target_->Show(target, &e.Surface().Bitmap);

@@ -271,8 +271,13 @@ bool TPixelExplainer::IsHole(TPoint pixel) const
 
 long TPixelExplainer::CountHoles() const
 {
+    return CountHoles(0, history_.Height());
+}
+
+long TPixelExplainer::CountHoles(int firstRow, int endRow) const
+{
     long holes = 0;
-    for (int y = 0; y < history_.Height(); ++y)
+    for (int y = std::max(firstRow, 0); y < std::min(endRow, history_.Height()); ++y)
         for (int x = 0; x < history_.Width(); ++x)
             holes += IsHole(TPoint{x, y});
     return holes;
@@ -453,6 +458,11 @@ std::pair<TMagnifiedView, TMagnifiedView> ExplanationViews(const TPixelExplainer
         source.Caption = "Turned back: from " + Pixel(source.Centre) + ", the cross";
     }
     return {target, source};
+}
+
+std::string ExplanationHeading(TPoint pixel, const TRunFacts &facts)
+{
+    return "Pixel " + Pixel(pixel) + (facts.ScanStarted ? ", turned by " + Degrees(facts.Degrees) : "");
 }
 
 TViewLegend ViewLegend(const TPixelExplanation &e)

@@ -113,6 +113,9 @@ public:
     // A pixel that no write reached but that the exact rotation covers.
     bool IsHole(TPoint pixel) const;
     long CountHoles() const;
+    // The holes in rows [firstRow, endRow) only: the count in parts, for a
+    // caller that shows something between them (the page).
+    long CountHoles(int firstRow, int endRow) const;
 
     // Every rotated point of a source that lands in `area` (or within a pixel
     // of it), in scan order: the dots of a magnified view.
@@ -152,6 +155,46 @@ struct TMagnifiedView {
     std::string Caption;             // empty: no view
 };
 
+// How the views are painted, on every screen alike (the program's window,
+// the renderer's picture, the page's panel): the colours, the marks' sizes
+// in cells, and their pens' widths in device-independent pixels.
+struct TViewStyle {
+    TRGB Outside;       // a cell beyond the picture
+    TRGB Grid;          // the lines between the cells
+    TRGB Dot;           // a rotated point ...
+    TRGB DotEdge;       // ... edged in this
+    TRGB MarkedDot;     // one of the larger dots ...
+    TRGB MarkedDotEdge; // ... edged in this
+    TRGB Frame;         // around the view's centre
+    TRGB Cross;         // the turned-back point
+    TRGB Hatch;         // the lines over a nearly white cell
+    double DotRadius;
+    double MarkedDotRadius;
+    double CrossArm; // from the cross's centre to the end of an arm, along each axis
+    double DotEdgeWidth;
+    double MarkedDotEdgeWidth;
+    double FrameWidth;
+    double CrossWidth;
+};
+inline constexpr TViewStyle kViewStyle{
+    {228, 228, 228}, // Outside: light grey
+    {170, 170, 170}, // Grid
+    {0, 110, 255},   // Dot: blue,
+    {255, 255, 255}, // edged in white
+    {255, 210, 0},   // MarkedDot: yellow,
+    {0, 0, 0},       // edged in black
+    {0, 170, 60},    // Frame: green
+    {230, 0, 230},   // Cross: magenta
+    {120, 120, 120}, // Hatch
+    0.17,            // DotRadius
+    0.26,            // MarkedDotRadius
+    0.35,            // CrossArm
+    1,               // DotEdgeWidth
+    1.5,             // MarkedDotEdgeWidth
+    3,               // FrameWidth
+    2.5,             // CrossWidth
+};
+
 // The two views of an explanation: the pixel with the rotated points around
 // it (those that land on it, or for a hole those of the sources around the
 // pixel it comes from, drawn larger); and the pixel of the last write's
@@ -170,6 +213,16 @@ struct TViewLegend {
     const char *NearlyWhite; // a hatched cell
 };
 TViewLegend ViewLegend(const TPixelExplanation &explanation);
+
+// What the explain window (the page's explain panel) is called, and what it
+// says where there is no finished picture to explain.
+inline constexpr char kExplainTitle[] = "Explain";
+inline constexpr char kNothingDrawnYet[] = "Nothing is drawn yet: click \"Draw\", then a pixel of the picture.";
+inline constexpr char kDrawRunning[] = "\"Draw\" is running: click a pixel once it is done.";
+
+// The line above an explanation: "Pixel (150, 11), turned by 60°", or
+// without the angle where no scan made the picture.
+std::string ExplanationHeading(TPoint pixel, const TRunFacts &facts);
 
 // The matrix that turns a point back by the angle: the inverse scan's,
 // RotationMatrix of the negated angle in radians. Raises as the command would.
@@ -196,6 +249,10 @@ std::string BitsText(Extended v);
 // A pixel whose channels are all this or more, but not all 255, looks white
 // and is not: the explanation and its views say so.
 inline constexpr std::uint8_t kNearlyWhite = 235;
+inline bool IsNearlyWhitePixel(const std::uint8_t *bgr)
+{
+    return !IsWhitePixel(bgr) && bgr[0] >= kNearlyWhite && bgr[1] >= kNearlyWhite && bgr[2] >= kNearlyWhite;
+}
 
 // The significant digits an extended value is shown with: enough to tell
 // any two apart.

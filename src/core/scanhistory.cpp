@@ -117,13 +117,27 @@ TScanTotals TScanHistory::Totals() const
     return totals;
 }
 
-TRGB GenerationColour(std::uint32_t generation)
+namespace {
+
+const TGenerationColour &Entry(std::uint32_t generation)
 {
     if (generation <= 1)
-        return kGenerationColours[0].Colour;
+        return kGenerationColours[0];
     // 2 .. the last, then round again from 2.
     const std::uint32_t round = kGenerationColourCount - 1;
-    return kGenerationColours[1 + (generation - 2) % round].Colour;
+    return kGenerationColours[1 + (generation - 2) % round];
+}
+
+} // namespace
+
+TRGB GenerationColour(std::uint32_t generation)
+{
+    return Entry(generation).Colour;
+}
+
+const char *GenerationColourName(std::uint32_t generation)
+{
+    return Entry(generation).Name;
 }
 
 void PaintGenerations(const TScanHistory &history, TRaster &picture)

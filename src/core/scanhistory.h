@@ -120,8 +120,12 @@ inline constexpr TGenerationColour kGenerationColours[] = {
     {{120, 90, 0}, "olive"},
 };
 inline constexpr int kGenerationColourCount = sizeof kGenerationColours / sizeof kGenerationColours[0];
-// For generation 1 and up.
+// For generation 1 and up: its colour, and the colour's name.
 TRGB GenerationColour(std::uint32_t generation);
+const char *GenerationColourName(std::uint32_t generation);
+// What the check box that paints the picture on the screen by generation
+// says, in the program and in the page.
+inline constexpr char kColourByGeneration[] = "Colour copies by generation";
 
 // Paints every pixel of the picture that the scan wrote in the colour of its
 // generation; the others keep theirs. The picture is the one the scan left,

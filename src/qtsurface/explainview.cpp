@@ -9,13 +9,20 @@ namespace rotation::qt {
 
 namespace {
 
-const QColor kOutside(228, 228, 228); // cells beyond the picture
-const QColor kGrid(170, 170, 170);
-const QColor kDot(0, 110, 255);
-const QColor kMarkedDot(255, 210, 0);
-const QColor kFrame(0, 170, 60);
-const QColor kCross(230, 0, 230);
-const QColor kHatch(120, 120, 120); // over a pixel that is nearly white, but not white
+QColor Colour(TRGB c)
+{
+    return QColor(c.R, c.G, c.B);
+}
+
+const QColor kOutside = Colour(kViewStyle.Outside);
+const QColor kGrid = Colour(kViewStyle.Grid);
+const QColor kDot = Colour(kViewStyle.Dot);
+const QColor kDotEdge = Colour(kViewStyle.DotEdge);
+const QColor kMarkedDot = Colour(kViewStyle.MarkedDot);
+const QColor kMarkedDotEdge = Colour(kViewStyle.MarkedDotEdge);
+const QColor kFrame = Colour(kViewStyle.Frame);
+const QColor kCross = Colour(kViewStyle.Cross);
+const QColor kHatch = Colour(kViewStyle.Hatch);
 
 bool SamePixel(TPoint a, TPoint b)
 {
@@ -45,7 +52,7 @@ void PaintMagnifiedView(QPainter &painter, const QPoint &topLeft, int cell, cons
             if (x >= 0 && x < picture.Width() && y >= 0 && y < picture.Height()) {
                 const std::uint8_t *p = picture.ScanLine(y) + 3 * static_cast<std::ptrdiff_t>(x);
                 colour = QColor(p[2], p[1], p[0]);
-                nearlyWhite = !IsWhitePixel(p) && std::min({p[0], p[1], p[2]}) >= kNearlyWhite;
+                nearlyWhite = IsNearlyWhitePixel(p);
             }
             painter.fillRect(i * cell, j * cell, cell, cell, colour);
             // Not white, though it looks so: hatched, as the scan sees ink there.
@@ -70,21 +77,22 @@ void PaintMagnifiedView(QPainter &painter, const QPoint &topLeft, int cell, cons
                                               [&](TPoint m) { return SamePixel(m, d.From); });
             if (isMarked != marked || d.Steps != TCarriedPoint::kRounded)
                 continue;
-            const double radius = cell * (marked ? 0.26 : 0.17);
-            painter.setPen(QPen(marked ? Qt::black : Qt::white, marked ? 1.5 : 1));
+            const double radius = cell * (marked ? kViewStyle.MarkedDotRadius : kViewStyle.DotRadius);
+            painter.setPen(marked ? QPen(kMarkedDotEdge, kViewStyle.MarkedDotEdgeWidth)
+                                  : QPen(kDotEdge, kViewStyle.DotEdgeWidth));
             painter.setBrush(marked ? kMarkedDot : kDot);
             painter.drawEllipse(place(RoundToDouble(d.PixelX), RoundToDouble(d.PixelY)), radius, radius);
         }
     if (view.Cross) {
         const QPointF c = place(view.CrossX, view.CrossY);
-        const double arm = cell * 0.35;
-        painter.setPen(QPen(kCross, 2.5));
+        const double arm = cell * kViewStyle.CrossArm;
+        painter.setPen(QPen(kCross, kViewStyle.CrossWidth));
         painter.drawLine(c + QPointF(-arm, -arm), c + QPointF(arm, arm));
         painter.drawLine(c + QPointF(-arm, arm), c + QPointF(arm, -arm));
     }
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(kFrame, 3, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+    painter.setPen(QPen(kFrame, kViewStyle.FrameWidth, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
     painter.drawRect(QRectF(kViewRadius * cell, kViewRadius * cell, cell, cell));
     painter.restore();
 }
@@ -129,10 +137,11 @@ QImage ExplanationPicture(const TPixelExplainer &explainer, const TPixelExplanat
         painter.drawText(QPointF(at + 22, y + line * 20 + 13), words);
     };
     const TViewLegend legend = ViewLegend(explanation);
-    entry(kMargin, 0, kDot, Qt::white, kPictureCell * 0.17, QString::fromUtf8(legend.Dot));
-    entry(kMargin, 1, kMarkedDot, Qt::black, kPictureCell * 0.26, QString::fromUtf8(legend.MarkedDot));
+    entry(kMargin, 0, kDot, kDotEdge, kPictureCell * kViewStyle.DotRadius, QString::fromUtf8(legend.Dot));
+    entry(kMargin, 1, kMarkedDot, kMarkedDotEdge, kPictureCell * kViewStyle.MarkedDotRadius,
+          QString::fromUtf8(legend.MarkedDot));
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(kFrame, 3));
+    painter.setPen(QPen(kFrame, kViewStyle.FrameWidth));
     painter.drawRect(QRectF(kMargin + side + kGap + 2, y + 2, 12, 12));
     painter.setPen(Qt::black);
     painter.drawText(QPointF(kMargin + side + kGap + 22, y + 13), QString::fromUtf8(legend.Frame));
@@ -140,7 +149,7 @@ QImage ExplanationPicture(const TPixelExplainer &explainer, const TPixelExplanat
     painter.drawText(QPointF(kMargin + 22, y + 40 + 13), QString::fromUtf8(legend.NearlyWhite));
     if (source.Cross) {
         const QPointF c(kMargin + side + kGap + 8, y + 20 + 8);
-        painter.setPen(QPen(kCross, 2.5));
+        painter.setPen(QPen(kCross, kViewStyle.CrossWidth));
         painter.drawLine(c + QPointF(-6, -6), c + QPointF(6, 6));
         painter.drawLine(c + QPointF(-6, 6), c + QPointF(6, -6));
         painter.setPen(Qt::black);

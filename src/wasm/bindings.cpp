@@ -7,15 +7,24 @@
 // same bytes: the core calls it back through rotation_text_out. A picture of
 // the user's own takes the place of the text as in rotation-render --from.
 //
+// After a "Draw", the explain panel asks here why a pixel is what it is:
+// the core's explanation of the picture as it stands (explainedpicture.h),
+// from the picture kept just before the scan, in the core's words, with the
+// two magnified views as plain numbers; and the picture painted by
+// generation of copy, for the screen only.
+//
 // The rules the page shares with the program come from here too (the
 // reading of seconds, the font sizes), or from constants.json, which the
 // build writes from the same constants (siteconstants.cpp); none is written
 // again in JavaScript.
 #include "core/angletext.h"
 #include "core/command.h"
+#include "core/explainedpicture.h"
+#include "core/explanation.h"
 #include "core/fontsize.h"
 #include "core/forwardscan.h"
 #include "core/fpu.h"
+#include "core/scanhistory.h"
 #include "core/seconds.h"
 
 #include <emscripten/emscripten.h>
@@ -23,8 +32,11 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -60,6 +72,35 @@ struct TDraw {
     bool useOwn = false;
     TAngleText angle; // what the last "Draw" read the entry as
     std::string text; // a string handed back to the page
+
+    // What the explain panel needs of the last "Draw": the picture just
+    // before its scan (copied into room kept from the first time, so a
+    // "Draw" pays a copy of 750 kB and nothing else), its matrix and angle;
+    // and how it ended.
+    TRaster before;
+    bool hasScan = false;
+    TMatrix3 scanMatrix;
+    double scanDegrees = 0;
+    bool drawn = false;  // some "Draw" has ended
+    std::string failure; // the last "Draw"'s error, as the core raised it; empty when it finished
+    bool failedBeforeScan = false;
+    bool fromOwn = false;   // the picture shown started from the user's own, not from the text
+    bool inPrepare = false; // in rotation_prepare: an error ends the "Draw" before its scan
+    // The picture as it stands, explained: made when first asked for after
+    // anything changed the picture, and forgotten when anything does.
+    std::unique_ptr<TExplainedPicture> explained;
+    TPixelExplanation explanation; // the last pixel explained
+    std::pair<TMagnifiedView, TMagnifiedView> views;
+    std::string heading;
+    std::string words;
+    std::vector<double> viewNumbers;
+    std::vector<std::uint8_t> viewCells;
+    // The holes of the explained picture, counted in parts: the rows done,
+    // the holes in them, and the totals in words once all are.
+    int holeRows = 0;
+    long holes = 0;
+    std::string totals;
+    TRaster generations; // the picture painted by generation
 };
 
 TDraw &Draw()
@@ -79,6 +120,8 @@ void TPageHost::ProcessMessages()
     TDraw &d = Draw();
     if (d.useOwn)
         std::memcpy(d.surface.Bitmap.Bits(), d.own.Bits(), d.own.SizeInBytes());
+    // The text, or the user's picture, is in place: the picture starts anew.
+    d.fromOwn = d.useOwn;
 }
 
 // Runs one part of the command; its errors end the command, as on the
@@ -94,7 +137,82 @@ int Guarded(Part part)
         ResetFloatingPointState();
         d.scanning = false;
         d.error = ErrorBoxText(e.what());
+        d.drawn = true;
+        d.failure = e.what();
+        d.failedBeforeScan = d.inPrepare;
         return 0;
+    }
+}
+
+// The picture changed: what was explained of it no longer holds.
+void Changed()
+{
+    TDraw &d = Draw();
+    d.explained.reset();
+    d.holeRows = 0;
+    d.holes = 0;
+    d.totals.clear();
+}
+
+// The picture as it stands, explained; made when first asked for after a
+// change.
+TExplainedPicture &Explained()
+{
+    TDraw &d = Draw();
+    if (!d.explained) {
+        TLastScan last;
+        last.Before = d.hasScan ? &d.before : nullptr;
+        last.Matrix = d.scanMatrix;
+        last.Degrees = d.scanDegrees;
+        TRunFacts facts;
+        facts.FromPicture = d.fromOwn;
+        facts.Failure = d.failure;
+        facts.FailedBeforeScan = d.failedBeforeScan;
+        d.explained = std::make_unique<TExplainedPicture>(d.surface, last, facts);
+    }
+    return *d.explained;
+}
+
+// The picture's cells around a view's centre, kViewSide x kViewSide row by
+// row, as red, green, blue and what the cell is: 0 a pixel, 1 a pixel that
+// is nearly white but not white (the views hatch it), 2 beyond the picture
+// (in the views' colour for that).
+void ViewCells(const TRaster &picture, const TMagnifiedView &view, std::vector<std::uint8_t> &cells)
+{
+    for (int j = 0; j < kViewSide; ++j)
+        for (int i = 0; i < kViewSide; ++i) {
+            const int x = view.Centre.X - kViewRadius + i;
+            const int y = view.Centre.Y - kViewRadius + j;
+            if (x < 0 || y < 0 || x >= picture.Width() || y >= picture.Height()) {
+                const TRGB c = kViewStyle.Outside;
+                cells.insert(cells.end(), {c.R, c.G, c.B, 2});
+                continue;
+            }
+            const std::uint8_t *p = picture.ScanLine(y) + 3 * static_cast<std::ptrdiff_t>(x);
+            cells.insert(cells.end(),
+                         {p[2], p[1], p[0], static_cast<std::uint8_t>(IsNearlyWhitePixel(p) ? 1 : 0)});
+        }
+}
+
+// A view as numbers: whether there is one (it has a caption), its centre,
+// whether it has a cross and where (in pixel coordinates: a pixel's centre
+// is the whole number), the number of dots, then each dot's place and
+// whether it is one of the larger ones. Dots whose steps failed are left
+// out, as the views draw none for them.
+void ViewNumbers(const TMagnifiedView &view, std::vector<double> &numbers)
+{
+    numbers.insert(numbers.end(), {view.Caption.empty() ? 0.0 : 1.0, double(view.Centre.X), double(view.Centre.Y),
+                                   view.Cross ? 1.0 : 0.0, view.CrossX, view.CrossY});
+    const std::size_t count = numbers.size();
+    numbers.push_back(0);
+    for (const TCarriedPoint &dot : view.Dots) {
+        if (dot.Steps != TCarriedPoint::kRounded)
+            continue;
+        bool marked = false;
+        for (const TPoint m : view.Marked)
+            marked = marked || (m.X == dot.From.X && m.Y == dot.From.Y);
+        numbers.insert(numbers.end(), {RoundToDouble(dot.PixelX), RoundToDouble(dot.PixelY), marked ? 1.0 : 0.0});
+        ++numbers[count];
     }
 }
 
@@ -153,6 +271,16 @@ EMSCRIPTEN_KEEPALIVE void rotation_use_own(int use)
     Draw().useOwn = use != 0;
 }
 
+// The user's picture becomes the picture shown, as it is.
+EMSCRIPTEN_KEEPALIVE void rotation_show_own()
+{
+    TDraw &d = Draw();
+    std::memcpy(d.surface.Bitmap.Bits(), d.own.Bits(), d.own.SizeInBytes());
+    d.fromOwn = true;
+    d.surface.MarkAllDirty();
+    Changed();
+}
+
 // The picture: blue-green-red bytes, rows of rotation_stride() bytes.
 EMSCRIPTEN_KEEPALIVE std::uint8_t *rotation_pixels()
 {
@@ -176,14 +304,23 @@ EMSCRIPTEN_KEEPALIVE int rotation_prepare(const char16_t *units, int count)
     TDraw &d = Draw();
     const std::string entry = EntryBytes(std::u16string_view(units, static_cast<std::size_t>(count)));
     d.scanning = false;
-    return Guarded([&] {
+    Changed();
+    d.inPrepare = true;
+    const int ok = Guarded([&] {
         d.matrix = PrepareRotation(d.surface, entry, d.host);
         // The same conversion once more, for the page to say what the entry
         // was read as: it gave this value a moment ago without an error.
         d.angle = ConvertAngleText(entry);
         d.nextRow = 0;
         d.scanning = true;
+        // The scan starts from here: kept for the explain panel.
+        d.before = d.surface.Bitmap;
+        d.scanMatrix = d.matrix;
+        d.scanDegrees = StoreDouble(d.angle.Value);
+        d.hasScan = true;
     });
+    d.inPrepare = false;
+    return ok;
 }
 
 // The angle the last "Draw" that got past its conversion read the entry as,
@@ -212,6 +349,11 @@ EMSCRIPTEN_KEEPALIVE int rotation_scan(int rows)
         ScanRows(d.surface, d.matrix, d.nextRow, end, d.host);
         d.nextRow = end;
         d.scanning = end < height;
+        if (!d.scanning) {
+            d.drawn = true;
+            d.failure.clear();
+            d.failedBeforeScan = false;
+        }
     });
 }
 
@@ -244,6 +386,134 @@ EMSCRIPTEN_KEEPALIVE const int *rotation_take_changed()
 EMSCRIPTEN_KEEPALIVE void rotation_mark_all_changed()
 {
     Draw().surface.MarkAllDirty();
+    Changed();
+}
+
+// The magnified views' cells across (and down).
+EMSCRIPTEN_KEEPALIVE int rotation_view_side()
+{
+    return kViewSide;
+}
+
+// Why pixel (x, y) is what it is. Returns 2 when it is explained (the
+// rotation_explain_* functions below give the words and the views), 1 while
+// a "Draw" runs, 0 before the first "Draw" has ended: there is no finished
+// picture to explain (kDrawRunning, kNothingDrawnYet say so); -1 for a
+// pixel outside the picture. The first call after a change replays the
+// last scan with its record (about as long as the scan).
+EMSCRIPTEN_KEEPALIVE int rotation_explain(int x, int y)
+{
+    TDraw &d = Draw();
+    if (d.scanning)
+        return 1;
+    if (!d.drawn)
+        return 0;
+    if (x < 0 || y < 0 || x >= d.surface.ImageWidth() || y >= d.surface.ImageHeight())
+        return -1;
+    const TExplainedPicture &e = Explained();
+    const TPoint pixel{x, y};
+    d.explanation = e.Explainer().Explain(pixel);
+    d.heading = ExplanationHeading(pixel, e.Facts());
+    d.words = ExplanationText(d.explanation, e.Facts());
+    d.views = ExplanationViews(e.Explainer(), d.explanation);
+    d.viewNumbers.clear();
+    d.viewCells.clear();
+    for (const TMagnifiedView *view : {&d.views.first, &d.views.second}) {
+        ViewNumbers(*view, d.viewNumbers);
+        ViewCells(e.Surface().Bitmap, *view, d.viewCells);
+    }
+    return 2;
+}
+
+// The last explanation: the line above it and its words (UTF-8, several
+// lines each ending in a newline), as the program shows them.
+EMSCRIPTEN_KEEPALIVE const char *rotation_explain_heading()
+{
+    return Draw().heading.c_str();
+}
+EMSCRIPTEN_KEEPALIVE const char *rotation_explain_words()
+{
+    return Draw().words.c_str();
+}
+
+// The two views of the last explanation (0 the pixel, 1 where it came
+// from): its caption (empty: no view), its numbers (ViewNumbers) and its
+// cells (ViewCells, 4 bytes a cell).
+EMSCRIPTEN_KEEPALIVE const char *rotation_explain_caption(int which)
+{
+    TDraw &d = Draw();
+    return (which == 0 ? d.views.first : d.views.second).Caption.c_str();
+}
+EMSCRIPTEN_KEEPALIVE const double *rotation_explain_view(int which)
+{
+    TDraw &d = Draw();
+    const std::size_t firstLength = 7 + 3 * static_cast<std::size_t>(d.viewNumbers[6]);
+    return d.viewNumbers.data() + (which == 0 ? 0 : firstLength);
+}
+EMSCRIPTEN_KEEPALIVE const std::uint8_t *rotation_explain_cells(int which)
+{
+    return Draw().viewCells.data() + (which == 0 ? 0 : 4 * kViewSide * kViewSide);
+}
+
+// What the views' marks mean for the last explanation: 0 a dot, 1 the
+// larger dots, 2 the frame, 3 the cross, 4 a hatched cell.
+EMSCRIPTEN_KEEPALIVE const char *rotation_explain_legend(int which)
+{
+    const TViewLegend legend = ViewLegend(Draw().explanation);
+    const char *const words[] = {legend.Dot, legend.MarkedDot, legend.Frame, legend.Cross, legend.NearlyWhite};
+    return which >= 0 && which < 5 ? words[which] : "";
+}
+
+// The totals of the scan that the explanations are of, in words. Counting
+// the holes turns every pixel back, some 100 times the time of the scan:
+// each call counts the next `rows` rows, and once all are counted returns
+// the words (an empty string before, and where there is no finished
+// picture).
+EMSCRIPTEN_KEEPALIVE const char *rotation_explain_totals(int rows)
+{
+    TDraw &d = Draw();
+    if (d.scanning || !d.drawn)
+        return "";
+    const TExplainedPicture &e = Explained();
+    const int height = e.History().Height();
+    if (d.holeRows < height) {
+        const int end = rows >= height - d.holeRows ? height : d.holeRows + rows;
+        d.holes += e.Explainer().CountHoles(d.holeRows, end);
+        d.holeRows = end;
+        if (end == height)
+            d.totals = TotalsText(e.History().Totals(), d.holes);
+    }
+    return d.totals.c_str();
+}
+
+// The picture as it stands painted by generation of copy (PaintGenerations),
+// laid out as rotation_pixels(); the picture itself is left as it is. Null
+// when there is no finished picture (as rotation_explain says).
+EMSCRIPTEN_KEEPALIVE const std::uint8_t *rotation_generation_pixels()
+{
+    TDraw &d = Draw();
+    if (d.scanning || !d.drawn)
+        return nullptr;
+    d.generations = d.surface.Bitmap;
+    PaintGenerations(Explained().History(), d.generations);
+    return d.generations.Bits();
+}
+
+// The highest generation in the picture as it stands, and the colour of a
+// generation (0xRRGGBB) with its name.
+EMSCRIPTEN_KEEPALIVE int rotation_highest_generation()
+{
+    TDraw &d = Draw();
+    return d.scanning || !d.drawn ? 0 : Explained().History().Totals().HighestGeneration;
+}
+EMSCRIPTEN_KEEPALIVE int rotation_generation_colour(int generation)
+{
+    const TRGB c = GenerationColour(static_cast<std::uint32_t>(generation));
+    return (c.R << 16) | (c.G << 8) | c.B;
+}
+EMSCRIPTEN_KEEPALIVE const char *rotation_generation_name(int generation)
+{
+    return GenerationColourName(static_cast<std::uint32_t>(generation));
 }
 
 } // extern "C"

@@ -1,12 +1,16 @@
 // Prints, as one JSON object, what the page shares with the program and can
 // read before the core has loaded: the window titles, the entry's text and
-// the text font at the start, the font chooser's sizes, and the two
-// lines "Draw" writes.
+// the text font at the start, the font chooser's sizes, the two lines
+// "Draw" writes, and for the explain panel what it says before there is
+// anything to explain, the style of its magnified views and the label of
+// the colouring by generation.
 // scripts/make-site runs it under Node.js at build time, writes it into the
 // site as constants.json and cuts the bundled fonts down to the characters
 // of its texts and the page's own.
 #include "core/command.h"
+#include "core/explanation.h"
 #include "core/fontsize.h"
+#include "core/scanhistory.h"
 #include "core/startup.h"
 #include "core/types.h"
 
@@ -43,6 +47,29 @@ std::string Bool(bool value)
     return value ? "true" : "false";
 }
 
+std::string Colour(TRGB c)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "#%02x%02x%02x", c.R, c.G, c.B);
+    return Text(text);
+}
+
+std::string ViewStyle()
+{
+    const TViewStyle &s = kViewStyle;
+    char sizes[256];
+    std::snprintf(
+        sizes, sizeof sizes,
+        "\"dotRadius\": %.17g, \"markedDotRadius\": %.17g, \"crossArm\": %.17g, \"dotEdgeWidth\": %.17g, "
+        "\"markedDotEdgeWidth\": %.17g, \"frameWidth\": %.17g, \"crossWidth\": %.17g",
+        s.DotRadius, s.MarkedDotRadius, s.CrossArm, s.DotEdgeWidth, s.MarkedDotEdgeWidth, s.FrameWidth,
+        s.CrossWidth);
+    return "{\"outside\": " + Colour(s.Outside) + ", \"grid\": " + Colour(s.Grid) + ", \"dot\": " + Colour(s.Dot) +
+           ", \"dotEdge\": " + Colour(s.DotEdge) + ", \"markedDot\": " + Colour(s.MarkedDot) +
+           ", \"markedDotEdge\": " + Colour(s.MarkedDotEdge) + ", \"frame\": " + Colour(s.Frame) +
+           ", \"cross\": " + Colour(s.Cross) + ", \"hatch\": " + Colour(s.Hatch) + ", " + sizes + "}";
+}
+
 } // namespace
 
 int main()
@@ -59,5 +86,15 @@ int main()
         "\"strikeout\": %s, \"color\": %s},\n",
         Text(font.Name).c_str(), font.Height, Bool(font.Bold).c_str(), Bool(font.Italic).c_str(),
         Bool(font.Underline).c_str(), Bool(font.StrikeOut).c_str(), Text(colour).c_str());
-    std::printf(" \"lines\": [%s, %s]\n}\n", Text(kFirstLine).c_str(), Text(kSecondLine).c_str());
+    std::printf(" \"lines\": [%s, %s],\n", Text(kFirstLine).c_str(), Text(kSecondLine).c_str());
+    std::printf(" \"explainTitle\": %s,\n \"nothingDrawnYet\": %s,\n \"drawRunning\": %s,\n",
+                Text(kExplainTitle).c_str(), Text(kNothingDrawnYet).c_str(), Text(kDrawRunning).c_str());
+    // The explanations are made while the page runs; their one character
+    // beyond ASCII, the degree sign, comes with a heading, for the fonts.
+    TRunFacts facts;
+    facts.ScanStarted = true;
+    facts.Degrees = 60;
+    std::printf(" \"headingSample\": %s,\n", Text(ExplanationHeading(TPoint{150, 11}, facts)).c_str());
+    std::printf(" \"viewStyle\": %s,\n \"colourByGeneration\": %s\n}\n", ViewStyle().c_str(),
+                Text(kColourByGeneration).c_str());
 }

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <optional>
 #include <random>
 #include <string>
@@ -287,6 +288,16 @@ TEST(ScanHistory, GenerationColoursAreDistinctNeverWhiteAndGoRound)
     const TRGB again = GenerationColour(static_cast<std::uint32_t>(kGenerationColourCount) + 1);
     const TRGB second = GenerationColour(2);
     EXPECT_TRUE(again.R == second.R && again.G == second.G && again.B == second.B);
+    // Each name goes round with its colour: the name of the colour shown.
+    for (std::uint32_t g = 1; g <= 2 * kGenerationColourCount; ++g) {
+        const TRGB c = GenerationColour(g);
+        const auto named = std::find_if(std::begin(kGenerationColours), std::end(kGenerationColours),
+                                        [&](const TGenerationColour &e) {
+                                            return e.Colour.R == c.R && e.Colour.G == c.G && e.Colour.B == c.B;
+                                        });
+        ASSERT_NE(std::end(kGenerationColours), named) << g;
+        EXPECT_STREQ(named->Name, GenerationColourName(g)) << g;
+    }
 }
 
 // --- the explanation -------------------------------------------------------
@@ -449,6 +460,12 @@ TEST(Explanation, EveryHoleAt60IsWhatTheInverseScanPaintsAndNoPointReached)
         }
     EXPECT_GT(holes, 100);
     EXPECT_EQ(holes, run.explainer->CountHoles());
+    // Counted in parts of 7 rows, as the page counts them, from above the
+    // picture to below it: the same.
+    long parts = 0;
+    for (int row = -3; row < run.explainer->History().Height() + 7; row += 7)
+        parts += run.explainer->CountHoles(row, row + 7);
+    EXPECT_EQ(holes, parts);
     const std::string text = ExplanationText(run.explainer->Explain(TPoint{0, 0}), run.facts);
     EXPECT_NE(std::string::npos, text.find("white, as the clearing left it")) << text;
 }

@@ -15,11 +15,18 @@ headless, through chromedriver:
   checks), Enter in the entry, a refused pace, the address as the lesson's
   state (a link round trip, a link with bad values), "Copy link", a second
   "Draw" during a paced scan, "Save as PNG" and "Exit";
-- axe-core in the page at rest, with the error box and with the font
-  chooser open, and on a phone;
+- the explain panel: a click on a pixel after "Draw" explains it as
+  rotation-render --from the picture before the scan --explain explains
+  it (the source, the generation and the words), for a hole at 60, a pixel
+  written twice and a copy of a copy at -10; the cursor and Enter; what it
+  says before the first "Draw", while one runs and after one failed; the
+  colouring by generation against --generations, on the screen only;
+- axe-core in the page at rest, with the error box, the font chooser and
+  the explain panel open, and on a phone;
 - a phone (390 x 844 CSS pixels at 3 device pixels each, touch): the panel
   above the picture, the picture at whole device pixels, 44 pixel buttons,
-  a tap on "Draw"; browser zoom enlarges the picture;
+  a tap on "Draw", a tap on a pixel opens the explain panel below the
+  picture; browser zoom enlarges the picture;
 - offline: the page starts and draws with the server gone, a new version of
   the site replaces the kept one at the next load, and it can be installed;
 - a font or the .wasm that cannot be loaded is named with the reason;
@@ -34,6 +41,7 @@ failure, never a skip.
 import base64
 import functools
 import http.server
+import json
 import os
 import re
 import shutil
@@ -48,8 +56,10 @@ import zlib
 CHROMIUM = "/usr/bin/chromium"
 CHROMEDRIVER = "/usr/bin/chromedriver"
 # The site's bytes in all, at most: the page, its modules, the .wasm, the
-# fonts, the icons.
-SITE_BUDGET = 600_000
+# fonts, the icons. (600 000 before the explain panel, whose share of the
+# core, the scan with its record and the explanation in words, adds some
+# 120 000 bytes of WebAssembly.)
+SITE_BUDGET = 700_000
 
 # Entry; what the command ends with (None when it finishes, else the error
 # box's text); the angle the status line says it was read as, and whether
@@ -314,6 +324,41 @@ class Renderer:
         result = self.run("--from", before, "-a", entry, "-o", after)
         if result.returncode != 0:
             return result
+        with open(after, "rb") as f:
+            return ppm_pixels(f.read())
+
+    def explain(self, entry, before_png, x, y, as_json=False):
+        """rotation-render --from the picture before the scan --explain X,Y:
+        its words, or its JSON object (--json)."""
+        self.n += 1
+        before = os.path.join(self.work, f"explain{self.n}.png")
+        with open(before, "wb") as f:
+            f.write(before_png)
+        result = self.run("--from", before, "-a", entry, "--explain", f"{x},{y}", *(["--json"] if as_json else []))
+        assert result.returncode == 0, result.stderr
+        return json.loads(result.stdout) if as_json else result.stdout
+
+    def stats(self, entry, before_png):
+        """rotation-render --from the picture before the scan --stats: its
+        figures by name (nonwhite, plotted, dropped, rotated-again, holes)."""
+        self.n += 1
+        before = os.path.join(self.work, f"stats{self.n}.png")
+        with open(before, "wb") as f:
+            f.write(before_png)
+        result = self.run("--from", before, "-a", entry, "--stats", "-o", os.path.join(self.work, f"stats{self.n}.ppm"))
+        assert result.returncode == 0, result.stderr
+        return {name: int(value) for name, value in re.findall(r"^([a-z-]+): (\d+)$", result.stdout, re.M)}
+
+    def generations(self, entry, before_png):
+        """rotation-render --from the picture before the scan --generations:
+        its pixels."""
+        self.n += 1
+        before = os.path.join(self.work, f"generations{self.n}.png")
+        after = os.path.join(self.work, f"generations{self.n}.ppm")
+        with open(before, "wb") as f:
+            f.write(before_png)
+        result = self.run("--from", before, "-a", entry, "--generations", "-o", after)
+        assert result.returncode == 0, result.stderr
         with open(after, "rb") as f:
             return ppm_pixels(f.read())
 
@@ -725,6 +770,258 @@ def lesson_link(page, text_before):
     return page
 
 
+# --- The explain panel ------------------------------------------------------------
+
+# A pixel of the picture after "Draw" with an entry: a hole at 60, a pixel
+# written twice at 60, a copy of a copy of a copy at -10 (all three with the
+# default font, the page's as the renderer's).
+EXPLAINED = [
+    ("a hole", "60", 150, 11),
+    ("written twice", "60", 177, 18),
+    ("a copy of a copy", "-10", 196, 382),
+]
+# The renderer reads a picture (--from) where the page, after a "Draw" with
+# the text, drew the text; its words name what the scan started from so.
+FROM_PICTURE, FROM_TEXT = "the picture the scan started from", "the text"
+
+
+def click_pixel(page, x, y):
+    """A click on pixel (x, y) of the picture, as the browser's input (the
+    mouse's press and release at the pixel's middle)."""
+    left, top, k = page.js("const c = document.getElementById('picture'), r = c.getBoundingClientRect();"
+                           "return [r.left, r.top, r.width / c.width]")
+    for kind in ("mousePressed", "mouseReleased"):
+        page.d.execute_cdp_cmd("Input.dispatchMouseEvent", {"type": kind, "x": left + (x + 0.5) * k,
+                                                            "y": top + (y + 0.5) * k, "button": "left",
+                                                            "clickCount": 1})
+
+
+def panel(page):
+    """What the explain panel shows."""
+    return page.js("""const t = (id) => document.getElementById(id).textContent;
+        const shown = (id) => !document.getElementById(id).closest('[hidden]');
+        return {open: shown('explain'), heading: t('explain-heading'), words: t('explain-words'),
+                views: [0, 1].map((i) => shown(`view-${i}`) ? t(`view-caption-${i}`) : null),
+                totals: t('explain-totals')}""")
+
+
+def wait_explained(page, x, y):
+    page.wait(lambda: panel(page)["heading"].startswith(f"Pixel ({x}, {y})"), f"the panel to explain ({x}, {y})")
+    return panel(page)
+
+
+def mark_on(page, id_):
+    """The picture's pixel in the middle of a mark on it (the cursor, the
+    source), or None where it is not shown."""
+    return page.js("""const m = document.getElementById(arguments[0]);
+        if (m.hidden) return null;
+        const r = m.getBoundingClientRect(), c = document.getElementById('picture'), p = c.getBoundingClientRect();
+        const k = p.width / c.width;
+        return [Math.floor((r.left + r.width / 2 - p.left) / k),
+                Math.floor((r.top + r.height / 2 - p.top) / k)]""", id_)
+
+
+def source_of(explained):
+    """Where rotation-render --json says a pixel came from: the source of its
+    last write, or for a pixel no write reached, the pixel its point turns
+    back to."""
+    if explained["chain"]:
+        return explained["chain"][0]["pixel"]
+    return explained.get("turned_back", {}).get("pixel")
+
+
+def generation_in(words):
+    """The generation the words give, 0 where they give none (a pixel the
+    scan never wrote)."""
+    found = re.findall(r"\(generation (\d+)\)", words)
+    return int(found[0]) if len(found) == 1 else 0 if not found else None
+
+
+def explain(driver, server, renderer, site, work, downloads, axe_source):
+    from selenium.webdriver.common.keys import Keys
+
+    with open(os.path.join(site, "constants.json"), encoding="utf-8") as f:
+        constants = json.load(f)
+    page = Page(driver, server.url)
+    check(panel(page)["open"] is False, "explain: the panel is not there until a pixel is clicked")
+
+    # Before the first Draw: it says so, and explains nothing.
+    click_pixel(page, 10, 10)
+    page.wait(lambda: panel(page)["open"], "the panel to open")
+    said = panel(page)
+    check(said["heading"] == constants["nothingDrawnYet"] and said["words"] == "" and said["views"] == [None, None],
+          f"explain, before the first Draw: {said}")
+    page.el("more").click()
+
+    # A pixel of the finished picture: the source and the generation that
+    # rotation-render gives for the same picture before the scan, and its
+    # words; the panel's first view is the pixel, its second and a dashed
+    # mark on the picture where it came from.
+    words_at = {}
+    for what, entry, x, y in EXPLAINED:
+        page.type_entry(entry)
+        page.draw()
+        before = page.picture("beforeScan")
+        click_pixel(page, x, y)
+        said = wait_explained(page, x, y)
+        reference = renderer.explain(entry, before, x, y, as_json=True)
+        source = source_of(reference)
+        check(said["views"][0] is not None and said["views"][0].startswith(f"({x}, {y})"),
+              f"explain, {what}: the first view is of the pixel: {said['views']}")
+        found = re.search(r"\((\d+), (\d+)\)", said["views"][1] or "")
+        shown_source = [int(found[1]), int(found[2])] if found else None
+        check(shown_source == source, f"explain, {what}: the panel shows {shown_source} as the source, "
+                                      f"rotation-render {source}")
+        check(mark_on(page, "source-mark") == source,
+              f"explain, {what}: the mark on the picture is at {mark_on(page, 'source-mark')}, not {source}")
+        check(mark_on(page, "cursor") == [x, y], f"explain, {what}: the cursor is at {mark_on(page, 'cursor')}")
+        check(generation_in(said["words"]) == reference["generation"],
+              f"explain, {what}: generation {generation_in(said['words'])}, rotation-render "
+              f"{reference['generation']}")
+        words = renderer.explain(entry, before, x, y).replace(FROM_PICTURE, FROM_TEXT)
+        check(said["words"] == words, f"explain, {what}: the panel's words are not rotation-render's:\n"
+                                      f"{said['words']}\n--- rotation-render:\n{words}")
+        words_at[what] = said["words"]
+        # The totals: the pixels rotated, the points inside and outside, the
+        # pixels written more than once, the holes (counted apart from the
+        # rest, in parts), and the pixels rotated again where there are any,
+        # against the renderer's --stats, which counts them by itself.
+        page.wait(lambda: panel(page)["totals"] != "", "the totals")
+        figures = [int(n) for n in re.findall(r"\d+", panel(page)["totals"])]
+        stats = renderer.stats(entry, before)
+        expected = [stats["nonwhite"], stats["plotted"], stats["dropped"], stats["holes"],
+                    *([stats["rotated-again"]] if stats["rotated-again"] else [])]
+        check(figures[:3] + figures[4:6] == expected,
+              f"explain, {what}: the totals say {panel(page)['totals']!r}, rotation-render --stats {stats}")
+        # The same picture before the scan as a picture of one's own: the
+        # renderer's very words.
+        own = os.path.join(work, f"explain-{len(words_at)}.png")
+        with open(own, "wb") as f:
+            f.write(before)
+        page.el("open-file").send_keys(own)
+        page.wait(lambda: os.path.basename(own) in page.status(), "the opened picture")
+        page.draw()
+        click_pixel(page, x, y)
+        said = wait_explained(page, x, y)
+        words = renderer.explain(entry, before, x, y)
+        check(said["words"] == words, f"explain, {what}, from the picture: the panel's words are not "
+                                      f"rotation-render's:\n{said['words']}\n--- rotation-render:\n{words}")
+        page.el("text-again").click()
+        print(f"ok explain, {what}", flush=True)
+
+    # The live region holds the words: a screen reader reads them.
+    live = page.js("const w = document.getElementById('explain-words').closest('[aria-live]');"
+                   "return w ? [w.getAttribute('aria-live'), w.textContent] : null")
+    check(live is not None and live[0] in ("polite", "assertive") and panel(page)["words"] in live[1],
+          f"explain: the words are in a live region: {live and live[0]}")
+    run_axe(page, axe_source, "the explain panel open")
+
+    # The keyboard: the picture takes the focus, the arrow keys move the
+    # cursor (with Shift by 10), Enter explains the pixel under it, Escape
+    # closes the panel.
+    page.type_entry("60")
+    page.draw()
+    before = page.picture("beforeScan")
+    picture = page.el("picture")
+    page.js("document.getElementById('picture').focus()")
+    check(page.focused() == "picture", f"keyboard: the picture takes the focus, not {page.focused()}")
+    click_pixel(page, 150, 11)
+    wait_explained(page, 150, 11)
+    for key, at in ((Keys.ARROW_RIGHT, [151, 11]), (Keys.ARROW_DOWN, [151, 12]), (Keys.ARROW_LEFT, [150, 12]),
+                    (Keys.SHIFT + Keys.ARROW_DOWN, [150, 22])):
+        picture.send_keys(key)
+        check(mark_on(page, "cursor") == at, f"keyboard: {key!r} puts the cursor at {mark_on(page, 'cursor')}, "
+                                             f"not {at}")
+    check(panel(page)["heading"].startswith("Pixel (150, 11)"), "keyboard: the arrows move the cursor only")
+    picture.send_keys(Keys.ENTER)
+    said = wait_explained(page, 150, 22)
+    words = renderer.explain("60", before, 150, 22).replace(FROM_PICTURE, FROM_TEXT)
+    check(said["words"] == words, f"keyboard: Enter explains (150, 22): {said['words']!r}")
+    picture.send_keys(Keys.ESCAPE)
+    check(not panel(page)["open"] and page.focused() == "picture", "keyboard: Escape closes the panel")
+    check(mark_on(page, "cursor") == [150, 22], "keyboard: the cursor shows while the picture has the focus")
+    page.el("angle").click()
+    check(mark_on(page, "cursor") is None, "keyboard: no cursor with the panel closed and the focus elsewhere")
+    print("ok explain, the keyboard", flush=True)
+
+    # While a Draw runs it says so, and explains the pixel again once the
+    # Draw is done.
+    page.set_value("pace", "2")
+    count = page.draws()
+    page.el("draw").click()
+    page.wait(lambda: page.js("return document.documentElement.dataset.state") == "running", "the paced scan")
+    click_pixel(page, 150, 11)
+    page.wait(lambda: panel(page)["open"], "the panel to open")
+    said = panel(page)
+    check(said["heading"] == constants["drawRunning"] and said["words"] == "" and said["views"] == [None, None],
+          f"explain, while a Draw runs: {said}")
+    page.wait(lambda: page.draws() > count, "the paced Draw")
+    said = wait_explained(page, 150, 11)
+    check(said["words"] == words_at["a hole"],
+          f"explain: once the Draw is done, the pixel is explained again: {said['words']!r}")
+    page.set_value("pace", "0")
+    print("ok explain, while a Draw runs", flush=True)
+
+    # After a failed Draw: the picture as it stands, and why the Draw failed.
+    failed = [  # entry, the error box, what the rest of the words are
+        # Refused before the picture is touched: the picture of the Draw
+        # before, explained as before.
+        ("1e400", "Floating point overflow.", lambda rest: rest.endswith(words_at["a hole"])),
+        # The picture cleared and the text written, then no scan: the hole
+        # of before is white paper, written by nothing.
+        ("1e6000", "Invalid floating point operation.",
+         lambda rest: "the scan never wrote it" in rest and "hole" not in rest),
+    ]
+    for entry, error, rest in failed:
+        page.type_entry("60")
+        page.draw()
+        page.type_entry(entry)
+        count = page.draws()
+        page.draw()
+        check(page.error_open(), f"explain, {entry}: the error box shows")
+        page.js("document.querySelector('#error-box button').click()")
+        page.wait(lambda: page.draws() > count, f"{entry}: the command to end after OK")
+        click_pixel(page, 150, 11)
+        said = wait_explained(page, 150, 11)
+        check(said["words"].startswith(f'"Draw" failed: {error}') and rest(said["words"]),
+              f"explain, after {entry}: {said['words']!r}")
+    print("ok explain, after a failed Draw", flush=True)
+
+    # By generation: the picture shown is rotation-render's --generations,
+    # "Save as PNG" says so and saves it; the picture itself, the next Draw
+    # and the explanation keep the plain scan's bytes.
+    page.type_entry("-10")
+    page.draw()
+    before, plain = page.picture("beforeScan"), page.picture("afterScan")
+    coloured = renderer.generations("-10", before)
+    save_label = page.el("save").text
+    page.el("by-generation").click()
+    diff = differing(png_pixels(page.picture("pictureNow()")), coloured)
+    check(diff == "", f"generations: the picture shown against rotation-render --generations: {diff}")
+    check(page.el("save").text != save_label and "generation" in page.el("save").text,
+          f"generations: Save as PNG says what it saves: {page.el('save').text!r}")
+    page.el("save").click()
+    saved = os.path.join(downloads, "rotation-by-generation.png")
+    page.wait(lambda: os.path.isfile(saved), "the saved picture")
+    with open(saved, "rb") as f:
+        check(differing(png_pixels(f.read()), coloured) == "", "generations: the saved picture is the one shown")
+    click_pixel(page, 196, 382)
+    said = wait_explained(page, 196, 382)
+    check(said["words"] == words_at["a copy of a copy"],
+          "generations: the explanation is of the plain picture's bytes")
+    page.draw()
+    check(page.picture("beforeScan") == before, "generations: the next Draw starts from the same picture")
+    check_scan(page, renderer, "-10", "generations: the next Draw")
+    check(differing(png_pixels(page.picture("pictureNow()")), coloured) == "",
+          "generations: shown again once the Draw is done")
+    page.el("by-generation").click()
+    check(differing(png_pixels(page.picture("pictureNow()")), png_pixels(plain)) == "",
+          "generations: the box cleared, the picture itself shows")
+    check(page.el("save").text == save_label, "generations: Save as PNG as before")
+    print("ok explain, by generation", flush=True)
+    check_quiet(page, "explain")
+
+
 # --- On a phone -------------------------------------------------------------------
 
 
@@ -761,6 +1058,19 @@ def phone(driver, server, axe_source):
     driver.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
     page.wait(lambda: page.draws() > count, "a tap on Draw")
     check(page.status() == done_text("60", True, "60"), f"phone: the tap drew: {page.status()!r}")
+    # A tap on a pixel: the explain panel, below the picture, within the
+    # screen.
+    x, y = page.js("const c = document.getElementById('picture'); c.scrollIntoView();"
+                   "const r = c.getBoundingClientRect();"
+                   "return [r.left + 150.5 * r.width / c.width, r.top + 11.5 * r.height / c.height]")
+    driver.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": "touchStart", "touchPoints": [{"x": x, "y": y}]})
+    driver.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
+    wait_explained(page, 150, 11)
+    placed = page.js("""const r = (id) => document.getElementById(id).getBoundingClientRect();
+        return {drawing: r('drawing').bottom, explain: r('explain').toJSON(),
+                scrolled: document.scrollingElement.scrollWidth}""")
+    check(placed["explain"]["top"] >= placed["drawing"] and placed["explain"]["right"] <= 390
+          and placed["scrolled"] <= 390, f"phone: the explain panel below the picture, within the screen: {placed}")
     check_quiet(page, "phone")
     # Browser zoom at 200 % on a desktop: twice the device pixels a CSS
     # pixel, half the CSS pixels across; the picture grows to 2 device
@@ -895,6 +1205,7 @@ def main():
     renderer = Renderer(renderer_path, work)
     steps = [
         ("desktop", lambda d, s: desktop(d, s, renderer, work, os.path.join(work, "downloads"), axe_source)),
+        ("explain", lambda d, s: explain(d, s, renderer, site, work, os.path.join(work, "downloads"), axe_source)),
         ("phone", lambda d, s: phone(d, s, axe_source)),
         ("offline", lambda d, s: offline(d, site, work)),
         ("damaged", lambda d, s: damaged(d, site, work)),

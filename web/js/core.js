@@ -1,8 +1,10 @@
 // The core, compiled to WebAssembly: the rotation command's two parts, the
-// picture's bytes in the module's memory, and the rules the page shares with
-// the program (the reading of seconds, the font sizes; its limits and
-// defaults are in constants.json). Every number of "Draw" comes from here;
-// the page only draws the text and shows the bytes.
+// picture's bytes in the module's memory, the explanation of a pixel and the
+// picture by generation of copy, and the rules the page shares with the
+// program (the reading of seconds, the font sizes; its limits and defaults
+// are in constants.json). Every number of "Draw" and every word of an
+// explanation comes from here; the page only draws the text and shows the
+// bytes.
 import createRotationCore from '../rotation-core.js';
 import { fetchFile } from './files.js';
 
@@ -42,6 +44,7 @@ export async function loadCore(textOut) {
   m._rotation_start();
   const size = m._rotation_size();
   const stride = m._rotation_stride();
+  const viewSide = m._rotation_view_side();
 
   // Runs `call` with `text` as a NUL-terminated UTF-8 string in the module's
   // memory.
@@ -59,6 +62,7 @@ export async function loadCore(textOut) {
   return {
     size,
     stride,
+    viewSide, // the magnified views' cells across
     // The picture's bytes (blue, green, red; rows of `stride` bytes). A new
     // view each time: the memory may have grown since.
     pixels: () => new Uint8Array(m.HEAPU8.buffer, m._rotation_pixels(), stride * size),
@@ -66,6 +70,8 @@ export async function loadCore(textOut) {
     // text while useOwn(true) holds.
     ownPixels: () => new Uint8Array(m.HEAPU8.buffer, m._rotation_own_pixels(), stride * size),
     useOwn: (use) => m._rotation_use_own(use ? 1 : 0),
+    // The user's picture shown as it is, as the picture now.
+    showOwn: () => m._rotation_show_own(),
     // "Draw" up to its scan; false on an error (error()).
     prepare(text) {
       const units = m._malloc(2 * Math.max(1, text.length));
@@ -92,6 +98,63 @@ export async function loadCore(textOut) {
       return right > left && bottom > top ? { left, top, right, bottom } : null;
     },
     markAllChanged: () => m._rotation_mark_all_changed(),
+    // Why pixel (x, y) is what it is: {state: 'explained', heading, words,
+    // views, legend}, or {state: 'nothing'} before the first "Draw" has
+    // ended and {state: 'running'} while one runs. `views` are the two
+    // magnified views (the pixel, and where it came from), each null or
+    // {caption, centre: {x, y}, cross: {x, y} or null, dots: [{x, y, marked}],
+    // cells}: the cells row by row, 4 bytes each (red, green, blue, and 0 a
+    // pixel, 1 nearly white, 2 beyond the picture). `legend` is what the
+    // views' marks mean: {dot, markedDot, frame, cross, nearlyWhite}.
+    explain(x, y) {
+      const state = m._rotation_explain(x, y);
+      if (state === 0) return { state: 'nothing' };
+      if (state === 1) return { state: 'running' };
+      if (state !== 2) throw new Error(`no pixel (${x}, ${y}) in the picture`);
+      const text = (at) => m.UTF8ToString(at);
+      const cells = viewSide * viewSide * 4;
+      const views = [0, 1].map((which) => {
+        const at = m._rotation_explain_view(which) >> 3;
+        const n = m.HEAPF64.subarray(at, at + 7);
+        if (n[0] === 0) return null;
+        const dots = [];
+        const all = m.HEAPF64.subarray(at + 7, at + 7 + 3 * n[6]);
+        for (let i = 0; i < all.length; i += 3) dots.push({ x: all[i], y: all[i + 1], marked: all[i + 2] === 1 });
+        const cellsAt = m._rotation_explain_cells(which);
+        return {
+          caption: text(m._rotation_explain_caption(which)),
+          centre: { x: n[1], y: n[2] },
+          cross: n[3] === 1 ? { x: n[4], y: n[5] } : null,
+          dots,
+          cells: m.HEAPU8.slice(cellsAt, cellsAt + cells),
+        };
+      });
+      const [dot, markedDot, frame, cross, nearlyWhite] = [0, 1, 2, 3, 4]
+        .map((i) => text(m._rotation_explain_legend(i)));
+      return {
+        state: 'explained',
+        heading: text(m._rotation_explain_heading()),
+        words: text(m._rotation_explain_words()),
+        views,
+        legend: { dot, markedDot, frame, cross, nearlyWhite },
+      };
+    },
+    // The totals of the scan the explanations are of, in words, counted in
+    // parts (the holes take a while): each call counts `rows` more rows and
+    // gives '' until all are counted.
+    totals: (rows) => m.UTF8ToString(m._rotation_explain_totals(rows)),
+    // The picture as it stands painted by generation of copy, laid out as
+    // pixels(), or null where there is no finished picture; the picture
+    // itself stays as it is.
+    generationPixels() {
+      const at = m._rotation_generation_pixels();
+      return at ? new Uint8Array(m.HEAPU8.buffer, at, stride * size) : null;
+    },
+    // The highest generation in the picture, and a generation's colour
+    // ('#rrggbb') and its name.
+    highestGeneration: () => m._rotation_highest_generation(),
+    generationColour: (g) => `#${m._rotation_generation_colour(g).toString(16).padStart(6, '0')}`,
+    generationName: (g) => m.UTF8ToString(m._rotation_generation_name(g)),
     // A pace as `rotation --pace` reads it: the seconds, or null when the
     // program would refuse it.
     readPace(text) {

@@ -11,14 +11,21 @@
 // Beyond the desktop: a pace, a picture of one's own instead of the text,
 // the state in the address (lesson.js), "Save as PNG", a status line that
 // says what happened, and the site kept for offline use (offline.js).
+//
+// After a "Draw", a click on a pixel of the picture explains it in a panel
+// of its own (explain.js), as the program's explain window does; under
+// "More" the picture can be shown by generation of copy (generations.js).
 import { loadCore } from './core.js';
+import { ExplainPanel } from './explain.js';
 import { fetchFile } from './files.js';
 import { FontChooser } from './fontchooser.js';
 import { ensure, labelFaces, loadFaceList } from './fonts.js';
+import { GenerationView } from './generations.js';
 import { linkQuery, readLink, startupFont } from './lesson.js';
 import { keepOffline } from './offline.js';
 import { readPicture } from './ownpicture.js';
 import { Picture } from './picture.js';
+import { nextTurn } from './turns.js';
 
 // Unpaced, the scan runs in parts of this many rows until this much time
 // has gone, then the page shows them and lets the browser paint and take
@@ -28,15 +35,8 @@ const MILLISECONDS_A_TURN = 12;
 
 const $ = (id) => document.getElementById(id);
 const nextFrame = () => new Promise((done) => requestAnimationFrame(done));
-// The browser's turn, without waiting for the next frame: a task of its own
-// after whatever is queued (a paint when one is due, a click).
-const nextTurn = () => new Promise((done) => {
-  const channel = new MessageChannel();
-  channel.port1.onmessage = () => done();
-  channel.port2.postMessage(null);
-});
 
-let core, picture, chooser;
+let core, picture, chooser, explainPanel, generations;
 let start; // the state the page starts in: {entry, pace, paceText, font, drawAtOnce}
 let font; // the text font
 let pace = 0; // seconds a scan takes; 0: as fast as it goes
@@ -137,6 +137,8 @@ async function draw() {
   const entry = $('angle').value;
   const started = core.prepare(entry);
   picture.showAll();
+  // The panel says that a Draw runs, or explains the picture it failed on.
+  changed();
   if (!started) {
     kept.before = kept.after = picture.snapshot();
     state.error = core.error();
@@ -176,6 +178,7 @@ async function draw() {
   if (ended) return;
   state.scanMilliseconds = scanMs;
   kept.after = picture.snapshot();
+  changed();
   if (!ok) {
     state.error = core.error();
     say(`Error: ${state.error}`);
@@ -205,6 +208,7 @@ async function openPicture(file) {
   }
   picture.setOwn(read.rgba);
   core.useOwn(true);
+  changed();
   own = { name: file.name };
   $('text-again').hidden = false;
   $('picture').setAttribute('aria-label', `The picture: ${file.name}, which “Draw” turns, and its rotated copy`);
@@ -258,10 +262,17 @@ async function copyLink() {
   }
 }
 
+// The picture changed (a Draw started or ended, a picture of one's own): the
+// explain panel and the colouring by generation follow it.
+function changed() {
+  generations.update();
+  explainPanel.refresh();
+}
+
 async function save() {
   const link = document.createElement('a');
   link.href = URL.createObjectURL(await picture.toPngBlob());
-  link.download = 'rotation.png';
+  link.download = generations.shown ? 'rotation-by-generation.png' : 'rotation.png';
   link.click();
   setTimeout(() => URL.revokeObjectURL(link.href), 10000);
 }
@@ -350,6 +361,8 @@ async function startPage() {
 
   picture = new Picture($('picture'), core);
   chooser = new FontChooser($('font-chooser'), core);
+  explainPanel = new ExplainPanel(core, c);
+  generations = new GenerationView(core, picture, c.colourByGeneration);
   wire();
   $('loading').hidden = true;
   $('program').hidden = false;

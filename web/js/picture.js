@@ -57,10 +57,10 @@ export class Picture {
   }
 
   // Copies rows [top, bottom), columns [left, right) of the core's bytes
-  // (blue, green, red) into the shown image (red, green, blue, opaque).
-  convert(left, top, right, bottom) {
-    const src = this.core.pixels();
-    const dst = this.image.data;
+  // (blue, green, red) into the shown image (red, green, blue, opaque); or
+  // of `src`, laid out alike, into `image`.
+  convert(left, top, right, bottom, src = this.core.pixels(), image = this.image) {
+    const dst = image.data;
     const stride = this.core.stride;
     for (let y = top; y < bottom; ++y) {
       let s = y * stride + 3 * left;
@@ -77,6 +77,25 @@ export class Picture {
     this.core.takeChanged();
     this.convert(0, 0, this.size, this.size);
     this.ctx.putImageData(this.image, 0, 0);
+    this.showingInstead = false;
+  }
+
+  // Another picture on the screen in place of this one (the picture by
+  // generation): `bgr`, laid out as the core's bytes. The picture's bytes,
+  // and the image kept of them, stay as they are.
+  showInstead(bgr) {
+    if (!this.instead) this.instead = this.ctx.createImageData(this.size, this.size);
+    this.instead.data.fill(255);
+    this.convert(0, 0, this.size, this.size, bgr, this.instead);
+    this.ctx.putImageData(this.instead, 0, 0);
+    this.showingInstead = true;
+  }
+
+  // The picture itself on the screen again.
+  restore() {
+    if (!this.showingInstead) return;
+    this.ctx.putImageData(this.image, 0, 0);
+    this.showingInstead = false;
   }
 
   // Shows what the scan changed since the last time.
@@ -123,8 +142,7 @@ export class Picture {
   // one "Draw" scans, and shown at once.
   setOwn(rgba) {
     this.fromRgba(rgba, this.core.ownPixels());
-    this.fromRgba(rgba, this.core.pixels());
-    this.core.markAllChanged();
+    this.core.showOwn();
     this.showAll();
   }
 

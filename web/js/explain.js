@@ -1,0 +1,306 @@
+// The explain panel: after a "Draw", a click (a tap) on a pixel of the
+// picture, or Enter at the cursor that the arrow keys move over it, says why
+// that pixel is what it is: the core's words, the two magnified views drawn
+// from the core's numbers (the pixel with the rotated points around it, and
+// where it came from), what their marks mean, and the totals of the scan.
+// A panel of its own beside the drawing window (below it on a narrow
+// screen), opened by the user; the picture and the commands stay as they
+// are.
+import { ensure } from './fonts.js';
+import { nextTurn } from './turns.js';
+
+// The views' cells, in CSS pixels.
+const CELL = 16;
+// Shift and an arrow key move the cursor this far.
+const LONG_STEP = 10;
+// The totals are counted in parts of this many rows until this much time
+// has gone, then the browser has its turn (a click, a key, a paint).
+const ROWS_A_PART = 10;
+const MILLISECONDS_A_TURN = 12;
+// The face of the words, for the numbers to line up.
+const WORDS_FONT = { face: 'Liberation Mono', bold: false, italic: false };
+
+const $ = (id) => document.getElementById(id);
+
+export class ExplainPanel {
+  // `core`: the bindings (core.js); `constants`: constants.json.
+  constructor(core, constants) {
+    this.core = core;
+    this.style = constants.viewStyle;
+    this.nothingDrawn = constants.nothingDrawnYet;
+    this.running = constants.drawRunning;
+    this.side = core.viewSide;
+    this.size = core.size;
+    this.panel = $('explain');
+    this.canvas = $('picture');
+    this.cursor = $('cursor');
+    this.sourceMark = $('source-mark');
+    this.pixel = { x: this.size >> 1, y: this.size >> 1 }; // the cursor
+    this.explained = null; // the pixel the panel explains, and where it came from
+    this.focused = false;
+    $('explain-title').textContent = constants.explainTitle;
+    for (const mark of [this.cursor, this.sourceMark]) mark.style.borderColor = this.style.frame;
+    this.paintLegendMarks();
+    this.wire();
+    this.moveCursor(this.pixel);
+    // Fetched now, so that the words need not wait for it; until it is
+    // there they show in the browser's monospace face.
+    ensure(WORDS_FONT).catch(() => {});
+  }
+
+  wire() {
+    const canvas = this.canvas;
+    // Where the pointer went down, to the fraction of a CSS pixel: a click
+    // has whole CSS pixels only, coarser than the picture's pixels on a
+    // screen that shows more than one in a CSS pixel.
+    let down = null;
+    canvas.addEventListener('pointerdown', (e) => { down = e.isPrimary ? this.pixelAt(e) : null; });
+    canvas.addEventListener('click', (e) => {
+      this.moveCursor(down || this.pixelAt(e));
+      down = null;
+      this.explain();
+    });
+    canvas.addEventListener('keydown', (e) => this.key(e));
+    canvas.addEventListener('focus', () => { this.focused = true; this.showMarks(); });
+    canvas.addEventListener('blur', () => { this.focused = false; this.showMarks(); });
+    this.panel.addEventListener('keydown', (e) => {
+      if (e.key === 'Escape') this.close();
+    });
+    $('explain-close').addEventListener('click', () => this.close());
+    // The marks follow the picture when it moves or grows.
+    addEventListener('resize', () => this.showMarks());
+    new ResizeObserver(() => this.showMarks()).observe(canvas);
+  }
+
+  // The picture's pixel under a pointer event.
+  pixelAt(e) {
+    const r = this.canvas.getBoundingClientRect();
+    const at = (v, start, extent) => Math.min(this.size - 1,
+      Math.max(0, Math.floor((v - start) * this.size / extent)));
+    return { x: at(e.clientX, r.left, r.width), y: at(e.clientY, r.top, r.height) };
+  }
+
+  key(e) {
+    const steps = { ArrowLeft: [-1, 0], ArrowRight: [1, 0], ArrowUp: [0, -1], ArrowDown: [0, 1] };
+    if (e.key in steps) {
+      e.preventDefault();
+      const [dx, dy] = steps[e.key].map((v) => v * (e.shiftKey ? LONG_STEP : 1));
+      const clamp = (v) => Math.min(this.size - 1, Math.max(0, v));
+      this.moveCursor({ x: clamp(this.pixel.x + dx), y: clamp(this.pixel.y + dy) });
+    } else if (e.key === 'Enter' || e.key === ' ') {
+      e.preventDefault();
+      this.explain();
+    } else if (e.key === 'Escape') {
+      this.close();
+    }
+  }
+
+  moveCursor(pixel) {
+    this.pixel = pixel;
+    $('cursor-text').textContent = `The cursor is on pixel (${pixel.x}, ${pixel.y}): the arrow keys move it `
+      + `(with Shift by ${LONG_STEP}), Enter explains it.`;
+    this.showMarks();
+  }
+
+  // The cursor on the picture while the picture has the focus or the panel
+  // is open; with the panel open, a dashed frame on where the explained
+  // pixel came from.
+  showMarks() {
+    const open = !this.panel.hidden;
+    const k = this.canvas.getBoundingClientRect().width / this.size; // CSS pixels a picture pixel
+    const place = (mark, p, shown) => {
+      mark.hidden = !shown;
+      if (!shown) return;
+      // Around the pixel, with room between: seen at any scale.
+      const side = Math.max(k, 1) + 12;
+      mark.style.width = mark.style.height = `${side}px`;
+      mark.style.left = `${this.canvas.offsetLeft + (p.x + 0.5) * k - side / 2}px`;
+      mark.style.top = `${this.canvas.offsetTop + (p.y + 0.5) * k - side / 2}px`;
+    };
+    place(this.cursor, this.pixel, open || this.focused);
+    const source = this.explained && this.explained.source;
+    const here = this.explained && this.explained.x === this.pixel.x && this.explained.y === this.pixel.y;
+    place(this.sourceMark, source, Boolean(open && here && source));
+  }
+
+  // Explains the pixel at the cursor, opening the panel.
+  explain() {
+    this.explained = { ...this.pixel, source: null };
+    this.panel.hidden = false;
+    this.refresh();
+  }
+
+  // Says anew what the panel says, after anything changed the picture (a
+  // "Draw" starts or ends, a picture of one's own).
+  refresh() {
+    if (this.panel.hidden || !this.explained) return;
+    const { x, y } = this.explained;
+    const said = this.core.explain(x, y);
+    const blank = said.state !== 'explained';
+    $('explain-heading').textContent = said.state === 'nothing' ? this.nothingDrawn
+      : said.state === 'running' ? this.running : said.heading;
+    $('explain-words').textContent = blank ? '' : said.words;
+    $('explain-views').hidden = blank;
+    $('explain-legend').hidden = blank;
+    $('explain-totals').textContent = '';
+    this.explained.source = null;
+    if (!blank) {
+      said.views.forEach((view, i) => this.paintView(i, view));
+      this.explained.source = said.views[1] && said.views[1].centre;
+      this.showLegend(said.legend, Boolean(said.views[1] && said.views[1].cross));
+      // The totals count the holes, turning every pixel back: once the
+      // explanation is on the screen, in parts.
+      const asked = this.explained;
+      requestAnimationFrame(() => this.countTotals(asked));
+    }
+    this.showMarks();
+  }
+
+  // The totals below the explanation of `asked`, unless another pixel is
+  // explained meanwhile (which takes the count on) or the panel closes.
+  async countTotals(asked) {
+    for (;;) {
+      await nextTurn();
+      if (this.explained !== asked || this.panel.hidden) return;
+      const start = performance.now();
+      let totals;
+      do totals = this.core.totals(ROWS_A_PART);
+      while (!totals && performance.now() - start < MILLISECONDS_A_TURN);
+      if (totals) {
+        $('explain-totals').textContent = totals;
+        return;
+      }
+    }
+  }
+
+  close() {
+    if (this.panel.hidden) return;
+    this.panel.hidden = true;
+    this.showMarks();
+    this.canvas.focus();
+  }
+
+  // A view: its caption, and the cells, grid, dots, cross and frame.
+  paintView(i, view) {
+    $(`view-caption-${i}`).textContent = view ? view.caption : '';
+    $(`view-${i}`).parentElement.hidden = !view;
+    if (!view) return;
+    const ctx = this.viewContext($(`view-${i}`), this.side * CELL + 1);
+    const s = this.style;
+    const side = this.side;
+    const radius = side >> 1;
+    for (let j = 0; j < side; ++j)
+      for (let k = 0; k < side; ++k) {
+        const c = view.cells.subarray(4 * (j * side + k), 4 * (j * side + k) + 4);
+        ctx.fillStyle = `rgb(${c[0]}, ${c[1]}, ${c[2]})`;
+        ctx.fillRect(k * CELL, j * CELL, CELL, CELL);
+        // Not white, though it looks so: hatched, as the scan sees ink there.
+        if (c[3] === 1) this.hatch(ctx, k * CELL, j * CELL, CELL);
+      }
+    ctx.strokeStyle = s.grid;
+    ctx.lineWidth = 1;
+    ctx.beginPath();
+    for (let k = 0; k <= side; ++k) {
+      ctx.moveTo(k * CELL + 0.5, 0);
+      ctx.lineTo(k * CELL + 0.5, side * CELL + 1);
+      ctx.moveTo(0, k * CELL + 0.5);
+      ctx.lineTo(side * CELL + 1, k * CELL + 0.5);
+    }
+    ctx.stroke();
+
+    ctx.save();
+    ctx.beginPath();
+    ctx.rect(0, 0, side * CELL + 1, side * CELL + 1);
+    ctx.clip();
+    // A point at pixel coordinate c lies in the cell of the pixel it rounds
+    // to, from c - 0.5 to c + 0.5: the cell's centre is the whole number.
+    const left = view.centre.x - radius, top = view.centre.y - radius;
+    const place = (x, y) => [(x - left + 0.5) * CELL, (y - top + 0.5) * CELL];
+    // The larger dots last, over the others.
+    for (const marked of [false, true])
+      for (const d of view.dots)
+        if (d.marked === marked) this.dot(ctx, ...place(d.x, d.y), marked);
+    if (view.cross) this.cross(ctx, ...place(view.cross.x, view.cross.y), CELL * s.crossArm);
+    ctx.restore();
+    ctx.strokeStyle = s.frame;
+    ctx.lineWidth = s.frameWidth;
+    ctx.strokeRect(radius * CELL, radius * CELL, CELL, CELL);
+  }
+
+  // A canvas `css` CSS pixels square, sharp at the device's pixels, cleared.
+  viewContext(canvas, css) {
+    const ratio = devicePixelRatio || 1;
+    canvas.width = canvas.height = Math.round(css * ratio);
+    canvas.style.width = canvas.style.height = `${css}px`;
+    const ctx = canvas.getContext('2d');
+    ctx.setTransform(ratio, 0, 0, ratio, 0, 0);
+    ctx.clearRect(0, 0, css, css);
+    return ctx;
+  }
+
+  dot(ctx, x, y, marked) {
+    const s = this.style;
+    ctx.beginPath();
+    ctx.arc(x, y, CELL * (marked ? s.markedDotRadius : s.dotRadius), 0, 2 * Math.PI);
+    ctx.fillStyle = marked ? s.markedDot : s.dot;
+    ctx.fill();
+    ctx.strokeStyle = marked ? s.markedDotEdge : s.dotEdge;
+    ctx.lineWidth = marked ? s.markedDotEdgeWidth : s.dotEdgeWidth;
+    ctx.stroke();
+  }
+
+  cross(ctx, x, y, arm) {
+    ctx.strokeStyle = this.style.cross;
+    ctx.lineWidth = this.style.crossWidth;
+    ctx.beginPath();
+    ctx.moveTo(x - arm, y - arm);
+    ctx.lineTo(x + arm, y + arm);
+    ctx.moveTo(x - arm, y + arm);
+    ctx.lineTo(x + arm, y - arm);
+    ctx.stroke();
+  }
+
+  hatch(ctx, x, y, side) {
+    ctx.save();
+    ctx.beginPath();
+    ctx.rect(x, y, side, side);
+    ctx.clip();
+    ctx.strokeStyle = this.style.hatch;
+    ctx.lineWidth = 1;
+    ctx.beginPath();
+    for (let d = 0; d <= 2 * side; d += 4) {
+      ctx.moveTo(x + d - side, y + side);
+      ctx.lineTo(x + d, y);
+    }
+    ctx.stroke();
+    ctx.restore();
+  }
+
+  // The legend's marks, drawn as the views draw them.
+  paintLegendMarks() {
+    const mark = (id, paint) => {
+      const ctx = this.viewContext($(id), CELL + 2);
+      paint(ctx, CELL / 2 + 1);
+    };
+    mark('legend-dot', (ctx, c) => this.dot(ctx, c, c, false));
+    mark('legend-marked-dot', (ctx, c) => this.dot(ctx, c, c, true));
+    mark('legend-frame', (ctx) => {
+      ctx.strokeStyle = this.style.frame;
+      ctx.lineWidth = this.style.frameWidth;
+      ctx.strokeRect(2.5, 2.5, CELL - 3, CELL - 3);
+    });
+    mark('legend-cross', (ctx, c) => this.cross(ctx, c, c, CELL * this.style.crossArm));
+    mark('legend-nearly-white', (ctx) => {
+      ctx.fillStyle = '#fff';
+      ctx.fillRect(1, 1, CELL, CELL);
+      this.hatch(ctx, 1, 1, CELL);
+    });
+  }
+
+  showLegend(legend, cross) {
+    const words = { dot: legend.dot, 'marked-dot': legend.markedDot, frame: legend.frame, cross: legend.cross,
+      'nearly-white': legend.nearlyWhite };
+    for (const [key, text] of Object.entries(words)) $(`legend-${key}-words`).textContent = text;
+    $('legend-cross').parentElement.hidden = !cross;
+  }
+}
