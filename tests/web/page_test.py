@@ -56,10 +56,10 @@ import zlib
 CHROMIUM = "/usr/bin/chromium"
 CHROMEDRIVER = "/usr/bin/chromedriver"
 # The site's bytes in all, at most: the page, its modules, the .wasm, the
-# fonts, the icons. (600 000 before the explain panel, whose share of the
-# core, the scan with its record and the explanation in words, adds some
-# 120 000 bytes of WebAssembly.)
-SITE_BUDGET = 700_000
+# fonts, the icons. (The .wasm is compiled for size, GMP and MPFR with it:
+# the explain panel's share of the core, the scan with its record and the
+# explanation in words, fits so.)
+SITE_BUDGET = 600_000
 
 # Entry; what the command ends with (None when it finishes, else the error
 # box's text); the angle the status line says it was read as, and whether
