@@ -68,7 +68,7 @@ expect "nothing on standard output" test ! -s out.txt
 check "stray argument" 2 "${nodisplay[@]}" "$rotation" -iconic picture.png
 expect "stray argument named" holds err.txt "rotation: unexpected argument 'picture.png'" "$usage"
 check "missing value" 2 "${nodisplay[@]}" "$rotation" -display
-expect "missing value named" holds err.txt "rotation: missing value after '-display'" "$usage"
+expect "missing value named" holds err.txt "rotation: -display needs a value" "$usage"
 
 check "no display" 1 "${nodisplay[@]}" "$rotation"
 expect "no display: one line" \

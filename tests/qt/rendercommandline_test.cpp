@@ -33,6 +33,8 @@ void RenderCommandLineTest::commandLineRejects_data()
     const QByteArray o = "-o", out = "a.png";
     QTest::newRow("unknown long option") << QByteArrayList{"--bogus", o, out} << "unknown option '--bogus'";
     QTest::newRow("unknown short option") << QByteArrayList{"-x", o, out} << "unknown option '-x'";
+    QTest::newRow("unknown letter, typed as a word") << QByteArrayList{"--x", o, out} << "unknown option '--x'";
+    QTest::newRow("unknown letters run together") << QByteArrayList{"-xy", o, out} << "unknown option '-x'";
     QTest::newRow("value missing at the end") << QByteArrayList{o} << "-o needs a value";
     QTest::newRow("flag given a value") << QByteArrayList{"--stats=yes", o, out} << "--stats takes no value";
     QTest::newRow("stray argument") << QByteArrayList{o, out, "b.png"} << "unexpected argument 'b.png'";

@@ -405,9 +405,9 @@ void StartupTest::commandLine_data()
                                                 << "";
     row("unknown option before --help", {"--bogus", "--help"})
         << int(A::UsageError) << "unknown option '--bogus'" << none << "" << "";
-    row("missing value", {"-display"}) << int(A::UsageError) << "missing value after '-display'" << none << ""
+    row("missing value", {"-display"}) << int(A::UsageError) << "-display needs a value" << none << ""
                                        << "";
-    row("value on a flag", {"-iconic=yes"}) << int(A::UsageError) << "unexpected value after '-iconic'" << none
+    row("value on a flag", {"-iconic=yes"}) << int(A::UsageError) << "-iconic takes no value" << none
                                             << "" << "";
     row("stray argument", {"picture.png"}) << int(A::UsageError) << "unexpected argument 'picture.png'" << none
                                            << "" << "";
