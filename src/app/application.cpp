@@ -1,7 +1,6 @@
 #include "app/application.h"
 
 #include "core/command.h"
-#include "qtsurface/unscaledpixels.h"
 
 #include <QFileInfo>
 #include <QMessageBox>
@@ -103,12 +102,6 @@ QString ApplicationTitleFor(const QString &programPath)
     if (name.size() > 1)
         name = name.left(1) + name.mid(1).toLower();
     return name;
-}
-
-void PrepareWindowSystem()
-{
-    rotation::qt::UseUnscaledPixels();
-    qputenv("QT_XCB_NO_MITSHM", "1");
 }
 
 TGuardedQApplication::TGuardedQApplication(int &argc, char **argv) : QApplication(argc, argv) {}

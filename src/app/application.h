@@ -78,17 +78,6 @@ QString ErrorBoxText(const QString &message);
 // the rest in lower case.
 QString ApplicationTitleFor(const QString &programPath);
 
-// The window system settings the program runs with; before the application
-// object is made. Window positions and sizes are screen pixels (no scaling).
-// On X, window contents go to the server in ordinary requests rather than
-// through shared memory: the drawing window is repainted some 150 times in a
-// "Draw", a few small rectangles each time, and with shared memory Qt waits
-// for the server (a round trip) before painting over pixels it sent since
-// the last wait, which a rotated row next to the one before nearly always
-// does. Without shared memory nothing waits; the pixels are copied once
-// more, into the request.
-void PrepareWindowSystem();
-
 // QApplication that never lets an exception into Qt's event machinery: one
 // that escapes an event handler is shown with the error report.
 class TGuardedQApplication : public QApplication {

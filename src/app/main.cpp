@@ -60,7 +60,6 @@ int main(int argc, char **argv)
         return rotation::kExitFailure;
     }
     ApplyWindowSystem(system);
-    PrepareWindowSystem();
 
     // Until the windows stand, a platform that cannot start ends the
     // program with one line.
