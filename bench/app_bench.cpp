@@ -8,6 +8,7 @@
 #include "app/controlpanel.h"
 #include "app/explainwindow.h"
 #include "app/graph2d_2005.h"
+#include "app/guardedqapplication.h"
 #include "app/imagecontrol.h"
 #include "app/windowsystem.h"
 #include "core/command.h"

@@ -3,6 +3,7 @@
 #include "app/commandline.h"
 #include "app/controlpanel.h"
 #include "app/graph2d_2005.h"
+#include "app/guardedqapplication.h"
 #include "app/windowsystem.h"
 #include "core/exitstatus.h"
 #include "core/fpu.h"
