@@ -2,6 +2,7 @@
 
 #include "qtsurface/quoted.h"
 #include "render/filemode.h"
+#include "render/paths.h"
 #include "render/stoppingsignals.h"
 
 #include <algorithm>
