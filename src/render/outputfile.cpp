@@ -60,17 +60,17 @@ bool TOutputFile::Open()
     // A fixed, short name: the target's own may be as long as a name can be.
     QByteArray pattern = target_.Folder + "/.rotation-render-XXXXXX";
     int made = 0;
-    {
-        // No signal between the file's making and its listing for the handler.
-        const THeldSignals held;
+    // No signal between the file's making and its listing for the handler.
+    const bool opened = HoldingSignals([&] {
         fd_ = mkostemp(pattern.data(), O_CLOEXEC);
         made = errno;
-        if (fd_ >= 0) {
-            temporary_ = pattern;
-            listed_ = ListTemporaryFile(temporary_);
-        }
-    }
-    if (fd_ < 0)
+        if (fd_ < 0)
+            return false;
+        temporary_ = pattern;
+        listed_ = ListTemporaryFile(temporary_);
+        return true;
+    });
+    if (!opened)
         return FailWith(made);
     if (fchmod(fd_, FileModeFor(target_.Path)) != 0)
         return FailWith(errno);
@@ -174,14 +174,13 @@ bool TOutputFile::ReplaceAll(const std::vector<TOutputFile *> &files)
     for (TOutputFile *file : files)
         if (!file->CheckTarget())
             return false;
-    {
-        // The renames take microseconds; the folders' syncs after them take
-        // milliseconds and need not be held.
-        const THeldSignals held;
-        for (TOutputFile *file : files)
-            if (!file->Rename())
-                return false;
-    }
+    // The renames take microseconds; the folders' syncs after them take
+    // milliseconds and need not be held.
+    const bool renamed = HoldingSignals([&files] {
+        return std::all_of(files.begin(), files.end(), [](TOutputFile *file) { return file->Rename(); });
+    });
+    if (!renamed)
+        return false;
     for (std::size_t i = 0; i < files.size(); ++i) {
         const QByteArray &folder = files[i]->target_.Folder;
         if (std::none_of(files.begin(), files.begin() + static_cast<std::ptrdiff_t>(i),

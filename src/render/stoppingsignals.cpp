@@ -52,16 +52,14 @@ void SetUpSignals()
     std::signal(SIGXFSZ, SIG_IGN);
 }
 
-THeldSignals::THeldSignals()
+bool HoldingSignals(const std::function<bool()> &steps)
 {
     gHolding.store(true);
-}
-
-THeldSignals::~THeldSignals()
-{
+    const bool done = steps();
     gHolding.store(false);
     if (const int signal = gPending.exchange(0))
         EndBySignal(signal);
+    return done;
 }
 
 int ListTemporaryFile(const QByteArray &path)

@@ -6,6 +6,8 @@
 
 #include <QByteArray>
 
+#include <functional>
+
 namespace rotation::render {
 
 // From the start of the program, before any thread: INT, TERM, HUP and QUIT
@@ -15,17 +17,12 @@ namespace rotation::render {
 // instead of ending the process there.
 void SetUpSignals();
 
-// While one lives, a stopping signal is only noted; it takes effect when the
-// hold ends (holds do not nest). Not sigprocmask: that holds a signal for the calling
-// thread alone, and the process's other thread (Qt's painting thread) would
-// take it instead.
-class THeldSignals {
-public:
-    THeldSignals();
-    ~THeldSignals();
-    THeldSignals(const THeldSignals &) = delete;
-    THeldSignals &operator=(const THeldSignals &) = delete;
-};
+// Runs `steps` with the stopping signals held, and returns what they
+// return: a stopping signal that comes meanwhile is only noted, and takes
+// effect when they are over. (Not sigprocmask: that holds a signal for the
+// calling thread alone, and the process's other thread, Qt's painting
+// thread, would take it instead.) Holds do not nest.
+bool HoldingSignals(const std::function<bool()> &steps);
 
 // The temporary files a stopping signal removes. A file is listed from its
 // making (with the signals held, so that none comes in between) to its
