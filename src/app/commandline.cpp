@@ -43,16 +43,11 @@ struct TOptions {
     TOptions() { Platform.setFlags(QCommandLineOption::HiddenFromHelp); }
 
     QList<QCommandLineOption> All() const { return {Display, Iconic, Maximized, Pace, Help, Version, Platform}; }
-};
 
-// The options of the X toolkit: one dash, as X programs read them (and as
-// --help writes them).
-const QStringList &XToolkitOptions()
-{
-    static const QStringList names{QStringLiteral("display"), QStringLiteral("iconic"),
-                                   QStringLiteral("maximized")};
-    return names;
-}
+    // The options of the X toolkit: one dash, as X programs read them (and
+    // as --help writes them).
+    QStringList XToolkit() const { return Display.names() + Iconic.names() + Maximized.names(); }
+};
 
 // Options that Qt itself reads from the command line (QGuiApplication,
 // QApplication and the X platform plugin). They are accepted here and
@@ -150,19 +145,11 @@ TCommandLine ParseCommandLine(const QByteArrayList &arguments, const TEnvironmen
         line.Error = QString::fromStdString(why);
         return line;
     };
-    const QStringList text = rotation::qt::ArgumentsAsText(arguments);
-    if (!parser.parse(text))
-        return fail(rotation::qt::ParseError(parser, text));
-    if (parser.isSet(o.Help)) {
-        line.Action = TCommandLine::TAction::Help;
+    std::string error;
+    line.Action = rotation::qt::ReadCommandLine(parser, arguments, o.Help, o.Version, error);
+    line.Error = QString::fromStdString(error);
+    if (line.Action != TCommandLine::TAction::Run)
         return line;
-    }
-    if (parser.isSet(o.Version)) {
-        line.Action = TCommandLine::TAction::Version;
-        return line;
-    }
-    if (const std::string stray = rotation::qt::StrayArgument(parser); !stray.empty())
-        return fail(stray);
     if (const QByteArray joined = JoinedValue(arguments); !joined.isEmpty()) {
         const qsizetype equals = joined.indexOf('=');
         return fail(QStringLiteral("%1 takes its value as the next argument, as Qt reads it: %2, not %3")
@@ -203,7 +190,8 @@ QString CommandLineUsageHint()
 
 QString CommandLineHelp()
 {
-    const std::string options = rotation::qt::OptionsHelp(TOptions().All(), XToolkitOptions());
+    const TOptions o;
+    const std::string options = rotation::qt::OptionsHelp(o.All(), o.XToolkit());
     return QString::fromStdString(rotation::qt::UsageLine(kProgramName)) +
            QStringLiteral("\n"
                           "\n"

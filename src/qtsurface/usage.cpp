@@ -25,21 +25,7 @@ QString AsTyped(const QStringList &arguments, const QString &name)
     return QLatin1Char('-') + name;
 }
 
-} // namespace
-
-QStringList ArgumentsAsText(const QByteArrayList &arguments)
-{
-    QStringList text;
-    for (const QByteArray &a : arguments)
-        text << QString::fromLatin1(a);
-    return text;
-}
-
-QByteArray ArgumentBytes(const QString &text)
-{
-    return text.toLatin1();
-}
-
+// What the parser refused, in the programs' words.
 std::string ParseError(const QCommandLineParser &parser, const QStringList &arguments)
 {
     const QStringList unknown = parser.unknownOptionNames();
@@ -62,10 +48,33 @@ std::string ParseError(const QCommandLineParser &parser, const QStringList &argu
     return other;
 }
 
-std::string StrayArgument(const QCommandLineParser &parser)
+} // namespace
+
+QByteArray ArgumentBytes(const QString &value)
 {
-    const QStringList operands = parser.positionalArguments();
-    return operands.isEmpty() ? std::string() : "unexpected argument " + Quoted(ArgumentBytes(operands.first()));
+    return value.toLatin1();
+}
+
+TCommandLineAction ReadCommandLine(QCommandLineParser &parser, const QByteArrayList &arguments,
+                                   const QCommandLineOption &help, const QCommandLineOption &version,
+                                   std::string &error)
+{
+    QStringList text;
+    for (const QByteArray &a : arguments)
+        text << QString::fromLatin1(a);
+    if (!parser.parse(text)) {
+        error = ParseError(parser, text);
+        return TCommandLineAction::UsageError;
+    }
+    if (parser.isSet(help))
+        return TCommandLineAction::Help;
+    if (parser.isSet(version))
+        return TCommandLineAction::Version;
+    if (const QStringList operands = parser.positionalArguments(); !operands.isEmpty()) {
+        error = "unexpected argument " + Quoted(ArgumentBytes(operands.first()));
+        return TCommandLineAction::UsageError;
+    }
+    return TCommandLineAction::Run;
 }
 
 std::string OptionName(const QString &name, TDashes dashes)

@@ -1,7 +1,7 @@
 // What the command lines of both programs share: the bytes given, read
-// through QCommandLineParser; what it refuses, in the programs' words; the
-// usage line and its hint; and the options part of --help, written from the
-// options themselves.
+// through QCommandLineParser in one order; what it refuses, in the programs'
+// words; the usage line and its hint; and the options part of --help,
+// written from the options themselves.
 #pragma once
 
 #include <QByteArray>
@@ -17,20 +17,27 @@ class QCommandLineParser;
 
 namespace rotation::qt {
 
-// Latin-1 maps every byte to one character and back: the parser sees the
-// option names (ASCII) as they are, and the values come back as the very
-// bytes given (a file name that is not UTF-8 is still that name).
-QStringList ArgumentsAsText(const QByteArrayList &arguments);
-QByteArray ArgumentBytes(const QString &text);
+// What a command line asks for.
+enum class TCommandLineAction { Run, Help, Version, UsageError };
 
-// What QCommandLineParser::parse() refused, one line without the program's
-// name: "unknown option '--bogus'" (as it was typed, with one dash or two),
-// "-o needs a value", "--stats takes no value". `arguments` as parsed.
-std::string ParseError(const QCommandLineParser &parser, const QStringList &arguments);
+// Parses `arguments` (the program's name first, as the bytes given) with
+// `parser`, which holds the program's options, `help` and `version` among
+// them. A command line that the parser refuses is a usage error; else --help
+// wins over everything, then --version; then an operand is a usage error,
+// as neither program takes any. With UsageError, `error` says what is wrong,
+// one line without the program's name: "unknown option '--bogus'" (as it was
+// typed, with one dash or two), "-o needs a value", "--stats takes no
+// value", "unexpected argument 'NAME'". With Run the options are the
+// parser's to be read: each value as the bytes given (ArgumentBytes).
+TCommandLineAction ReadCommandLine(QCommandLineParser &parser, const QByteArrayList &arguments,
+                                   const QCommandLineOption &help, const QCommandLineOption &version,
+                                   std::string &error);
 
-// "unexpected argument 'NAME'" for the first operand on the command line, or
-// empty when there is none: neither program takes any.
-std::string StrayArgument(const QCommandLineParser &parser);
+// A value that the parser read, as the bytes given: the arguments reach it
+// as Latin-1, which maps every byte to one character and back, so that the
+// option names (ASCII) are as they are and a value (a file name that is not
+// UTF-8) comes back as the very bytes given.
+QByteArray ArgumentBytes(const QString &value);
 
 // An option's name as the programs write it: "-o" for a letter, "--output"
 // for a word, "-display" for a word that is read with one dash (the X

@@ -29,7 +29,7 @@ int Run(int argc, char **argv)
         return 0;
     case TParsedCommandLine::TAction::UsageError:
         return SayUsageError(parsed.Error);
-    case TParsedCommandLine::TAction::Render:
+    case TParsedCommandLine::TAction::Run:
         break;
     }
     // Every allocation is made where running out of memory is caught: here

@@ -253,25 +253,15 @@ TParsedCommandLine ParseCommandLine(const std::vector<QByteArray> &arguments)
         return result;
     };
 
-    const QStringList list =
-        qt::ArgumentsAsText(QByteArrayList{kProgramName} + QByteArrayList(arguments.begin(), arguments.end()));
-
     const TOptions o;
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
     parser.addOptions(o.All());
-    if (!parser.parse(list))
-        return fail(qt::ParseError(parser, list));
-    if (parser.isSet(o.Help)) {
-        result.Action = TAction::Help;
+    result.Action = qt::ReadCommandLine(
+        parser, QByteArrayList{kProgramName} + QByteArrayList(arguments.begin(), arguments.end()), o.Help,
+        o.Version, result.Error);
+    if (result.Action != TAction::Run)
         return result;
-    }
-    if (parser.isSet(o.Version)) {
-        result.Action = TAction::Version;
-        return result;
-    }
-    if (const std::string stray = qt::StrayArgument(parser); !stray.empty())
-        return fail(stray);
 
     TCommandLine &a = result.Args;
     auto value = [&](const QCommandLineOption &option) { return ArgumentBytes(parser.value(option)); };
@@ -411,7 +401,7 @@ TParsedCommandLine ParseCommandLine(const std::vector<QByteArray> &arguments)
 
     a.Render.KeepBefore = !a.Before.isEmpty();
     a.Render.FromPicture = !a.From.isEmpty();
-    result.Action = TAction::Render;
+    result.Action = TAction::Run;
     return result;
 }
 
