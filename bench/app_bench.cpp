@@ -8,7 +8,9 @@
 #include "app/controlpanel.h"
 #include "app/explainwindow.h"
 #include "app/graph2d_2005.h"
+#include "app/guardedqapplication.h"
 #include "app/imagecontrol.h"
+#include "app/windowsystem.h"
 #include "core/command.h"
 
 #include <QCoreApplication>
@@ -135,7 +137,7 @@ BENCHMARK(BM_DrawWithoutUpdates)->Unit(benchmark::kMillisecond);
 // "Same": one pixel over and over, so every repaint reuses pixels the
 // previous one handed to the window system (on X with shared memory that
 // is a round trip to the server first; the program turns shared memory off,
-// see PrepareWindowSystem, and then the two cost the same).
+// see ApplyWindowSystem, and then the two cost the same).
 constexpr int kChangedRowsAt60 = 141;
 
 void RepaintPixels(benchmark::State &state, bool apart)
@@ -228,7 +230,7 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    PrepareWindowSystem(); // as the program does
+    ApplyWindowSystem(TWindowSystem()); // as the program does, on the platform the environment names
     TGuardedQApplication qtApplication(argc, argv);
     TApplication application;
     CreateProgramWindows();

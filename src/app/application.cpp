@@ -1,13 +1,13 @@
 #include "app/application.h"
 
+#include "app/applicationtitle.h"
 #include "core/command.h"
-#include "qtsurface/unscaledpixels.h"
 
-#include <QFileInfo>
 #include <QMessageBox>
 #include <QTimer>
 
 #include <cfenv>
+#include <stdexcept>
 
 TApplication *Application = nullptr;
 
@@ -70,8 +70,8 @@ void TApplication::HandleException(const std::exception &error)
     QPointer<QWidget> before = QApplication::activeWindow();
     if (!before || !before->isVisible())
         before = mainForm_;
-    QMessageBox box(QMessageBox::Critical, title_, ErrorBoxText(QString::fromUtf8(error.what())), QMessageBox::Ok,
-                    before);
+    QMessageBox box(QMessageBox::Critical, title_, QString::fromStdString(rotation::ErrorBoxText(error.what())),
+                    QMessageBox::Ok, before);
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
     if (before && before->isVisible())
@@ -87,42 +87,4 @@ void TApplication::Guard(const std::function<void()> &handler)
     } catch (...) {
         HandleException(std::runtime_error(""));
     }
-}
-
-QString ErrorBoxText(const QString &message)
-{
-    return QString::fromStdString(rotation::ErrorBoxText(message.toStdString()));
-}
-
-QString ApplicationTitleFor(const QString &programPath)
-{
-    QString name = QFileInfo(programPath).fileName();
-    const qsizetype dot = name.indexOf(QLatin1Char('.'));
-    if (dot >= 0)
-        name.truncate(dot);
-    if (name.size() > 1)
-        name = name.left(1) + name.mid(1).toLower();
-    return name;
-}
-
-void PrepareWindowSystem()
-{
-    rotation::qt::UseUnscaledPixels();
-    qputenv("QT_XCB_NO_MITSHM", "1");
-}
-
-TGuardedQApplication::TGuardedQApplication(int &argc, char **argv) : QApplication(argc, argv) {}
-
-bool TGuardedQApplication::notify(QObject *receiver, QEvent *event)
-{
-    try {
-        return QApplication::notify(receiver, event);
-    } catch (const std::exception &e) {
-        if (Application)
-            Application->HandleException(e);
-    } catch (...) {
-        if (Application)
-            Application->HandleException(std::runtime_error(""));
-    }
-    return false;
 }

@@ -1,5 +1,6 @@
 // The application object: start-up of the windows, the event loop, the
-// message drain and the standard error report.
+// message drain and the standard error report (the box with the message as
+// ErrorBoxText words it, command.h, under the application title).
 #pragma once
 
 #include "app/form.h"
@@ -68,31 +69,3 @@ private:
 
 // The one application object, as the windows reach it.
 extern TApplication *Application;
-
-// The error box text: the message, with a full stop when the message is not
-// empty and its last character sorts after ".".
-QString ErrorBoxText(const QString &message);
-
-// The application title: the program file's name without its folder and
-// without everything from its first "." on, its first character kept and
-// the rest in lower case.
-QString ApplicationTitleFor(const QString &programPath);
-
-// The window system settings the program runs with; before the application
-// object is made. Window positions and sizes are screen pixels (no scaling).
-// On X, window contents go to the server in ordinary requests rather than
-// through shared memory: the drawing window is repainted some 150 times in a
-// "Draw", a few small rectangles each time, and with shared memory Qt waits
-// for the server (a round trip) before painting over pixels it sent since
-// the last wait, which a rotated row next to the one before nearly always
-// does. Without shared memory nothing waits; the pixels are copied once
-// more, into the request.
-void PrepareWindowSystem();
-
-// QApplication that never lets an exception into Qt's event machinery: one
-// that escapes an event handler is shown with the error report.
-class TGuardedQApplication : public QApplication {
-public:
-    TGuardedQApplication(int &argc, char **argv);
-    bool notify(QObject *receiver, QEvent *event) override;
-};

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "qtsurface/quoted.h"
+#include "qtsurface/usage.h"
 
 #include <QByteArray>
 #include <QByteArrayList>
@@ -17,7 +18,7 @@
 inline constexpr char kProgramName[] = "rotation";
 
 struct TCommandLine {
-    enum class TAction { Run, Help, Version, UsageError };
+    using TAction = rotation::qt::TCommandLineAction;
     TAction Action = TAction::Run;
     // With UsageError: what is wrong, one line, without the program's name.
     QString Error;

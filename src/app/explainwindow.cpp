@@ -4,6 +4,7 @@
 #include "app/imagecontrol.h"
 #include "core/scanhistory.h"
 #include "qtsurface/explainview.h"
+#include "qtsurface/rasterimage.h"
 
 #include <QCheckBox>
 #include <QFontDatabase>
@@ -200,14 +201,7 @@ void TExplainWindow::ShowGenerations()
     // "Draw", keep their bytes.
     TRaster painted = explained_->Surface().Bitmap;
     PaintGenerations(explained_->History(), painted);
-    QImage shown(painted.Width(), painted.Height(), QImage::Format_RGB32);
-    for (int y = 0; y < painted.Height(); ++y) {
-        const std::uint8_t *p = painted.ScanLine(y);
-        auto *line = reinterpret_cast<QRgb *>(shown.scanLine(y));
-        for (int x = 0; x < painted.Width(); ++x, p += 3)
-            line[x] = qRgb(p[2], p[1], p[0]);
-    }
-    image_.ShowInstead(shown);
+    image_.ShowInstead(rotation::qt::RasterToImage(painted));
 }
 
 void TExplainWindow::showEvent(QShowEvent *event)

@@ -3,6 +3,7 @@
 #include "app/commandline.h"
 #include "app/controlpanel.h"
 #include "app/graph2d_2005.h"
+#include "app/guardedqapplication.h"
 #include "app/windowsystem.h"
 #include "core/exitstatus.h"
 #include "core/fpu.h"
@@ -60,7 +61,6 @@ int main(int argc, char **argv)
         return rotation::kExitFailure;
     }
     ApplyWindowSystem(system);
-    PrepareWindowSystem();
 
     // Until the windows stand, a platform that cannot start ends the
     // program with one line.

@@ -3,6 +3,7 @@
 #include "app/commandline.h"
 #include "core/exitstatus.h"
 #include "qtsurface/heldstandarderror.h"
+#include "qtsurface/unscaledpixels.h"
 
 #include <QDir>
 #include <QFile>
@@ -281,6 +282,8 @@ void ApplyWindowSystem(const TWindowSystem &system)
 {
     if (!system.AskFor.isEmpty())
         qputenv("QT_QPA_PLATFORM", system.AskFor);
+    rotation::qt::UseUnscaledPixels();
+    qputenv("QT_XCB_NO_MITSHM", "1");
 }
 
 TPlatformStart::TPlatformStart(const TWindowSystem &system)

@@ -108,8 +108,17 @@ private:
     TDisplayAnswer answer_;
 };
 
-// The settings the program runs with, before the application object is
-// made; see PrepareWindowSystem. Sets QT_QPA_PLATFORM when `system` asks.
+// The settings the program runs with, set in its environment before the
+// application object is made: QT_QPA_PLATFORM when `system` asks for a
+// platform (a default TWindowSystem leaves it as it is). Window positions
+// and sizes are screen pixels (no scaling). On X, window contents go to the
+// server in ordinary requests rather than through shared memory: the
+// drawing window is repainted some 150 times in a "Draw", a few small
+// rectangles each time, and with shared memory Qt waits for the server (a
+// round trip) before painting over pixels it sent since the last wait,
+// which a rotated row next to the one before nearly always does. Without
+// shared memory nothing waits; the pixels are copied once more, into the
+// request.
 void ApplyWindowSystem(const TWindowSystem &system);
 
 // Qt's start on the platform (the application object made, the windows

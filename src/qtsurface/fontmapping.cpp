@@ -103,12 +103,6 @@ QColor ToQColor(TColor colour)
     return QColor(ColorRed(colour), ColorGreen(colour), ColorBlue(colour));
 }
 
-TColor FromQColor(const QColor &colour)
-{
-    return RGBToColor(static_cast<std::uint8_t>(colour.red()), static_cast<std::uint8_t>(colour.green()),
-                      static_cast<std::uint8_t>(colour.blue()));
-}
-
 const std::vector<TListedCharset> &ListedCharsets()
 {
     static const std::vector<TListedCharset> listed = {
@@ -129,14 +123,6 @@ const std::vector<TListedCharset> &ListedCharsets()
         {kSymbolCharset, QFontDatabase::Symbol, "Symbol"},
     };
     return listed;
-}
-
-QFontDatabase::WritingSystem WritingSystemOf(TCharset charset)
-{
-    for (const TListedCharset &e : ListedCharsets())
-        if (e.Charset == charset)
-            return e.System;
-    return QFontDatabase::Any;
 }
 
 QString CharsetName(TCharset charset)

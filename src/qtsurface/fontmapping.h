@@ -31,7 +31,6 @@ TResolvedFont ResolveFont(const TFontDesc &desc);
 
 // An explicit colour, or the system's window-text colour.
 QColor ToQColor(TColor colour);
-TColor FromQColor(const QColor &colour);
 
 // The character sets that a font chooser offers, in the order it lists
 // them: each with the writing system of Qt's font database that a face needs
@@ -45,9 +44,6 @@ struct TListedCharset {
 };
 const std::vector<TListedCharset> &ListedCharsets();
 
-// The writing system a character set needs of a face; Any for the default
-// set and for sets not listed.
-QFontDatabase::WritingSystem WritingSystemOf(TCharset charset);
 // "Central European", "Default", or "Character set N" for one not listed.
 QString CharsetName(TCharset charset);
 

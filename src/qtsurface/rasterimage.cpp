@@ -7,12 +7,13 @@ namespace rotation::qt {
 
 namespace {
 
-void SetPictureDpi(QImage &image)
+QImage WithPictureDpi(QImage image)
 {
     // 96 dpi in dots per metre, as QImage keeps it; reads back as 96.
     const int dpm = qRound(kPictureDpi / 0.0254);
     image.setDotsPerMeterX(dpm);
     image.setDotsPerMeterY(dpm);
+    return image;
 }
 
 } // namespace
@@ -21,20 +22,22 @@ QImage WrapRaster(TRaster &raster)
 {
     if (raster.Width() == 0)
         return QImage();
-    QImage image(raster.Bits(), raster.Width(), raster.Height(), raster.BytesPerLine(), QImage::Format_BGR888);
-    SetPictureDpi(image);
-    return image;
+    return WithPictureDpi(
+        QImage(raster.Bits(), raster.Width(), raster.Height(), raster.BytesPerLine(), QImage::Format_BGR888));
+}
+
+QImage ViewRaster(const TRaster &raster)
+{
+    if (raster.Width() == 0)
+        return QImage();
+    const uchar *bytes = raster.Bits();
+    return WithPictureDpi(
+        QImage(bytes, raster.Width(), raster.Height(), raster.BytesPerLine(), QImage::Format_BGR888));
 }
 
 QImage RasterToImage(const TRaster &raster)
 {
-    if (raster.Width() == 0)
-        return QImage();
-    const QImage view(raster.Bits(), raster.Width(), raster.Height(), raster.BytesPerLine(),
-                      QImage::Format_BGR888);
-    QImage copy = view.convertToFormat(QImage::Format_RGB32);
-    SetPictureDpi(copy);
-    return copy;
+    return ViewRaster(raster).convertToFormat(QImage::Format_RGB32);
 }
 
 } // namespace rotation::qt

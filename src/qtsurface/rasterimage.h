@@ -14,8 +14,11 @@ namespace rotation::qt {
 // the core writes shows in the image. No copy; valid while the raster keeps
 // its size.
 QImage WrapRaster(TRaster &raster);
+// The same over bytes that are only read (for the file writers): a QImage
+// that would copy them before any change.
+QImage ViewRaster(const TRaster &raster);
 
-// A copy of the raster as an ordinary 32-bit image (for files and tests).
+// A copy of the raster as an ordinary 32-bit image, as the screen shows it.
 QImage RasterToImage(const TRaster &raster);
 
 } // namespace rotation::qt

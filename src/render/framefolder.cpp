@@ -3,6 +3,7 @@
 #include "qtsurface/quoted.h"
 #include "render/imagefile.h"
 #include "render/outputfile.h"
+#include "render/paths.h"
 
 #include <QRegularExpression>
 

@@ -1,6 +1,7 @@
 #include "render/gifanimation.h"
 
 #include "core/raster.h"
+#include "qtsurface/rasterimage.h"
 
 #include <gif_lib.h>
 
@@ -319,10 +320,7 @@ bool TGifAnimation::AddFrame(const QImage &picture, int delay)
 
 bool TGifAnimation::AddFrame(const TRaster &picture, int delay)
 {
-    // A read-only view of the raster's bytes, no copy.
-    const QImage view(picture.Bits(), picture.Width(), picture.Height(), picture.BytesPerLine(),
-                      QImage::Format_BGR888);
-    return AddFrame(view, delay);
+    return AddFrame(qt::ViewRaster(picture), delay);
 }
 
 QByteArray TGifAnimation::Finish()

@@ -103,11 +103,9 @@ bool WritePpm(const TRaster &picture, QIODevice &device, std::string &why)
 // terminal, where the device's reason says it better.
 bool WritePng(const TRaster &picture, QIODevice &device, std::string &why)
 {
-    // A read-only view: the writer never changes the bytes.
-    const QImage view = qt::WrapRaster(const_cast<TRaster &>(picture));
     const qt::THeldQtMessages messages;
     QImageWriter writer(&device, "png");
-    if (writer.write(view))
+    if (writer.write(qt::ViewRaster(picture)))
         return true;
     const QStringList said = messages.Texts();
     why = (said.isEmpty() ? writer.errorString() : said.join(QLatin1String("; "))).toStdString();

@@ -4,10 +4,11 @@
 #include "core/fpu.h"
 #include "core/version.h"
 #include "qtsurface/standardoutput.h"
-#include "render/outputfile.h"
+#include "render/filemode.h"
 #include "render/progress.h"
 #include "render/rendercommandline.h"
 #include "render/run.h"
+#include "render/stoppingsignals.h"
 
 #include <cstdio>
 #include <new>
@@ -28,7 +29,7 @@ int Run(int argc, char **argv)
         return 0;
     case TParsedCommandLine::TAction::UsageError:
         return SayUsageError(parsed.Error);
-    case TParsedCommandLine::TAction::Render:
+    case TParsedCommandLine::TAction::Run:
         break;
     }
     // Every allocation is made where running out of memory is caught: here
@@ -36,7 +37,7 @@ int Run(int argc, char **argv)
     try {
         return Render(parsed.Args, argv[0]);
     } catch (const std::bad_alloc &) {
-        TOutputFile::RemoveTemporaryFilesNow();
+        RemoveTemporaryFilesNow();
         Say("not enough memory");
         return rotation::kExitFailure;
     }
@@ -49,7 +50,7 @@ int main(int argc, char **argv)
     // 64-bit precision and rounding to nearest, before anything computes.
     rotation::SetFloatingPointMode();
     RememberUmask();
-    TOutputFile::SetUpSignals();
+    SetUpSignals();
     rotation::qt::TakeBrokenPipesAsWriteErrors();
     return rotation::qt::CloseStandardOutput(Run(argc, argv), kProgramName);
 }

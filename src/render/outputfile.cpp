@@ -1,13 +1,12 @@
 #include "render/outputfile.h"
 
 #include "qtsurface/quoted.h"
+#include "render/filemode.h"
+#include "render/paths.h"
+#include "render/stoppingsignals.h"
 
 #include <algorithm>
-#include <array>
-#include <atomic>
 #include <cerrno>
-#include <climits>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -22,77 +21,6 @@ namespace {
 
 // Written in chunks of this size: the encoders hand over a few bytes at a time.
 constexpr std::size_t kBufferBytes = 64 * 1024;
-mode_t gUmask = 022;
-bool gUmaskKnown = false;
-
-// The temporary files open now, for a signal handler to remove: fixed slots
-// of plain characters, as nothing else is safe there.
-constexpr int kSlots = 8;
-struct TSlot {
-    std::atomic<bool> Used{false};
-    char Path[PATH_MAX] = {};
-};
-std::array<TSlot, kSlots> gSlots;
-
-int TakeSlot(const QByteArray &path)
-{
-    if (path.size() >= PATH_MAX)
-        return -1;
-    for (int i = 0; i < kSlots; ++i) {
-        TSlot &s = gSlots[static_cast<std::size_t>(i)];
-        if (!s.Used.load()) {
-            std::memcpy(s.Path, path.constData(), static_cast<std::size_t>(path.size()) + 1);
-            s.Used.store(true);
-            return i;
-        }
-    }
-    return -1;
-}
-
-void FreeSlot(int slot)
-{
-    if (slot >= 0)
-        gSlots[static_cast<std::size_t>(slot)].Used.store(false);
-}
-
-// The signals that end the process and must leave no temporary file behind.
-constexpr std::array<int, 4> kStoppingSignals{SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-
-// While signals are held, the handler only notes a stopping signal; it is
-// acted on when the hold ends. Not sigprocmask: that holds a signal for the
-// calling thread alone, and the process's other thread (Qt's painting
-// thread) would take it instead.
-std::atomic<bool> gHolding{false};
-std::atomic<int> gPending{0};
-
-void EndBySignal(int signal)
-{
-    TOutputFile::RemoveTemporaryFilesNow();
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
-}
-
-void Stopping(int signal)
-{
-    // Noted before the hold is looked at: a hold that ends in between
-    // finds the note, so the signal is never lost.
-    gPending.store(signal);
-    if (!gHolding.load())
-        EndBySignal(signal);
-}
-
-class THeldSignals {
-public:
-    THeldSignals() { gHolding.store(true); }
-    ~THeldSignals()
-    {
-        gHolding.store(false);
-        if (const int signal = gPending.exchange(0))
-            EndBySignal(signal);
-    }
-    THeldSignals(const THeldSignals &) = delete;
-    THeldSignals &operator=(const THeldSignals &) = delete;
-};
 
 // The rename into a folder to the disk too; where the folder cannot be
 // synced the file is complete all the same.
@@ -107,34 +35,11 @@ void SyncFolder(const QByteArray &folder)
 
 } // namespace
 
-void RememberUmask()
-{
-    const mode_t mask = umask(0);
-    umask(mask);
-    gUmask = mask;
-    gUmaskKnown = true;
-}
-
 TOutputFile::TOutputFile(TOutputTarget target) : target_(std::move(target)) {}
 
 TOutputFile::~TOutputFile()
 {
     Discard();
-}
-
-void TOutputFile::RemoveTemporaryFilesNow()
-{
-    for (TSlot &s : gSlots)
-        if (s.Used.load())
-            unlink(s.Path);
-}
-
-void TOutputFile::SetUpSignals()
-{
-    for (int s : kStoppingSignals)
-        if (std::signal(s, Stopping) == SIG_IGN)
-            std::signal(s, SIG_IGN); // INT for a job in the background of a script
-    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 bool TOutputFile::FailWith(int error)
@@ -155,25 +60,19 @@ bool TOutputFile::Open()
     // A fixed, short name: the target's own may be as long as a name can be.
     QByteArray pattern = target_.Folder + "/.rotation-render-XXXXXX";
     int made = 0;
-    {
-        // No signal between the file's making and its listing for the handler.
-        const THeldSignals held;
+    // No signal between the file's making and its listing for the handler.
+    const bool opened = HoldingSignals([&] {
         fd_ = mkostemp(pattern.data(), O_CLOEXEC);
         made = errno;
-        if (fd_ >= 0) {
-            temporary_ = pattern;
-            slot_ = TakeSlot(temporary_);
-        }
-    }
-    if (fd_ < 0)
+        if (fd_ < 0)
+            return false;
+        temporary_ = pattern;
+        listed_ = ListTemporaryFile(temporary_);
+        return true;
+    });
+    if (!opened)
         return FailWith(made);
-    // The mode of the file replaced, without the set-ID bits, or of a new
-    // file under the umask.
-    struct stat old {};
-    mode_t mode = 0666 & ~(gUmaskKnown ? gUmask : 022);
-    if (stat(target_.Path.constData(), &old) == 0)
-        mode = old.st_mode & 07777 & ~static_cast<mode_t>(S_ISUID | S_ISGID);
-    if (fchmod(fd_, mode) != 0)
+    if (fchmod(fd_, FileModeFor(target_.Path)) != 0)
         return FailWith(errno);
     return QIODevice::open(QIODevice::WriteOnly | QIODevice::Unbuffered);
 }
@@ -264,8 +163,8 @@ bool TOutputFile::Rename()
 {
     if (rename(temporary_.constData(), target_.Path.constData()) != 0)
         return FailWith(errno);
-    FreeSlot(slot_);
-    slot_ = -1;
+    UnlistTemporaryFile(listed_);
+    listed_ = -1;
     temporary_.clear();
     return true;
 }
@@ -275,14 +174,13 @@ bool TOutputFile::ReplaceAll(const std::vector<TOutputFile *> &files)
     for (TOutputFile *file : files)
         if (!file->CheckTarget())
             return false;
-    {
-        // The renames take microseconds; the folders' syncs after them take
-        // milliseconds and need not be held.
-        const THeldSignals held;
-        for (TOutputFile *file : files)
-            if (!file->Rename())
-                return false;
-    }
+    // The renames take microseconds; the folders' syncs after them take
+    // milliseconds and need not be held.
+    const bool renamed = HoldingSignals([&files] {
+        return std::all_of(files.begin(), files.end(), [](TOutputFile *file) { return file->Rename(); });
+    });
+    if (!renamed)
+        return false;
     for (std::size_t i = 0; i < files.size(); ++i) {
         const QByteArray &folder = files[i]->target_.Folder;
         if (std::none_of(files.begin(), files.begin() + static_cast<std::ptrdiff_t>(i),
@@ -302,8 +200,8 @@ void TOutputFile::Discard()
         unlink(temporary_.constData());
         temporary_.clear();
     }
-    FreeSlot(slot_);
-    slot_ = -1;
+    UnlistTemporaryFile(listed_);
+    listed_ = -1;
     if (isOpen())
         QIODevice::close();
 }

@@ -37,7 +37,7 @@ public:
     // first (a file that could have turned into a folder, or a link that now
     // leads elsewhere, while the pictures were written), and none is touched
     // when one fails; then the renames run with the stopping signals held
-    // (see SetUpSignals), so that a Ctrl-C or a TERM takes effect only after
+    // (stoppingsignals.h), so that a Ctrl-C or a TERM takes effect only after
     // the last of them. Returns false with the failure in that file's Error().
     // Only a rename that fails after its target passed the check (an I/O
     // error, a file system gone read-only in between) leaves the files
@@ -53,16 +53,6 @@ public:
 
     bool isSequential() const override { return true; }
 
-    // Removes every temporary file still open; safe in a signal handler.
-    static void RemoveTemporaryFilesNow();
-    // From the start of the program: INT, TERM, HUP and QUIT remove the
-    // temporary files before they end the process (a signal ignored from
-    // the start stays ignored), and they are held while a temporary file is
-    // made and listed and while finished files are put in place. SIGXFSZ is
-    // ignored, so that a file size limit (ulimit -f) fails the write with
-    // EFBIG, "File too large", instead of ending the process there.
-    static void SetUpSignals();
-
 protected:
     qint64 readData(char *, qint64) override { return -1; }
     qint64 writeData(const char *data, qint64 size) override;
@@ -77,17 +67,11 @@ private:
     TOutputTarget target_;
     QByteArray temporary_;
     int fd_ = -1;
-    int slot_ = -1; // in the list of temporary files to remove on a signal
+    int listed_ = -1; // in the list of temporary files to remove on a signal
     std::vector<char> buffer_;
     std::size_t used_ = 0;
     bool finished_ = false;
     std::string error_;
 };
-
-// Reads the process's file mode mask once, before any thread could change
-// it; new files get 0666 without it. A replaced file keeps its mode, less
-// the set-user-ID and set-group-ID bits: a picture is no program to run with
-// another's rights.
-void RememberUmask();
 
 } // namespace rotation::render

@@ -4,6 +4,7 @@
 #include "qtsurface/quoted.h"
 #include "render/imagefile.h"
 #include "render/outputfile.h"
+#include "render/paths.h"
 #include "render/progress.h"
 #include "render/rendercommandline.h"
 #include "render/renderer.h"

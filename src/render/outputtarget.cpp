@@ -1,7 +1,8 @@
 #include "render/outputtarget.h"
 
+#include "render/paths.h"
+
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
@@ -12,56 +13,10 @@ namespace rotation::render {
 
 namespace {
 
-namespace fs = std::filesystem;
-
 // As many symbolic links in a row as the kernel follows before ELOOP.
 constexpr int kMostLinks = 40;
 
-fs::path PathOf(const QByteArray &bytes)
-{
-    return fs::path(bytes.toStdString());
-}
-
-QByteArray BytesOf(const fs::path &path)
-{
-    return QByteArray::fromStdString(path.native());
-}
-
-// "a/b/" is "a/b" for our purposes; "/" stays.
-fs::path WithoutTrailingSlashes(const fs::path &path)
-{
-    return path.has_filename() ? path : path.parent_path();
-}
-
 } // namespace
-
-std::string SystemReason(int error)
-{
-    return std::strerror(error);
-}
-
-QByteArray BaseName(const QByteArray &path)
-{
-    return BytesOf(WithoutTrailingSlashes(PathOf(path)).filename());
-}
-
-QByteArray DirName(const QByteArray &path)
-{
-    const fs::path folder = WithoutTrailingSlashes(PathOf(path)).parent_path();
-    return folder.empty() ? QByteArray(".") : BytesOf(folder);
-}
-
-QByteArray FolderKey(const QByteArray &folder)
-{
-    std::error_code error;
-    if (const fs::path real = fs::canonical(PathOf(folder), error); !error)
-        return BytesOf(real);
-    // Missing: made absolute, as from here, and "." and ".." taken out.
-    fs::path absolute = fs::absolute(PathOf(folder), error);
-    if (error)
-        absolute = PathOf(folder);
-    return BytesOf(WithoutTrailingSlashes(absolute.lexically_normal()));
-}
 
 bool ResolveOutputTarget(const QByteArray &name, TOutputTarget &target, std::string &why)
 {
@@ -99,13 +54,13 @@ bool ResolveOutputTarget(const QByteArray &name, TOutputTarget &target, std::str
                 return false;
             }
             std::error_code error;
-            const fs::path to = fs::read_symlink(PathOf(path), error);
+            const std::filesystem::path to = std::filesystem::read_symlink(path.toStdString(), error);
             if (error) {
                 why = SystemReason(error.value());
                 return false;
             }
             // relative to the link's folder; an absolute one replaces it
-            path = BytesOf(PathOf(folder) / to);
+            path = JoinPath(folder, QByteArray::fromStdString(to.native()));
             continue;
         } else if (S_ISDIR(file.st_mode)) {
             why = "it is a folder";
@@ -120,7 +75,7 @@ bool ResolveOutputTarget(const QByteArray &name, TOutputTarget &target, std::str
         }
         target.Path = path;
         target.Folder = folder;
-        target.Key = BytesOf(PathOf(FolderKey(folder)) / PathOf(BaseName(path)));
+        target.Key = JoinPath(FolderKey(folder), BaseName(path));
         return true;
     }
 }

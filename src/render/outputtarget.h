@@ -1,5 +1,5 @@
 // Where a file named on the command line lands, found before any work and
-// again before it is replaced, and the words of paths that finding it needs.
+// again before it is replaced.
 #pragma once
 
 #include <QByteArray>
@@ -23,16 +23,5 @@ struct TOutputTarget {
 bool ResolveOutputTarget(const QByteArray &name, TOutputTarget &target, std::string &why);
 // Whether a new file can be made in the target's folder.
 bool CanCreateIn(const TOutputTarget &target, std::string &why);
-
-// The real path of a folder, or where a missing one would be created (made
-// absolute, "." and ".." taken out as written), for comparing places.
-QByteArray FolderKey(const QByteArray &folder);
-
-// The last part of a path, and everything before it ("." for none).
-QByteArray BaseName(const QByteArray &path);
-QByteArray DirName(const QByteArray &path);
-
-// The system's reason for an errno value, in English.
-std::string SystemReason(int error);
 
 } // namespace rotation::render

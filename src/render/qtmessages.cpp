@@ -1,9 +1,9 @@
 #include "render/qtmessages.h"
 
 #include "core/exitstatus.h"
-#include "render/outputfile.h"
 #include "render/progress.h"
 #include "render/rendercommandline.h"
+#include "render/stoppingsignals.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -22,7 +22,7 @@ bool gThreadFailed = false; // Qt could not start a thread
 void QtMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
 {
     if (type == QtFatalMsg) {
-        TOutputFile::RemoveTemporaryFilesNow();
+        RemoveTemporaryFilesNow();
         Progress().Clear();
         if (gStartingQt)
             std::fprintf(stderr, "%s: cannot start Qt's offscreen platform%s%s\n", kProgramName,

@@ -3,6 +3,7 @@
 #include "core/exitstatus.h"
 #include "core/seconds.h"
 #include "qtsurface/quoted.h"
+#include "qtsurface/usage.h"
 #include "render/imagefile.h"
 #include "render/scananimation.h"
 
@@ -15,12 +16,11 @@
 
 namespace rotation::render {
 
+using qt::ArgumentBytes;
+using qt::OptionName;
 using qt::Quoted;
 
 namespace {
-
-// Where the descriptions start in --help.
-constexpr int kHelpColumn = 23;
 
 // What the command does without options, as --help states it.
 const TRenderOptions &Defaults()
@@ -126,11 +126,8 @@ struct TOptions {
     }
 };
 
-// The first line of --help, and of the hint after a usage error.
-std::string UsageLine()
-{
-    return std::string("usage: ") + kProgramName + " [options] -o FILE";
-}
+// What the command always needs, after "[options]" in the usage line.
+constexpr char kOperands[] = "-o FILE";
 
 const char kHelpStart[] = "\n"
                           "\n"
@@ -163,40 +160,6 @@ const char kHelpEnd[] = "\n"
                         "Files are written whole or not at all, and a failed command writes none\n"
                         "(frames already written stay). No display is needed: the renderer uses\n"
                         "Qt's offscreen platform.\n";
-
-QByteArray Bytes(const QString &latin1)
-{
-    return latin1.toLatin1();
-}
-
-std::string OptionName(const QString &name)
-{
-    return (name.size() == 1 ? "-" : "--") + name.toStdString();
-}
-
-// Turns what QCommandLineParser found wrong into our wording.
-std::string ParseErrorText(const QCommandLineParser &parser)
-{
-    const QStringList unknown = parser.unknownOptionNames();
-    if (!unknown.isEmpty())
-        return "unknown option " + Quoted(Bytes(QString::fromStdString(OptionName(unknown.first()))));
-    // Its own wording otherwise; no translation is ever loaded, so it is this.
-    const QString text = parser.errorText();
-    for (const auto &[prefix, ours] : {std::pair{"Missing value after '", " needs a value"},
-                                       std::pair{"Unexpected value after '", " takes no value"}}) {
-        const QString start = QString::fromLatin1(prefix);
-        if (text.startsWith(start)) {
-            const QString option = text.mid(start.size()).section(QLatin1Char('\''), 0, 0);
-            return Bytes(option).toStdString() + ours;
-        }
-    }
-    std::string fallback = Bytes(text).toStdString();
-    if (!fallback.empty() && fallback.back() == '.')
-        fallback.pop_back();
-    if (!fallback.empty())
-        fallback[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(fallback[0])));
-    return fallback;
-}
 
 // Whether the whole of `text` was read.
 bool ReadWhole(const QByteArray &text, std::from_chars_result read)
@@ -251,31 +214,12 @@ bool ParseColor(const QByteArray &text, TColor &colour)
 
 std::string UsageHint()
 {
-    return UsageLine() + "   (try --help)";
+    return qt::UsageHint(kProgramName, kOperands);
 }
 
 std::string HelpText()
 {
-    std::string text = UsageLine() + kHelpStart;
-    for (const QCommandLineOption &option : TOptions().All()) {
-        std::string names = "  ";
-        const QStringList n = option.names();
-        names += n.size() > 1 ? OptionName(n.first()) + ", " : "    ";
-        names += OptionName(n.last());
-        if (!option.valueName().isEmpty())
-            names += " " + option.valueName().toStdString();
-        const QStringList lines = option.description().split(QLatin1Char('\n'));
-        for (int i = 0; i < lines.size(); ++i) {
-            std::string line = i == 0 ? names : std::string();
-            // names too long for the column get a line of their own
-            if (line.size() + 1 > kHelpColumn) {
-                text += line + "\n";
-                line.clear();
-            }
-            line.resize(kHelpColumn, ' ');
-            text += line + lines[i].toStdString() + "\n";
-        }
-    }
+    std::string text = qt::UsageLine(kProgramName, kOperands) + kHelpStart + qt::OptionsHelp(TOptions().All());
     QStringList colours;
     for (int g = 0; g < kGenerationColourCount; ++g) {
         const TRGB c = kGenerationColours[g].Colour;
@@ -309,32 +253,18 @@ TParsedCommandLine ParseCommandLine(const std::vector<QByteArray> &arguments)
         return result;
     };
 
-    // Latin-1 maps every byte to one character and back, so the parser sees
-    // the option names (ASCII) as they are and the values come back as the
-    // very bytes given.
-    QStringList list{QString::fromLatin1(kProgramName)};
-    for (const QByteArray &a : arguments)
-        list << QString::fromLatin1(a);
-
     const TOptions o;
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
     parser.addOptions(o.All());
-    if (!parser.parse(list))
-        return fail(ParseErrorText(parser));
-    if (parser.isSet(o.Help)) {
-        result.Action = TAction::Help;
+    result.Action = qt::ReadCommandLine(
+        parser, QByteArrayList{kProgramName} + QByteArrayList(arguments.begin(), arguments.end()), o.Help,
+        o.Version, result.Error);
+    if (result.Action != TAction::Run)
         return result;
-    }
-    if (parser.isSet(o.Version)) {
-        result.Action = TAction::Version;
-        return result;
-    }
-    if (!parser.positionalArguments().isEmpty())
-        return fail("unexpected argument " + Quoted(Bytes(parser.positionalArguments().first())));
 
     TCommandLine &a = result.Args;
-    auto value = [&](const QCommandLineOption &option) { return Bytes(parser.value(option)); };
+    auto value = [&](const QCommandLineOption &option) { return ArgumentBytes(parser.value(option)); };
     auto name = [](const QCommandLineOption &option) { return OptionName(option.names().first()); };
     auto whole = [&](const QCommandLineOption &option, long low, long high, int &out) {
         if (ParseWhole(value(option), low, high, out))
@@ -348,8 +278,8 @@ TParsedCommandLine ParseCommandLine(const std::vector<QByteArray> &arguments)
         const QStringList given = parser.values(option);
         if (given.size() < 2)
             return true;
-        result.Error = name(option) + " is given more than once: " + Quoted(Bytes(given[0])) + " and " +
-                       Quoted(Bytes(given[1]));
+        result.Error = name(option) + " is given more than once: " + Quoted(ArgumentBytes(given[0])) + " and " +
+                       Quoted(ArgumentBytes(given[1]));
         return false;
     };
     // A file or folder name (`what`): the bytes given; an empty one is an error.
@@ -471,7 +401,7 @@ TParsedCommandLine ParseCommandLine(const std::vector<QByteArray> &arguments)
 
     a.Render.KeepBefore = !a.Before.isEmpty();
     a.Render.FromPicture = !a.From.isEmpty();
-    result.Action = TAction::Render;
+    result.Action = TAction::Run;
     return result;
 }
 

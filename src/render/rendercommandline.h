@@ -5,6 +5,7 @@
 // the font name go to the command as bytes, as the program's entry would.
 #pragma once
 
+#include "qtsurface/usage.h"
 #include "render/gifanimation.h"
 #include "render/renderer.h"
 
@@ -46,7 +47,7 @@ struct TCommandLine {
 };
 
 struct TParsedCommandLine {
-    enum class TAction { Render, Help, Version, UsageError };
+    using TAction = qt::TCommandLineAction;
     TAction Action = TAction::UsageError;
     TCommandLine Args;
     std::string Error; // what is wrong, for UsageError; names the option and the value

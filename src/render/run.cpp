@@ -4,30 +4,26 @@
 #include "qtsurface/explainview.h"
 #include "qtsurface/quoted.h"
 #include "qtsurface/standardoutput.h"
-#include "qtsurface/unscaledpixels.h"
 #include "render/datasize.h"
 #include "render/explainjson.h"
 #include "render/fontcheck.h"
 #include "render/framerows.h"
 #include "render/imagefile.h"
 #include "render/memory.h"
+#include "render/offscreenqt.h"
 #include "render/outputs.h"
-#include "render/paintingthread.h"
 #include "render/progress.h"
-#include "render/qtmessages.h"
 #include "render/rendercommandline.h"
 #include "render/renderer.h"
 #include "render/scananimation.h"
 #include "render/startpicture.h"
 
 #include <QBuffer>
-#include <QGuiApplication>
 
 #include <cstdio>
 #include <new>
 #include <optional>
 #include <string>
-#include <unistd.h>
 
 namespace rotation::render {
 
@@ -50,25 +46,6 @@ struct TFrameFailed {
     std::string Message;
 };
 
-// The environment of Qt's offscreen platform, and the room it needs to
-// start. Returns false when that room cannot be had.
-bool PrepareQt()
-{
-    // No window is ever shown, so no display is needed or even opened,
-    // whatever the environment names: Qt's offscreen platform.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    rotation::qt::UseUnscaledPixels();
-    // No event loop runs here. Qt's own event dispatcher instead of GLib's,
-    // whose failed allocation (a thread's dispatcher under a memory limit)
-    // recurses in its own logging until the stack overflows.
-    qputenv("QT_NO_GLIB", "1");
-    InstallQtMessageHandler();
-    // Qt, fontconfig and the painting thread get their room before they
-    // start: not all of them survive an allocation that fails.
-    UseOneMallocArena();
-    return HasRoom(kStartRoom);
-}
-
 // The command with what it writes as it goes: the frames, the animation,
 // the progress.
 class TRun {
@@ -90,31 +67,21 @@ public:
         HookUp();
         if (!Scan() || !FinishFrames())
             return kExitFailure;
-        QByteArray gif;
-        if (animation_ && !FinishAnimation(gif))
+        TFinished finished;
+        if (!Finish(finished) || !Write(finished))
             return kExitFailure;
-        // The pixel is explained on the picture as the scan left it, before
-        // it is painted by generation.
-        QByteArray explanation, explainPicture;
-        if (args_.Render.Explain && !Explain(explanation, explainPicture))
-            return kExitFailure;
-        if (args_.Render.Generations)
-            PaintGenerations(*renderer_->History(), renderer_->Surface.Bitmap);
-        TEncodedOutputs encoded;
-        encoded.Animation = animation_ ? &gif : nullptr;
-        encoded.ExplainPicture = outputs_.ExplainPicture ? &explainPicture : nullptr;
-        const bool written = WriteOutputs(*renderer_, outputs_, encoded);
-        Progress().Clear();
-        if (!written)
-            return kExitFailure;
-        if (args_.Render.Stats)
-            PrintStats();
-        if (args_.Render.Explain)
-            qt::PutStandardOutput(explanation.toStdString());
+        Report(finished);
         return 0;
     }
 
 private:
+    // What the run has made besides the picture, to write or to print.
+    struct TFinished {
+        QByteArray Gif;            // -o FILE.gif
+        QByteArray Explanation;    // --explain: the words or the JSON
+        QByteArray ExplainPicture; // --explain-picture: the PNG
+    };
+
     // Large work, and a face that is not there, get a word before the work.
     void Announce()
     {
@@ -266,6 +233,42 @@ private:
         return true;
     }
 
+    // After the scan: the animation made, the pixel explained, and the
+    // picture painted by generation. Returns false when one fails (said).
+    bool Finish(TFinished &finished)
+    {
+        if (animation_ && !FinishAnimation(finished.Gif))
+            return false;
+        // The pixel is explained on the picture as the scan left it, before
+        // it is painted by generation.
+        if (args_.Render.Explain && !Explain(finished.Explanation, finished.ExplainPicture))
+            return false;
+        if (args_.Render.Generations)
+            PaintGenerations(*renderer_->History(), renderer_->Surface.Bitmap);
+        return true;
+    }
+
+    // The files, all of them or none (said).
+    bool Write(const TFinished &finished)
+    {
+        TEncodedOutputs encoded;
+        encoded.Animation = animation_ ? &finished.Gif : nullptr;
+        encoded.ExplainPicture = outputs_.ExplainPicture ? &finished.ExplainPicture : nullptr;
+        const bool written = WriteOutputs(*renderer_, outputs_, encoded);
+        Progress().Clear();
+        return written;
+    }
+
+    // Standard output, once every file is written: the counts of --stats,
+    // then the explanation.
+    void Report(const TFinished &finished) const
+    {
+        if (args_.Render.Stats)
+            PrintStats();
+        if (args_.Render.Explain)
+            qt::PutStandardOutput(finished.Explanation.toStdString());
+    }
+
     // --explain: the words or the JSON, and the magnified views as PNG.
     bool Explain(QByteArray &text, QByteArray &picture) const
     {
@@ -311,22 +314,9 @@ int Render(const TCommandLine &args, char *program)
     TOutputs outputs;
     if (const int status = CheckOutputs(args, outputs))
         return status;
-    if (!PrepareQt()) {
-        Say("not enough memory to start");
+    TOffscreenQt qt;
+    if (!qt.Start(program))
         return kExitFailure;
-    }
-    int qtArgc = 1;
-    char *qtArgv[] = {program, nullptr};
-    SetStartingQt(true);
-    QGuiApplication app(qtArgc, qtArgv);
-    SetStartingQt(false);
-    if (!KeepOnePaintingThread()) {
-        // Nothing is written yet; Qt's own ending would wait for the thread
-        // that never started.
-        Say("not enough memory to start");
-        std::fflush(stderr);
-        _exit(kExitFailure);
-    }
     return TRun(args, outputs).Go();
 }
 

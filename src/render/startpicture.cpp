@@ -4,7 +4,7 @@
 #include "qtsurface/heldmessages.h"
 #include "qtsurface/heldstandarderror.h"
 #include "qtsurface/rasterimage.h"
-#include "render/outputtarget.h"
+#include "render/paths.h"
 
 #include <QFile>
 #include <QImage>

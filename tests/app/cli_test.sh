@@ -43,6 +43,12 @@ for word in -display -iconic -maximized --version DISPLAY QT_QPA_PLATFORM WAYLAN
   expect "help names $word" grep -q -- "$word" out.txt
 done
 expect "help on standard output only" test ! -s err.txt
+# The options part is written from the options: the X toolkit's with one
+# dash, Qt's own (read again by Qt) only named in the text.
+for option in "-display NAME" "-iconic" "-maximized" "--pace SECONDS" "-h, --help" "--version"; do
+  expect "help lists $option" grep -qE -- "^ +$option( |\$)" out.txt
+done
+expect "help lists none of Qt's options" test -z "$(grep -E -- '^ +--?(platform|style|reverse)( |$)' out.txt)"
 check "help, one dash" 0 "${nodisplay[@]}" "$rotation" -h
 check version 0 "${nodisplay[@]}" "$rotation" --version
 expect "version line names the arithmetic ${ROTATION_ARITHMETIC_EXPECTED:?}" grep -qx "rotation [0-9][0-9.]* (arithmetic: $ROTATION_ARITHMETIC_EXPECTED)" out.txt
@@ -68,7 +74,7 @@ expect "nothing on standard output" test ! -s out.txt
 check "stray argument" 2 "${nodisplay[@]}" "$rotation" -iconic picture.png
 expect "stray argument named" holds err.txt "rotation: unexpected argument 'picture.png'" "$usage"
 check "missing value" 2 "${nodisplay[@]}" "$rotation" -display
-expect "missing value named" holds err.txt "rotation: missing value after '-display'" "$usage"
+expect "missing value named" holds err.txt "rotation: -display needs a value" "$usage"
 
 check "no display" 1 "${nodisplay[@]}" "$rotation"
 expect "no display: one line" \

@@ -367,6 +367,22 @@ TEST(FloatingPointMode, NarrowedMpfrExponentRangeIsCaught)
     EXPECT_NO_THROW(CheckFloatingPointMode());
 }
 
+// The error box's text, in the program and the page: a full stop after a
+// message whose last byte sorts after "." ('.' is 0x2E).
+TEST(ErrorBoxText, EndsWithAFullStopAfterACharacterThatSortsAfterThePoint)
+{
+    struct Case {
+        const char *name, *message, *text;
+    };
+    for (const Case &c :
+         {Case{"overflow", "Floating point overflow", "Floating point overflow."}, Case{"empty", "", ""},
+          Case{"ends with a point", "Done.", "Done."}, Case{"ends with !, below the point", "Stop!", "Stop!"},
+          Case{"ends with a letter", "abc", "abc."}, Case{"ends with a slash, just after the point", "a/", "a/."},
+          Case{"ends with a hyphen, just before the point", "a-", "a-"},
+          Case{"ends with a digit", "line 5", "line 5."}, Case{"ends with a blank", "x ", "x "}})
+        EXPECT_EQ(ErrorBoxText(c.message), c.text) << c.name;
+}
+
 TEST(DegreesToRadians, SixtyIsTheDoubleNearestPiOverThree)
 {
     EXPECT_SAME_DOUBLE(DegreesToRadians(60), 1.0471975511965979);

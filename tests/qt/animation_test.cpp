@@ -208,7 +208,7 @@ void AnimationTest::options()
     QCOMPARE(QString::fromStdString(p.Error), error);
     if (!error.isEmpty())
         return;
-    QCOMPARE(p.Action, TParsedCommandLine::TAction::Render);
+    QCOMPARE(p.Action, TParsedCommandLine::TAction::Run);
     QCOMPARE(p.Args.Every, every);
     QCOMPARE(p.Args.Duration, duration);
     QCOMPARE(p.Args.Render.Method, inverse ? rotation::TScanMethod::Inverse : rotation::TScanMethod::Forward);

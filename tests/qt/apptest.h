@@ -6,9 +6,11 @@
 #pragma once
 
 #include "app/application.h"
+#include "app/applicationtitle.h"
 #include "app/controlpanel.h"
 #include "app/fontdialog.h"
 #include "app/graph2d_2005.h"
+#include "app/guardedqapplication.h"
 #include "app/imagecontrol.h"
 #include "qtsurface/rasterimage.h"
 

@@ -1,5 +1,6 @@
 // The error report: the box's text, title, icon and owner, an error in a
-// creation handler, and the program ready again after any error.
+// creation handler, and the program ready again after any error. (The
+// text's rule, ErrorBoxText, is the core's, and tested there.)
 #include "apptest.h"
 
 #include <cfenv>
@@ -27,38 +28,12 @@ class ErrorReportTest : public TProgramTest {
     Q_OBJECT
 
 private slots:
-    void errorBoxText_data();
-    void errorBoxText();
     void errorInACreationHandlerIsReportedAndTheWindowStillShown();
     void overflowingAngleIsReportedAndThePictureKept();
     void infiniteAngleIsReportedAfterTheText();
     void errorsLeaveTheProgramReady_data();
     void errorsLeaveTheProgramReady();
 };
-
-void ErrorReportTest::errorBoxText_data()
-{
-    QTest::addColumn<QString>("message");
-    QTest::addColumn<QString>("text");
-    // clang-format off
-    QTest::newRow("overflow") << "Floating point overflow" << "Floating point overflow.";
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("ends with a point") << "Done." << "Done.";
-    QTest::newRow("ends with !, below the point") << "Stop!" << "Stop!";
-    QTest::newRow("ends with a letter") << "abc" << "abc.";
-    QTest::newRow("ends with a slash, just after the point") << "a/" << "a/.";
-    QTest::newRow("ends with a hyphen, just before the point") << "a-" << "a-";
-    QTest::newRow("ends with a digit") << "line 5" << "line 5.";
-    QTest::newRow("ends with a blank") << "x " << "x ";
-    // clang-format on
-}
-
-void ErrorReportTest::errorBoxText()
-{
-    QFETCH(QString, message);
-    QFETCH(QString, text);
-    QCOMPARE(ErrorBoxText(message), text);
-}
 
 void ErrorReportTest::errorInACreationHandlerIsReportedAndTheWindowStillShown()
 {

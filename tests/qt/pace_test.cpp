@@ -278,7 +278,7 @@ void PaceTest::paceFromTheCommandLine_data()
     QTest::newRow("a sign") << QStringList{"--pace", "+2"} << "-" << 0.0
                             << "--pace wants seconds from 0 to 3600, not '+2'";
     QTest::newRow("a leading point") << QStringList{"--pace", ".25"} << "-" << 0.25 << "";
-    QTest::newRow("no value") << QStringList{"--pace"} << "-" << 0.0 << "missing value after '--pace'";
+    QTest::newRow("no value") << QStringList{"--pace"} << "-" << 0.0 << "--pace needs a value";
     QTest::newRow("a bad variable") << QStringList() << "soon" << 0.0
                                     << "ROTATION_PACE wants seconds from 0 to 3600, not 'soon'";
     QTest::newRow("a bad variable under an option") << QStringList{"--pace", "2"} << "soon" << 2.0 << "";

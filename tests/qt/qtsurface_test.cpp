@@ -15,6 +15,20 @@
 
 using namespace rotation;
 
+namespace {
+
+// The writing system that the font chooser's list asks of a face for the
+// character set; Any where the list has no such set.
+QFontDatabase::WritingSystem WritingSystemListedFor(TCharset charset)
+{
+    for (const qt::TListedCharset &e : qt::ListedCharsets())
+        if (e.Charset == charset)
+            return e.System;
+    return QFontDatabase::Any;
+}
+
+} // namespace
+
 class QtSurfaceTest : public QObject {
     Q_OBJECT
 
@@ -160,7 +174,8 @@ void QtSurfaceTest::positiveHeightIsTheCellNegativeTheEm()
 void QtSurfaceTest::coloursAndCharsets()
 {
     QCOMPARE(qt::ToQColor(RGBToColor(200, 0, 0)), QColor(200, 0, 0));
-    QCOMPARE(qt::FromQColor(QColor(1, 2, 3)), 1u + 2u * 256 + 3u * 65536);
+    // red in the lowest byte, blue in the third
+    QCOMPARE(qt::ToQColor(1u + 2u * 256 + 3u * 65536), QColor(1, 2, 3));
     QCOMPARE(qt::ToQColor(clWindowText), QGuiApplication::palette().color(QPalette::WindowText));
 }
 
@@ -183,7 +198,7 @@ void QtSurfaceTest::charsetsAndWritingSystems()
     QFETCH(int, system);
     QFETCH(QString, name);
     const TCharset c{static_cast<std::uint8_t>(charset)};
-    QCOMPARE(int(qt::WritingSystemOf(c)), system);
+    QCOMPARE(int(WritingSystemListedFor(c)), system);
     QCOMPARE(qt::CharsetName(c), name);
 }
 

@@ -33,6 +33,8 @@ void RenderCommandLineTest::commandLineRejects_data()
     const QByteArray o = "-o", out = "a.png";
     QTest::newRow("unknown long option") << QByteArrayList{"--bogus", o, out} << "unknown option '--bogus'";
     QTest::newRow("unknown short option") << QByteArrayList{"-x", o, out} << "unknown option '-x'";
+    QTest::newRow("unknown letter, typed as a word") << QByteArrayList{"--x", o, out} << "unknown option '--x'";
+    QTest::newRow("unknown letters run together") << QByteArrayList{"-xy", o, out} << "unknown option '-x'";
     QTest::newRow("value missing at the end") << QByteArrayList{o} << "-o needs a value";
     QTest::newRow("flag given a value") << QByteArrayList{"--stats=yes", o, out} << "--stats takes no value";
     QTest::newRow("stray argument") << QByteArrayList{o, out, "b.png"} << "unexpected argument 'b.png'";
@@ -147,7 +149,7 @@ void RenderCommandLineTest::commandLineTakesValuesAsGiven()
           QByteArrayList{"--angle=-60", "--output=a.png"},
           QByteArrayList{"--angle", "-60", "-o", "a.png", "--"}}) {
         const TParsedCommandLine p = Parsed(args);
-        QCOMPARE(p.Action, TAction::Render);
+        QCOMPARE(p.Action, TAction::Run);
         QCOMPARE(p.Args.Render.Angle, std::string("-60"));
         QCOMPARE(p.Args.Output, QByteArray("a.png"));
     }
@@ -156,7 +158,7 @@ void RenderCommandLineTest::commandLineTakesValuesAsGiven()
                                          "60\xb0", "-f",          "Times New Roman", "--height",      "-90",
                                          "--size", "+64",         "--frames",        "d\xfe",         "--every",
                                          "7",      "--stats",     "--bold",          "--color",       "#C80000"});
-    QCOMPARE(p.Action, TAction::Render);
+    QCOMPARE(p.Action, TAction::Run);
     QCOMPARE(p.Args.Output, QByteArray("bad\xff.png"));
     QCOMPARE(p.Args.Before, QByteArray("b\xc3\xa1.PPM"));
     QCOMPARE(p.Args.Frames, QByteArray("d\xfe"));
@@ -174,7 +176,7 @@ void RenderCommandLineTest::commandLineTakesValuesAsGiven()
          {QByteArrayList{"--duration", "3276.75", "--every", "100", "-o", "a.gif"},
           QByteArrayList{"--size", "64", "--every", "64", "--duration", "655.35", "-o", "a.gif"}}) {
         const TParsedCommandLine longest = Parsed(args);
-        QVERIFY2(longest.Action == TAction::Render, longest.Error.c_str());
+        QVERIFY2(longest.Action == TAction::Run, longest.Error.c_str());
     }
     // help and version win over a missing -o
     QCOMPARE(Parsed({"-h"}).Action, TAction::Help);

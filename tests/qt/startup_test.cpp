@@ -195,10 +195,17 @@ void StartupTest::drawingWindowIsShownBeforeTheControlPanel()
     DestroyProgramWindows();
     struct ShowRecorder : QObject {
         QStringList order;
+        // where each stood, and what it was called, when first shown
+        QList<QRect> places;
+        QStringList titles;
         bool eventFilter(QObject *o, QEvent *e) override
         {
-            if (e->type() == QEvent::Show && qobject_cast<TForm *>(o))
+            if (e->type() == QEvent::Show && qobject_cast<TForm *>(o)) {
+                const auto *w = static_cast<QWidget *>(o);
                 order << o->objectName();
+                places << w->geometry();
+                titles << w->windowTitle();
+            }
             return false;
         }
     } recorder;
@@ -207,6 +214,13 @@ void StartupTest::drawingWindowIsShownBeforeTheControlPanel()
     qApp->removeEventFilter(&recorder);
     QCOMPARE(recorder.order.value(0), QStringLiteral("Draw2D"));
     QCOMPARE(recorder.order.value(1), QStringLiteral("Control_Panel"));
+    // The drawing window shows as soon as it is made, as its stored layout
+    // has it; only then does the panel's creation handler size, move and
+    // retitle it (startUpPlacesAndTitlesBothWindows). (Qt's offscreen
+    // platform tells no frame before a window is shown, so the outer
+    // rectangle is the client area's then.)
+    QCOMPARE(recorder.places.value(0), QRect(263, 107, 508, 527));
+    QCOMPARE(recorder.titles.value(0), QStringLiteral("2D - Curves"));
 }
 
 void StartupTest::controlPanelLayout_data()
@@ -405,9 +419,9 @@ void StartupTest::commandLine_data()
                                                 << "";
     row("unknown option before --help", {"--bogus", "--help"})
         << int(A::UsageError) << "unknown option '--bogus'" << none << "" << "";
-    row("missing value", {"-display"}) << int(A::UsageError) << "missing value after '-display'" << none << ""
+    row("missing value", {"-display"}) << int(A::UsageError) << "-display needs a value" << none << ""
                                        << "";
-    row("value on a flag", {"-iconic=yes"}) << int(A::UsageError) << "unexpected value after '-iconic'" << none
+    row("value on a flag", {"-iconic=yes"}) << int(A::UsageError) << "-iconic takes no value" << none
                                             << "" << "";
     row("stray argument", {"picture.png"}) << int(A::UsageError) << "unexpected argument 'picture.png'" << none
                                            << "" << "";
