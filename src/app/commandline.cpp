@@ -2,6 +2,7 @@
 
 #include "core/command.h"
 #include "core/exitstatus.h"
+#include "core/explanation.h"
 #include "core/seconds.h"
 #include "qtsurface/usage.h"
 
@@ -201,10 +202,13 @@ QString CommandLineHelp()
                           "picture, then scans it row by row and plots every pixel that is not pure\n"
                           "white again, rotated about the world origin by the angle in degrees, in\n"
                           "dark red, in the same picture, repainted after every row. \"Font\" picks\n"
-                          "the font of the text, \"Exit\" ends the program.\n"
+                          "the font of the text, \"Exit\" ends the program. After a \"Draw\", a click\n"
+                          "on a pixel of the picture opens the window \"%2\": why that pixel is\n"
+                          "what it is, where it came from or why it is a hole, with the numbers.\n"
                           "\n"
                           "Options:\n")
-               .arg(rotation::kPictureSize) +
+               .arg(rotation::kPictureSize)
+               .arg(QLatin1String(rotation::kExplainTitle)) +
            QString::fromStdString(options) +
            QStringLiteral("The first three are options of the X toolkit and take one dash, as X\n"
                           "programs read them. Qt's own options (-platform NAME, -style NAME,\n"
