@@ -122,7 +122,10 @@ TExplainWindow::TExplainWindow(const TDrawingSurface &surface, TImage &image, co
         if (isVisible())
             Refresh();
     });
-    connect(ByGeneration, &QCheckBox::toggled, this, [this] { ShowGenerations(); });
+    connect(ByGeneration, &QCheckBox::toggled, this, [this] {
+        if (isVisible())
+            Refresh();
+    });
 }
 
 TExplainWindow::~TExplainWindow() = default;
@@ -185,10 +188,13 @@ void TExplainWindow::Refresh()
     Heading->setText(QString::fromStdString(ExplanationHeading(pixel_, e.Facts())));
     Words->setPlainText(QString::fromStdString(ExplanationText(explanation, e.Facts())));
     const auto [target, source] = ExplanationViews(e.Explainer(), explanation);
-    target_->Show(target, &e.Surface().Bitmap);
-    source_->Show(source, &e.Surface().Bitmap);
-    Totals->setText(QString::fromStdString(e.Totals()));
+    // The views show the picture as the drawing window does: by generation
+    // when the box is ticked.
     ShowGenerations();
+    const TRaster *shown = image_.ShowsInstead() ? &generations_ : &e.Surface().Bitmap;
+    target_->Show(target, shown);
+    source_->Show(source, shown);
+    Totals->setText(QString::fromStdString(e.Totals()));
 }
 
 void TExplainWindow::ShowGenerations()
@@ -199,9 +205,9 @@ void TExplainWindow::ShowGenerations()
     }
     // A copy of the picture, painted: the picture itself, and so the next
     // "Draw", keep their bytes.
-    TRaster painted = explained_->Surface().Bitmap;
-    PaintGenerations(explained_->History(), painted);
-    image_.ShowInstead(rotation::qt::RasterToImage(painted));
+    generations_ = explained_->Surface().Bitmap;
+    PaintGenerations(explained_->History(), generations_);
+    image_.ShowInstead(rotation::qt::RasterToImage(generations_));
 }
 
 void TExplainWindow::showEvent(QShowEvent *event)

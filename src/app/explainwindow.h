@@ -63,4 +63,6 @@ private:
     // The scan replayed with its history, for the picture as it stands;
     // made again after every command.
     std::unique_ptr<rotation::TExplainedPicture> explained_;
+    // The picture painted by generation, while the box is ticked.
+    rotation::TRaster generations_;
 };

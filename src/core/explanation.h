@@ -165,7 +165,8 @@ struct TViewStyle {
     TRGB DotEdge;       // ... edged in this
     TRGB MarkedDot;     // one of the larger dots ...
     TRGB MarkedDotEdge; // ... edged in this
-    TRGB Frame;         // around the view's centre
+    TRGB Frame;         // around the view's centre ...
+    TRGB FrameEdge;     // ... edged in this on both sides, to stand out on any colour
     TRGB Cross;         // the turned-back point
     TRGB Hatch;         // the lines over a nearly white cell
     double DotRadius;
@@ -173,7 +174,7 @@ struct TViewStyle {
     double CrossArm; // from the cross's centre to the end of an arm, along each axis
     double DotEdgeWidth;
     double MarkedDotEdgeWidth;
-    double FrameWidth;
+    double FrameWidth; // and its edge one more on each side
     double CrossWidth;
 };
 inline constexpr TViewStyle kViewStyle{
@@ -183,7 +184,8 @@ inline constexpr TViewStyle kViewStyle{
     {255, 255, 255}, // edged in white
     {255, 210, 0},   // MarkedDot: yellow,
     {0, 0, 0},       // edged in black
-    {0, 170, 60},    // Frame: green
+    {0, 170, 60},    // Frame: green,
+    {0, 0, 0},       // edged in black
     {230, 0, 230},   // Cross: magenta
     {120, 120, 120}, // Hatch
     0.17,            // DotRadius

@@ -21,6 +21,17 @@ const QColor kDotEdge = Colour(kViewStyle.DotEdge);
 const QColor kMarkedDot = Colour(kViewStyle.MarkedDot);
 const QColor kMarkedDotEdge = Colour(kViewStyle.MarkedDotEdge);
 const QColor kFrame = Colour(kViewStyle.Frame);
+const QColor kFrameEdge = Colour(kViewStyle.FrameEdge);
+
+// The frame around a cell: its edge, then the frame over it.
+void PaintFrame(QPainter &painter, const QRectF &cell)
+{
+    for (const auto &[colour, width] :
+         {std::pair{kFrameEdge, kViewStyle.FrameWidth + 2}, std::pair{kFrame, kViewStyle.FrameWidth}}) {
+        painter.setPen(QPen(colour, width, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+        painter.drawRect(cell);
+    }
+}
 const QColor kCross = Colour(kViewStyle.Cross);
 const QColor kHatch = Colour(kViewStyle.Hatch);
 
@@ -92,8 +103,7 @@ void PaintMagnifiedView(QPainter &painter, const QPoint &topLeft, int cell, cons
     }
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(kFrame, kViewStyle.FrameWidth, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
-    painter.drawRect(QRectF(kViewRadius * cell, kViewRadius * cell, cell, cell));
+    PaintFrame(painter, QRectF(kViewRadius * cell, kViewRadius * cell, cell, cell));
     painter.restore();
 }
 
@@ -141,8 +151,7 @@ QImage ExplanationPicture(const TPixelExplainer &explainer, const TPixelExplanat
     entry(kMargin, 1, kMarkedDot, kMarkedDotEdge, kPictureCell * kViewStyle.MarkedDotRadius,
           QString::fromUtf8(legend.MarkedDot));
     painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(kFrame, kViewStyle.FrameWidth));
-    painter.drawRect(QRectF(kMargin + side + kGap + 2, y + 2, 12, 12));
+    PaintFrame(painter, QRectF(kMargin + side + kGap + 3, y + 3, 10, 10));
     painter.setPen(Qt::black);
     painter.drawText(QPointF(kMargin + side + kGap + 22, y + 13), QString::fromUtf8(legend.Frame));
     painter.fillRect(QRect(kMargin + 2, y + 40 + 2, 12, 12), QBrush(kHatch, Qt::BDiagPattern));

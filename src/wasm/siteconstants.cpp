@@ -67,7 +67,8 @@ std::string ViewStyle()
     return "{\"outside\": " + Colour(s.Outside) + ", \"grid\": " + Colour(s.Grid) + ", \"dot\": " + Colour(s.Dot) +
            ", \"dotEdge\": " + Colour(s.DotEdge) + ", \"markedDot\": " + Colour(s.MarkedDot) +
            ", \"markedDotEdge\": " + Colour(s.MarkedDotEdge) + ", \"frame\": " + Colour(s.Frame) +
-           ", \"cross\": " + Colour(s.Cross) + ", \"hatch\": " + Colour(s.Hatch) + ", " + sizes + "}";
+           ", \"frameEdge\": " + Colour(s.FrameEdge) + ", \"cross\": " + Colour(s.Cross) +
+           ", \"hatch\": " + Colour(s.Hatch) + ", " + sizes + "}";
 }
 
 } // namespace

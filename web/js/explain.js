@@ -222,9 +222,18 @@ export class ExplainPanel {
         if (d.marked === marked) this.dot(ctx, ...place(d.x, d.y), marked);
     if (view.cross) this.cross(ctx, ...place(view.cross.x, view.cross.y), CELL * s.crossArm);
     ctx.restore();
-    ctx.strokeStyle = s.frame;
-    ctx.lineWidth = s.frameWidth;
-    ctx.strokeRect(radius * CELL, radius * CELL, CELL, CELL);
+    this.frame(ctx, radius * CELL, radius * CELL, CELL);
+  }
+
+  // The frame around a cell of `side` at (x, y): its edge, then the frame
+  // over it, to stand out on any colour.
+  frame(ctx, x, y, side) {
+    const s = this.style;
+    for (const [colour, width] of [[s.frameEdge, s.frameWidth + 2], [s.frame, s.frameWidth]]) {
+      ctx.strokeStyle = colour;
+      ctx.lineWidth = width;
+      ctx.strokeRect(x, y, side, side);
+    }
   }
 
   // A canvas `css` CSS pixels square, sharp at the device's pixels, cleared.
@@ -284,11 +293,7 @@ export class ExplainPanel {
     };
     mark('legend-dot', (ctx, c) => this.dot(ctx, c, c, false));
     mark('legend-marked-dot', (ctx, c) => this.dot(ctx, c, c, true));
-    mark('legend-frame', (ctx) => {
-      ctx.strokeStyle = this.style.frame;
-      ctx.lineWidth = this.style.frameWidth;
-      ctx.strokeRect(2.5, 2.5, CELL - 3, CELL - 3);
-    });
+    mark('legend-frame', (ctx) => this.frame(ctx, 3.5, 3.5, CELL - 5));
     mark('legend-cross', (ctx, c) => this.cross(ctx, c, c, CELL * this.style.crossArm));
     mark('legend-nearly-white', (ctx) => {
       ctx.fillStyle = '#fff';
