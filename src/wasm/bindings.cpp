@@ -374,7 +374,8 @@ EMSCRIPTEN_KEEPALIVE const char *rotation_error()
 }
 
 // The rectangle changed since the last call, as left, top, right, bottom
-// (right and bottom exclusive) at rotation_changed(); empty when nothing.
+// (right and bottom exclusive), four ints at the address returned; empty
+// when nothing changed.
 EMSCRIPTEN_KEEPALIVE const int *rotation_take_changed()
 {
     TDraw &d = Draw();

@@ -41,17 +41,18 @@ failure, never a skip.
 import base64
 import functools
 import http.server
+import io
 import json
 import os
 import re
 import shutil
-import struct
 import subprocess
 import sys
 import tempfile
 import threading
 import time
-import zlib
+
+from PIL import Image
 
 CHROMIUM = "/usr/bin/chromium"
 CHROMEDRIVER = "/usr/bin/chromedriver"
@@ -91,56 +92,14 @@ def check(ok, what):
 # --- Pictures -----------------------------------------------------------------
 
 
-def png_pixels(data):
-    """The RGB bytes of an 8-bit RGB or RGBA PNG (what a canvas writes)."""
-    assert data[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG"
-    pos, idat, header = 8, b"", None
-    while pos < len(data):
-        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        chunk = data[pos + 8:pos + 8 + length]
-        pos += 12 + length
-        if kind == b"IHDR":
-            header = struct.unpack(">IIBBBBB", chunk)
-        elif kind == b"IDAT":
-            idat += chunk
-    width, height, depth, colour, _, _, interlace = header
-    assert depth == 8 and colour in (2, 6) and interlace == 0, f"unexpected PNG {header}"
-    n = 3 if colour == 2 else 4
-    raw = zlib.decompress(idat)
-    stride = width * n
-    out, previous = bytearray(), bytearray(stride)
-    for y in range(height):
-        kind = raw[y * (stride + 1)]
-        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            a = line[i - n] if i >= n else 0
-            b = previous[i]
-            c = previous[i - n] if i >= n else 0
-            if kind == 1:
-                line[i] = (line[i] + a) & 255
-            elif kind == 2:
-                line[i] = (line[i] + b) & 255
-            elif kind == 3:
-                line[i] = (line[i] + (a + b) // 2) & 255
-            elif kind == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        previous = line
-        if n == 3:
-            out += line
-        else:
-            assert all(v == 255 for v in line[3::4]), "a transparent pixel"
-            for x in range(width):
-                out += line[4 * x:4 * x + 3]
-    return width, height, bytes(out)
-
-
-def ppm_pixels(data):
-    parts = data.split(b"\n", 3)
-    assert parts[0] == b"P6" and parts[2] == b"255"
-    width, height = map(int, parts[1].split())
-    return width, height, parts[3]
+def image_pixels(data):
+    """Width, height and the RGB bytes of a picture file's data (the PNG a
+    canvas writes, the PPM the renderer writes), read with Pillow; a pixel
+    that is not opaque is a fault here."""
+    with Image.open(io.BytesIO(data)) as image:
+        if image.mode in ("RGBA", "LA", "PA"):
+            assert image.getextrema()[-1] == (255, 255), "a transparent pixel"
+        return image.width, image.height, image.convert("RGB").tobytes()
 
 
 def from_data_url(url):
@@ -325,7 +284,7 @@ class Renderer:
         if result.returncode != 0:
             return result
         with open(after, "rb") as f:
-            return ppm_pixels(f.read())
+            return image_pixels(f.read())
 
     def explain(self, entry, before_png, x, y, as_json=False):
         """rotation-render --from the picture before the scan --explain X,Y:
@@ -360,7 +319,7 @@ class Renderer:
         result = self.run("--from", before, "-a", entry, "--generations", "-o", after)
         assert result.returncode == 0, result.stderr
         with open(after, "rb") as f:
-            return ppm_pixels(f.read())
+            return image_pixels(f.read())
 
     def before_of(self, *font):
         """The picture just before the scan, with the text in `font`
@@ -370,7 +329,7 @@ class Renderer:
         result = self.run(*font, "--before", before, "-o", os.path.join(self.work, f"after{self.n}.ppm"))
         assert result.returncode == 0, result.stderr
         with open(before, "rb") as f:
-            return ppm_pixels(f.read())
+            return image_pixels(f.read())
 
 
 def check_scan(page, renderer, entry, what):
@@ -379,7 +338,7 @@ def check_scan(page, renderer, entry, what):
     reference = renderer.scan_of(entry, page.picture("beforeScan"))
     if not isinstance(reference, tuple):
         return check(False, f"{what}: rotation-render --from: {reference.stderr.strip()}")
-    diff = differing(png_pixels(page.picture("afterScan")), reference)
+    diff = differing(image_pixels(page.picture("afterScan")), reference)
     return check(diff == "", f"{what}: the page's picture against rotation-render's: {diff}")
 
 
@@ -458,13 +417,13 @@ def desktop(driver, server, renderer, work, downloads, axe_source):
             check(not page.error_open(), f"{entry}: no error box")
             before = page.picture("beforeScan")
             check_scan(page, renderer, entry, entry)
-            check(non_white(png_pixels(before)) > 1000, f"{entry}: the text is in the picture before the scan")
+            check(non_white(image_pixels(before)) > 1000, f"{entry}: the text is in the picture before the scan")
             expected = done_text(angle, is_number, entry)
             check(page.status() == expected, f"{entry}: the status line says {page.status()!r}, not {expected!r}")
             if entry == "60":
                 first_text_before = before
                 # The text where rotation-render puts it, in the default font.
-                check_placement(png_pixels(before), renderer.before_of(), "the default font")
+                check_placement(image_pixels(before), renderer.before_of(), "the default font")
             last_after = page.picture("afterScan")
             print(f"ok {entry!r}: scan {page.js('return window.rotationPage.scanMilliseconds'):.1f} ms", flush=True)
             continue
@@ -481,11 +440,11 @@ def desktop(driver, server, renderer, work, downloads, axe_source):
               f"{entry}: rotation-render fails alike")
         if entry == "1e400":
             # The conversion fails before the picture is touched.
-            check(differing(png_pixels(left), png_pixels(last_after)) == "", f"{entry}: the picture is left as it was")
+            check(differing(image_pixels(left), image_pixels(last_after)) == "", f"{entry}: the picture is left as it was")
             run_axe(page, axe_source, "the error box open")
         else:
             # The sine fails after the clear and the text.
-            check(differing(png_pixels(left), png_pixels(first_text_before)) == "",
+            check(differing(image_pixels(left), image_pixels(first_text_before)) == "",
                   f"{entry}: the picture is left cleared, with its text")
         buttons = page.js("return [...document.querySelectorAll('#error-box button')].map(b => b.textContent)")
         check(buttons == ["OK"], f"{entry}: one OK button, not {buttons}")
@@ -547,7 +506,7 @@ def desktop(driver, server, renderer, work, downloads, axe_source):
     saved = os.path.join(downloads, "rotation.png")
     page.wait(lambda: os.path.isfile(saved), "the saved picture")
     with open(saved, "rb") as f:
-        diff = differing(png_pixels(f.read()), png_pixels(page.picture("afterScan")))
+        diff = differing(image_pixels(f.read()), image_pixels(page.picture("afterScan")))
     check(diff == "", f"save: the file against the picture: {diff}")
     print("ok save", flush=True)
 
@@ -574,15 +533,15 @@ def own_pictures(page, renderer, work, text_before):
     own = os.path.join(work, "own.png")
     check(renderer.run("-a", "30", "-o", own).returncode == 0, "own: rotation-render makes a picture")
     with open(own, "rb") as f:
-        own_pixels = png_pixels(f.read())
+        own_pixels = image_pixels(f.read())
     page.el("open-file").send_keys(own)
     page.wait(lambda: "own.png" in page.status(), "the opened picture")
     check(page.status().startswith("own.png (500 × 500) is the picture now."), f"own: {page.status()!r}")
     check(page.js("return !document.getElementById('text-again').hidden"), "own: Text again is offered")
-    check(differing(png_pixels(page.picture("pictureNow()")), own_pixels) == "", "own: the picture shows at once")
+    check(differing(image_pixels(page.picture("pictureNow()")), own_pixels) == "", "own: the picture shows at once")
     page.type_entry("45")
     page.draw()
-    check(differing(png_pixels(page.picture("beforeScan")), own_pixels) == "",
+    check(differing(image_pixels(page.picture("beforeScan")), own_pixels) == "",
           "own: Draw scans the picture as it is")
     check_scan(page, renderer, "45", "own, 500 x 500")
     check(page.status() == done_text("45", True, "45", "own.png"), f"own: {page.status()!r}")
@@ -592,12 +551,12 @@ def own_pictures(page, renderer, work, text_before):
     for path in (small_bmp, small_ppm):
         check(renderer.run("--size", "300", "-a", "20", "-o", path).returncode == 0, f"own: {path} made")
     with open(small_ppm, "rb") as f:
-        small = ppm_pixels(f.read())
+        small = image_pixels(f.read())
     page.el("open-file").send_keys(small_bmp)
     page.wait(lambda: "small.bmp" in page.status(), "the small picture")
     check(page.status().startswith("small.bmp is 300 × 300, not 500 × 500: it is placed in the middle of a white "
                                    "picture."), f"own, smaller: {page.status()!r}")
-    check(differing(png_pixels(page.picture("pictureNow()")), placed(small, 500, 100, 100)) == "",
+    check(differing(image_pixels(page.picture("pictureNow()")), placed(small, 500, 100, 100)) == "",
           "own, smaller: in the middle, white around it")
     page.draw()
     check_scan(page, renderer, "45", "own, 300 x 300")
@@ -627,11 +586,11 @@ def own_pictures(page, renderer, work, text_before):
           reader.onload = () => done(reader.result);
           reader.readAsDataURL(blob);
         }, 'image/png');""")
-    wide = png_pixels(from_data_url(dropped))
+    wide = image_pixels(from_data_url(dropped))
     page.wait(lambda: "wide.png" in page.status(), "the dropped picture")
     check(page.status().startswith("wide.png is 640 × 480, not 500 × 500: it is placed in the middle of a white "
                                    "picture, cut at the left and right."), f"own, dropped: {page.status()!r}")
-    check(differing(png_pixels(page.picture("pictureNow()")), placed(wide, 500, -70, 10)) == "",
+    check(differing(image_pixels(page.picture("pictureNow()")), placed(wide, 500, -70, 10)) == "",
           "own, dropped: the middle of it, cut at the sides, white above and below")
     page.type_entry("-10")
     page.draw()
@@ -652,7 +611,7 @@ def own_pictures(page, renderer, work, text_before):
     check(page.focused() == "open", "Text again: the focus is on Open picture")
     page.type_entry("60")
     page.draw()
-    check(differing(png_pixels(page.picture("beforeScan")), png_pixels(text_before)) == "",
+    check(differing(image_pixels(page.picture("beforeScan")), image_pixels(text_before)) == "",
           "Text again: Draw writes the text")
     print("ok own pictures", flush=True)
 
@@ -689,7 +648,7 @@ def font_chooser(page, renderer, axe_source):
 
     page.type_entry("60")
     page.draw()
-    before = png_pixels(page.picture("beforeScan"))
+    before = image_pixels(page.picture("beforeScan"))
     blue = sum(1 for j in range(0, len(before[2]), 3) if before[2][j + 2] > before[2][j] + 100)
     check(blue > 1000, f"font: the text is blue ({blue} blue pixels)")
     check_scan(page, renderer, "60", "font")
@@ -996,7 +955,7 @@ def explain(driver, server, renderer, site, work, downloads, axe_source):
     coloured = renderer.generations("-10", before)
     save_label = page.el("save").text
     page.el("by-generation").click()
-    diff = differing(png_pixels(page.picture("pictureNow()")), coloured)
+    diff = differing(image_pixels(page.picture("pictureNow()")), coloured)
     check(diff == "", f"generations: the picture shown against rotation-render --generations: {diff}")
     check(page.el("save").text != save_label and "generation" in page.el("save").text,
           f"generations: Save as PNG says what it saves: {page.el('save').text!r}")
@@ -1004,7 +963,7 @@ def explain(driver, server, renderer, site, work, downloads, axe_source):
     saved = os.path.join(downloads, "rotation-by-generation.png")
     page.wait(lambda: os.path.isfile(saved), "the saved picture")
     with open(saved, "rb") as f:
-        check(differing(png_pixels(f.read()), coloured) == "", "generations: the saved picture is the one shown")
+        check(differing(image_pixels(f.read()), coloured) == "", "generations: the saved picture is the one shown")
     click_pixel(page, 196, 382)
     said = wait_explained(page, 196, 382)
     check(said["words"] == words_at["a copy of a copy"],
@@ -1012,10 +971,10 @@ def explain(driver, server, renderer, site, work, downloads, axe_source):
     page.draw()
     check(page.picture("beforeScan") == before, "generations: the next Draw starts from the same picture")
     check_scan(page, renderer, "-10", "generations: the next Draw")
-    check(differing(png_pixels(page.picture("pictureNow()")), coloured) == "",
+    check(differing(image_pixels(page.picture("pictureNow()")), coloured) == "",
           "generations: shown again once the Draw is done")
     page.el("by-generation").click()
-    check(differing(png_pixels(page.picture("pictureNow()")), png_pixels(plain)) == "",
+    check(differing(image_pixels(page.picture("pictureNow()")), image_pixels(plain)) == "",
           "generations: the box cleared, the picture itself shows")
     check(page.el("save").text == save_label, "generations: Save as PNG as before")
     print("ok explain, by generation", flush=True)
