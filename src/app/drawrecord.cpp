@@ -18,14 +18,10 @@ void TDrawRecord::CommandStarting(std::string_view entryText)
 
 void TDrawRecord::ScanStarting(const rotation::TRaster &picture, const rotation::TMatrix3 &M)
 {
-    // Into the room of the last copy: the same size, no allocation.
-    before_ = picture;
-    matrix_ = M;
-    hasScan_ = true;
-    if (!commands_.empty()) {
-        degrees_ = commands_.back().Degrees;
-        commands_.back().Scanned = true;
-    }
+    if (commands_.empty())
+        return;
+    last_.ScanStarting(picture, M, commands_.back().Degrees);
+    commands_.back().Scanned = true;
 }
 
 void TDrawRecord::CommandEnded(const std::string &failure)
@@ -34,7 +30,6 @@ void TDrawRecord::CommandEnded(const std::string &failure)
     if (!commands_.empty())
         commands_.pop_back();
     ended_ = true;
-    failure_ = failure;
-    failedBeforeScan_ = !failure.empty() && !command.Scanned;
+    last_.Ended(failure, command.Scanned);
     emit Changed();
 }

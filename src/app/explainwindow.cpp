@@ -173,16 +173,8 @@ void TExplainWindow::Refresh()
         blank();
         return;
     }
-    if (!explained_) {
-        TLastScan last;
-        last.Before = record_.HasScan() ? &record_.Before() : nullptr;
-        last.Matrix = record_.Matrix();
-        last.Degrees = record_.Degrees();
-        TRunFacts facts;
-        facts.Failure = record_.Failure();
-        facts.FailedBeforeScan = record_.FailedBeforeScan();
-        explained_ = std::make_unique<TExplainedPicture>(surface_, last, facts);
-    }
+    if (!explained_)
+        explained_ = std::make_unique<TExplainedPicture>(surface_, record_.Last());
     TExplainedPicture &e = *explained_;
     const TPixelExplanation explanation = e.Explainer().Explain(pixel_);
     Heading->setText(QString::fromStdString(ExplanationHeading(pixel_, e.Facts())));

@@ -19,12 +19,14 @@ public:
 
 } // namespace
 
-TExplainedPicture::TExplainedPicture(const TDrawingSurface &current, const TLastScan &last, TRunFacts facts)
-    : surface_(current), history_(current.ImageWidth(), current.ImageHeight()), facts_(std::move(facts))
+TExplainedPicture::TExplainedPicture(const TDrawingSurface &current, const TLastDraw &last)
+    : surface_(current), history_(current.ImageWidth(), current.ImageHeight())
 {
-    facts_.ScanStarted = false;
-    if (last.Before && Replay(last)) {
-        before_ = *last.Before;
+    facts_.FromPicture = last.FromPicture;
+    facts_.Failure = last.Failure;
+    facts_.FailedBeforeScan = last.FailedBeforeScan;
+    if (last.HasScan && Replay(last)) {
+        before_ = last.Before;
         matrix_ = last.Matrix;
         facts_.Degrees = last.Degrees;
         facts_.ScanStarted = true;
@@ -35,10 +37,10 @@ TExplainedPicture::TExplainedPicture(const TDrawingSurface &current, const TLast
     explainer_.emplace(surface_, before_, matrix_, history_, facts_);
 }
 
-bool TExplainedPicture::Replay(const TLastScan &last)
+bool TExplainedPicture::Replay(const TLastDraw &last)
 {
     TDrawingSurface replay = surface_;
-    replay.Bitmap = *last.Before;
+    replay.Bitmap = last.Before;
     TReplayHost host;
     try {
         ScanAndRotate(replay, last.Matrix, host, &history_);

@@ -14,23 +14,45 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace rotation {
 
-// The last "Draw" as its scan started: the picture just before it and the
-// scan's matrix, with the angle its entry was read as.
-struct TLastScan {
-    const TRaster *Before = nullptr; // none: no scan started yet
+// What the explanation needs of the last "Draw", kept by whoever runs it
+// (the program, the page): the picture just before its scan (copied into
+// room kept from the first time, so a "Draw" pays that copy and nothing
+// else), the scan's matrix and the angle its entry was read as; and how the
+// last "Draw" ended.
+struct TLastDraw {
+    bool HasScan = false; // a scan has started since the program did
+    TRaster Before;
     TMatrix3 Matrix;
     double Degrees = 0;
+    bool FromPicture = false;      // the picture shown started from a picture of one's own, not the text
+    std::string Failure;           // the last "Draw"'s error message; empty when it finished
+    bool FailedBeforeScan = false; // it failed before its own scan started
+
+    void ScanStarting(const TRaster &picture, const TMatrix3 &M, double degrees)
+    {
+        Before = picture;
+        Matrix = M;
+        Degrees = degrees;
+        HasScan = true;
+    }
+    // A "Draw" ended: with its error message (empty when it finished), and
+    // whether its own scan had started.
+    void Ended(std::string failure, bool scanned)
+    {
+        Failure = std::move(failure);
+        FailedBeforeScan = !Failure.empty() && !scanned;
+    }
 };
 
 class TExplainedPicture {
 public:
     // `current` is copied: the explanation holds while the picture moves on.
-    // `facts` says how the last "Draw" ended (its failure, if any); whether a
-    // scan made the picture is found here.
-    TExplainedPicture(const TDrawingSurface &current, const TLastScan &last, TRunFacts facts);
+    // Whether the last scan made the picture is found here.
+    TExplainedPicture(const TDrawingSurface &current, const TLastDraw &last);
     TExplainedPicture(const TExplainedPicture &) = delete;
     TExplainedPicture &operator=(const TExplainedPicture &) = delete;
 
@@ -42,7 +64,7 @@ public:
     const std::string &Totals();
 
 private:
-    bool Replay(const TLastScan &last);
+    bool Replay(const TLastDraw &last);
 
     TDrawingSurface surface_;
     TRaster before_;

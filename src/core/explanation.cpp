@@ -165,6 +165,13 @@ TCarriedPoint Carry(const TDrawingSurface &surface, TPoint from, const TMatrix3 
     return c;
 }
 
+// Whether a point turned back falls on a pixel that was not white before
+// the scan: what the inverse scan paints.
+bool Covers(const TCarriedPoint &turnedBack, const TRaster &before)
+{
+    return turnedBack.Inside && NonWhiteIn(before, turnedBack.To);
+}
+
 } // namespace
 
 std::string HexText(double d)
@@ -225,11 +232,6 @@ TPixelExplainer::TPixelExplainer(const TDrawingSurface &surface, const TRaster &
     }
 }
 
-bool TPixelExplainer::WasNonWhite(TPoint p) const
-{
-    return NonWhiteIn(before_, p);
-}
-
 TMatrix3 TurnBackMatrix(const TDrawingSurface &surface, double degrees)
 {
     TMatrix3 back;
@@ -241,8 +243,7 @@ bool CoveredByTheRotation(const TDrawingSurface &surface, const TMatrix3 &back, 
                           TPoint pixel)
 {
     // The inverse scan takes the third component as 0.
-    const TCarriedPoint c = Carry(surface, pixel, back, 0);
-    return c.Inside && NonWhiteIn(before, c.To);
+    return Covers(Carry(surface, pixel, back, 0), before);
 }
 
 TCarriedPoint TPixelExplainer::CarryForward(TPoint source) const
@@ -314,7 +315,7 @@ TPixelExplanation TPixelExplainer::Explain(TPoint pixel) const
     if (!e.Writers.empty())
         e.Origin = TPixelOrigin::Scan;
     else
-        e.Origin = WasNonWhite(pixel) ? TPixelOrigin::Start : TPixelOrigin::Clearing;
+        e.Origin = NonWhiteIn(before_, pixel) ? TPixelOrigin::Start : TPixelOrigin::Clearing;
     const TScanHistory::TFate fate = history_.Fate(pixel);
     TPoint failedAt;
     const bool failedHere = history_.FailedAt(failedAt) && failedAt.X == pixel.X && failedAt.Y == pixel.Y;
@@ -324,7 +325,7 @@ TPixelExplanation TPixelExplainer::Explain(TPoint pixel) const
 
     if (turns_) {
         e.TurnedBack = TurnBack(pixel);
-        e.Covered = e.TurnedBack.Inside && WasNonWhite(e.TurnedBack.To);
+        e.Covered = Covers(e.TurnedBack, before_);
         e.Hole = e.Covered && e.Writers.empty();
     }
     if (e.Hole) {

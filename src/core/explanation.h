@@ -126,8 +126,6 @@ public:
     const TDrawingSurface &Surface() const { return surface_; }
 
 private:
-    bool WasNonWhite(TPoint p) const;
-
     const TDrawingSurface &surface_;
     const TRaster &before_;
     const TMatrix3 &M_;

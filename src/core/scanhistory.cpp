@@ -93,7 +93,6 @@ TScanTotals TScanHistory::Totals() const
 {
     TScanTotals totals;
     std::vector<std::uint8_t> writes(landing_.size(), 0); // 2: twice or more
-    std::vector<std::uint32_t> generation(landing_.size(), 0);
     for (std::size_t i = 0; i < landing_.size(); ++i) {
         const std::int32_t l = landing_[i];
         if (l == kNotRotated)
@@ -108,11 +107,10 @@ TScanTotals TScanHistory::Totals() const
         const auto t = static_cast<std::size_t>(l);
         totals.WrittenTwice += writes[t] == 1;
         writes[t] = static_cast<std::uint8_t>(std::min(writes[t] + 1, 2));
-        generation[t] = generation[i] + 1;
     }
     // Of the finished picture: a later write may put a copy of a lower
     // generation over a higher one.
-    for (const std::uint32_t g : generation)
+    for (const std::uint32_t g : Generations())
         totals.HighestGeneration = std::max(totals.HighestGeneration, static_cast<int>(g));
     return totals;
 }

@@ -77,14 +77,8 @@ struct TDraw {
     // before its scan (copied into room kept from the first time, so a
     // "Draw" pays a copy of 750 kB and nothing else), its matrix and angle;
     // and how it ended.
-    TRaster before;
-    bool hasScan = false;
-    TMatrix3 scanMatrix;
-    double scanDegrees = 0;
-    bool drawn = false;  // some "Draw" has ended
-    std::string failure; // the last "Draw"'s error, as the core raised it; empty when it finished
-    bool failedBeforeScan = false;
-    bool fromOwn = false;   // the picture shown started from the user's own, not from the text
+    TLastDraw last;
+    bool drawn = false;     // some "Draw" has ended
     bool inPrepare = false; // in rotation_prepare: an error ends the "Draw" before its scan
     // The picture as it stands, explained: made when first asked for after
     // anything changed the picture, and forgotten when anything does.
@@ -121,7 +115,7 @@ void TPageHost::ProcessMessages()
     if (d.useOwn)
         std::memcpy(d.surface.Bitmap.Bits(), d.own.Bits(), d.own.SizeInBytes());
     // The text, or the user's picture, is in place: the picture starts anew.
-    d.fromOwn = d.useOwn;
+    d.last.FromPicture = d.useOwn;
 }
 
 // Runs one part of the command; its errors end the command, as on the
@@ -138,8 +132,7 @@ int Guarded(Part part)
         d.scanning = false;
         d.error = ErrorBoxText(e.what());
         d.drawn = true;
-        d.failure = e.what();
-        d.failedBeforeScan = d.inPrepare;
+        d.last.Ended(e.what(), !d.inPrepare);
         return 0;
     }
 }
@@ -159,17 +152,8 @@ void Changed()
 TExplainedPicture &Explained()
 {
     TDraw &d = Draw();
-    if (!d.explained) {
-        TLastScan last;
-        last.Before = d.hasScan ? &d.before : nullptr;
-        last.Matrix = d.scanMatrix;
-        last.Degrees = d.scanDegrees;
-        TRunFacts facts;
-        facts.FromPicture = d.fromOwn;
-        facts.Failure = d.failure;
-        facts.FailedBeforeScan = d.failedBeforeScan;
-        d.explained = std::make_unique<TExplainedPicture>(d.surface, last, facts);
-    }
+    if (!d.explained)
+        d.explained = std::make_unique<TExplainedPicture>(d.surface, d.last);
     return *d.explained;
 }
 
@@ -276,7 +260,7 @@ EMSCRIPTEN_KEEPALIVE void rotation_show_own()
 {
     TDraw &d = Draw();
     std::memcpy(d.surface.Bitmap.Bits(), d.own.Bits(), d.own.SizeInBytes());
-    d.fromOwn = true;
+    d.last.FromPicture = true;
     d.surface.MarkAllDirty();
     Changed();
 }
@@ -314,10 +298,7 @@ EMSCRIPTEN_KEEPALIVE int rotation_prepare(const char16_t *units, int count)
         d.nextRow = 0;
         d.scanning = true;
         // The scan starts from here: kept for the explain panel.
-        d.before = d.surface.Bitmap;
-        d.scanMatrix = d.matrix;
-        d.scanDegrees = StoreDouble(d.angle.Value);
-        d.hasScan = true;
+        d.last.ScanStarting(d.surface.Bitmap, d.matrix, StoreDouble(d.angle.Value));
     });
     d.inPrepare = false;
     return ok;
@@ -351,8 +332,7 @@ EMSCRIPTEN_KEEPALIVE int rotation_scan(int rows)
         d.scanning = end < height;
         if (!d.scanning) {
             d.drawn = true;
-            d.failure.clear();
-            d.failedBeforeScan = false;
+            d.last.Ended({}, true);
         }
     });
 }

@@ -546,16 +546,12 @@ TEST_P(ExplainedPictureTest, UsesTheRecordOnlyWhereItGivesThePicture)
     if (c.changedSince)
         shown.PutPixelRGB(TPoint{0, 0}, 0, 0, 0);
 
-    TLastScan last;
-    last.Before = c.scanned ? &before.Bitmap : nullptr;
-    last.Matrix = M;
-    last.Degrees = 60;
-    TRunFacts facts;
-    if (c.failedBefore) {
-        facts.Failure = kOverflowMessage;
-        facts.FailedBeforeScan = true;
-    }
-    TExplainedPicture picture(shown, last, facts);
+    TLastDraw last;
+    if (c.scanned)
+        last.ScanStarting(before.Bitmap, M, 60);
+    if (c.failedBefore)
+        last.Ended(kOverflowMessage, false);
+    TExplainedPicture picture(shown, last);
     EXPECT_EQ(c.explainsWrites, picture.Facts().ScanStarted);
     const TPixelExplanation e = picture.Explainer().Explain(written);
     EXPECT_EQ(c.explainsWrites, !e.Writers.empty());
