@@ -17,8 +17,6 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
-#include <optional>
-
 using namespace rotation;
 
 namespace {
@@ -119,6 +117,7 @@ TExplainWindow::TExplainWindow(const TDrawingSurface &surface, TImage &image, co
     connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, &QWidget::close);
     connect(&record_, &TDrawRecord::Changed, this, [this] {
         explained_.reset();
+        generationsPainted_ = false;
         if (isVisible())
             Refresh();
     });
@@ -195,11 +194,15 @@ void TExplainWindow::ShowGenerations()
         image_.Restore();
         return;
     }
-    // A copy of the picture, painted: the picture itself, and so the next
-    // "Draw", keep their bytes.
-    generations_ = explained_->Surface().Bitmap;
-    PaintGenerations(explained_->History(), generations_);
-    image_.ShowInstead(rotation::qt::RasterToImage(generations_));
+    // A copy of the picture, painted once a picture: the picture itself, and
+    // so the next "Draw", keep their bytes.
+    if (!generationsPainted_) {
+        generations_ = explained_->Surface().Bitmap;
+        PaintGenerations(explained_->History(), generations_);
+        generationsPainted_ = true;
+    }
+    if (!image_.ShowsInstead())
+        image_.ShowInstead(rotation::qt::RasterToImage(generations_));
 }
 
 void TExplainWindow::showEvent(QShowEvent *event)

@@ -65,4 +65,5 @@ private:
     std::unique_ptr<rotation::TExplainedPicture> explained_;
     // The picture painted by generation, while the box is ticked.
     rotation::TRaster generations_;
+    bool generationsPainted_ = false; // generations_ is of the picture explained
 };
