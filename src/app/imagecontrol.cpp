@@ -15,13 +15,6 @@ TImage::TImage(rotation::TDrawingSurface &surface, QWidget *parent) : QWidget(pa
 void TImage::Repaint()
 {
     const QRegion changed = display_.Sync();
-    if (!changed.isEmpty() && !instead_.isNull()) {
-        // The picture moved on: shown as it is.
-        instead_ = QImage();
-        repaint();
-        emit Repainted();
-        return;
-    }
     if (!changed.isEmpty())
         repaint(changed);
     emit Repainted();

@@ -20,8 +20,8 @@ public:
     void PictureChanged();
 
     // Shows `picture` (of the picture's size) in place of the picture, on the
-    // screen only, until the picture changes or Restore is called: the
-    // explain window's colouring by generation.
+    // screen only, until PictureChanged (every "Draw" starts with it) or
+    // Restore: the explain window's colouring by generation.
     void ShowInstead(const QImage &picture);
     void Restore();
     bool ShowsInstead() const { return !instead_.isNull(); }
