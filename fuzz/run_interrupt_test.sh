@@ -4,6 +4,12 @@
 # "interrupted" and exits 143 or 130, and reports no failure.
 set -u
 set -m # the run gets a process group of its own, and INT is not ignored in it
+# A signal ignored when this script started (nohup, a script's "cmd &", some CI
+# runners) stays ignored in everything it starts, and bash can neither trap
+# nor reset it; env(1) resets INT and TERM to their defaults for the run, so
+# fuzz/run's traps take as they do from a terminal. (exec: the background
+# job's process id is the run's own.)
+start_run() { exec env --default-signal=INT,TERM "$root/fuzz/run" "$@"; }
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=$(mktemp) || { echo "FAIL: mktemp could not make a scratch file"; exit 1; }
 trap 'rm -f "$out"' EXIT
@@ -12,7 +18,7 @@ fail() { echo "FAIL $*"; failures=$((failures + 1)); }
 
 for case in "TERM 143 script" "INT 130 group"; do
   read -r signal want target <<<"$case"
-  "$root/fuzz/run" 600 >"$out" 2>&1 &
+  start_run 600 >"$out" 2>&1 &
   run=$!
   fuzzers=
   for _ in $(seq 1200); do # the build first, if anything changed

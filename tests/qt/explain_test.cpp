@@ -8,8 +8,11 @@
 #include "render/renderer.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QProcess>
+#include <QTemporaryDir>
 
 using namespace apptest;
 
@@ -72,6 +75,7 @@ private slots:
     void afterAFailedDrawItExplainsThePictureAsItStands();
     void aNewDrawIsExplainedAnew();
     void whileADrawRunsItSaysSo();
+    void staysOnTheScreen_data();
     void staysOnTheScreen();
 };
 
@@ -235,22 +239,74 @@ void ExplainTest::whileADrawRunsItSaysSo()
     QCOMPARE(Words(), Rendered("60", 150, 11).text);
 }
 
+void ExplainTest::staysOnTheScreen_data()
+{
+    QTest::addColumn<QSize>("screen");
+    QTest::addColumn<bool>("beside");
+    // Room to the right of the drawing window's frame (202 + 508) for the
+    // gap and the window (16 + 620): there, clear of the picture.
+    QTest::newRow("wide") << QSize(1920, 1080) << true;
+    // No room on any side: wholly on the screen all the same.
+    QTest::newRow("narrow") << QSize(1024, 900) << false;
+}
+
 void ExplainTest::staysOnTheScreen()
 {
+    QFETCH(QSize, screen);
+    QFETCH(bool, beside);
+    const QString size = QStringLiteral("%1x%2").arg(screen.width()).arg(screen.height());
+    if (qEnvironmentVariable("ROTATION_TEST_SCREEN") != size) {
+        // Qt's offscreen screen is made once, as the process starts (800 x 600
+        // unless a file describes it), so the row runs in a child of this
+        // program on a screen of the row's size.
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        QFile file(folder.filePath(QStringLiteral("screen.json")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral(R"({"screens": [{"name": "sized", "x": 0, "y": 0, "width": %1, "height": %2,
+                                      "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
+                       .arg(screen.width())
+                       .arg(screen.height())
+                       .toUtf8());
+        file.close();
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + file.fileName());
+        env.insert(QStringLiteral("ROTATION_TEST_SCREEN"), size);
+        env.insert(QStringLiteral("ROTATION_TEST_CLASS"), QStringLiteral("ExplainTest"));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("staysOnTheScreen:") + QString::fromLatin1(QTest::currentDataTag())});
+        QVERIFY(child.waitForFinished(60000));
+        const QString out = QString::fromUtf8(child.readAll());
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, qPrintable(out));
+        // The row ran and passed there, not nothing.
+        QVERIFY2(out.contains(QStringLiteral("PASS   : ExplainTest::staysOnTheScreen(%1)")
+                                  .arg(QString::fromLatin1(QTest::currentDataTag()))),
+                 qPrintable(out));
+        return;
+    }
+    QCOMPARE(QGuiApplication::primaryScreen()->geometry().size(), screen);
     ClickDraw(QStringLiteral("60"));
     ClickPixel(150, 11);
     QVERIFY(QTest::qWaitForWindowExposed(Window()));
-    const QRect screen = Window()->screen()->availableGeometry();
-    QVERIFY2(screen.contains(Window()->frameGeometry()), qPrintable(QStringLiteral("%1,%2 %3x%4")
-                                                                        .arg(Window()->frameGeometry().x())
-                                                                        .arg(Window()->frameGeometry().y())
-                                                                        .arg(Window()->width())
-                                                                        .arg(Window()->height())));
-    // Beside the drawing window where the screen has room for both.
-    const QRect drawing = Draw2D->frameGeometry();
-    const bool room = screen.width() - drawing.width() >= Window()->frameGeometry().width() + 16;
-    if (room)
-        QVERIFY(!Window()->frameGeometry().intersects(drawing));
+    const QRect room = Window()->screen()->availableGeometry();
+    const QRect frame = Window()->frameGeometry();
+    const auto where = [&] {
+        return qPrintable(QStringLiteral("%1,%2 %3x%4 on %5x%6")
+                              .arg(frame.x())
+                              .arg(frame.y())
+                              .arg(frame.width())
+                              .arg(frame.height())
+                              .arg(room.width())
+                              .arg(room.height()));
+    };
+    QVERIFY2(room.contains(frame), where());
+    // Beside the drawing window, not over the picture, where the screen has
+    // room for both.
+    if (beside)
+        QVERIFY2(!frame.intersects(Draw2D->frameGeometry()), where());
 }
 
 ROTATION_APP_TEST(ExplainTest);
