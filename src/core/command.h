@@ -5,8 +5,9 @@
 // window over it, writes two lines of text, lets pending messages through
 // once, and then scans the picture row by row, plotting every non-white
 // pixel again, rotated about the world origin, in dark red, in the same
-// picture (forwardscan.h). The three things it needs from outside come
-// through TCommandHost.
+// picture (forwardscan.h). What it needs from outside (a line of text
+// written, the messages let through, the picture shown after a row, and word
+// of the matrix before the scan) comes through TCommandHost.
 #pragma once
 
 #include "core/surface.h"

@@ -33,10 +33,12 @@ headless, through chromedriver:
 - no Content-Security-Policy violation and no console error anywhere; the
   site within its size.
 
-usage: page_test.py SITE_DIR ROTATION_RENDER AXE_JS
+usage: page_test.py SITE_DIR ROTATION_RENDER AXE_JS [STEP...]
 (AXE_JS: axe.min.js of the axe-core that tests/web/package-lock.json pins;
-scripts/test installs it with npm ci.) A missing browser, driver or tool is a
-failure, never a skip.
+scripts/test installs it with npm ci.) STEP names one of the steps, each in
+a browser of its own (desktop, explain, phone, offline, damaged; a name that
+is none of them lists them): those alone, every step without. A missing
+browser, driver or tool is a failure, never a skip.
 """
 import base64
 import functools
@@ -1136,7 +1138,11 @@ def damaged(driver, site, work):
 
 
 def main():
+    if len(sys.argv) < 4:
+        print("usage: page_test.py SITE_DIR ROTATION_RENDER AXE_JS [STEP...]", file=sys.stderr)
+        return 2
     site, renderer_path, axe_path = sys.argv[1], os.path.realpath(sys.argv[2]), sys.argv[3]
+    only = sys.argv[4:]
     for path, what in ((CHROMIUM, "Debian's chromium"), (CHROMEDRIVER, "chromium-driver")):
         if not os.access(path, os.X_OK):
             print(f"FAIL: {path} is missing: install {what} (scripts/setup --web)")
@@ -1169,6 +1175,13 @@ def main():
         ("offline", lambda d, s: offline(d, site, work)),
         ("damaged", lambda d, s: damaged(d, site, work)),
     ]
+    unknown = [name for name in only if name not in dict(steps)]
+    if unknown:
+        print(f"page_test.py: no step {', '.join(unknown)}; the steps: {', '.join(n for n, _ in steps)}",
+              file=sys.stderr)
+        shutil.rmtree(work, ignore_errors=True)
+        return 2
+    steps = [(name, step) for name, step in steps if not only or name in only]
     os.mkdir(os.path.join(work, "downloads"))
     server = Server(site)
     try:
