@@ -15,6 +15,7 @@
 
 int main(int argc, char **argv)
 {
+    rotation::qt::HoldClosedStandardStreams();
     // 64-bit precision and rounding to nearest, before anything computes.
     rotation::SetFloatingPointMode();
     // Read before Qt starts: --help, --version and a bad option need no

@@ -19,9 +19,11 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -53,6 +55,30 @@ QByteArray WaylandSocketPath(const TWindowSystem &system)
     return system.RuntimeDir + '/' + name;
 }
 
+// The screen part of an X display's name, as libxcb reads it: what follows
+// the "." after the display's number (":0.1" is "1"); empty when there is
+// none.
+QByteArray ScreenInName(const QByteArray &display)
+{
+    const qsizetype colon = display.lastIndexOf(':');
+    const qsizetype dot = colon < 0 ? -1 : display.indexOf('.', colon + 1);
+    return dot < 0 ? QByteArray() : display.mid(dot + 1);
+}
+
+// Whether the screen part of the name is the number libxcb made of it. It
+// keeps the screen in an int: "99999999999" becomes 1215752191, and
+// "4294967296" screen 0.
+bool ScreenReadAsNamed(const QByteArray &display, int screen)
+{
+    const QByteArray named = ScreenInName(display);
+    if (named.isEmpty())
+        return true;
+    errno = 0;
+    char *end = nullptr;
+    const long long value = std::strtoll(named.constData(), &end, 10);
+    return errno != ERANGE && value == screen;
+}
+
 // Why the X display cannot be used, in words; empty when it can.
 QString DisplayProblem(const QByteArray &display, const TDisplayAnswer &answer)
 {
@@ -66,7 +92,10 @@ QString DisplayProblem(const QByteArray &display, const TDisplayAnswer &answer)
         return QStringLiteral("the X server on %1 refused the connection%2")
             .arg(Quoted(display), answer.Reason.isEmpty() ? QString() : ": " + Quoted(answer.Reason));
     case TKind::NoScreen:
-        return QStringLiteral("the X server on %1 has no screen %2").arg(Quoted(display)).arg(answer.Screen);
+        // the screen as the name gives it where libxcb read another number
+        return QStringLiteral("the X server on %1 has no screen %2")
+            .arg(Quoted(display), ScreenReadAsNamed(display, answer.Screen) ? QString::number(answer.Screen)
+                                                                            : Quoted(ScreenInName(display)));
     case TKind::Silent:
         return QStringLiteral("the X server on %1 does not answer (waited %2 seconds)")
             .arg(Quoted(display))
@@ -157,7 +186,10 @@ TDisplayCheck::TDisplayCheck(const QByteArray &name)
     const int screen = state->Screen;
     const int error = xcb_connection_has_error(connection_);
     if (error == 0) {
-        if (screen < 0 || screen >= xcb_setup_roots_length(xcb_get_setup(connection_))) {
+        // A screen past what an int holds is none the server has, whatever
+        // libxcb made of it.
+        if (screen < 0 || screen >= xcb_setup_roots_length(xcb_get_setup(connection_)) ||
+            !ScreenReadAsNamed(name, screen)) {
             answer_.Kind = TKind::NoScreen;
             answer_.Screen = screen;
         }

@@ -389,8 +389,12 @@ std::string ExplanationText(const TPixelExplanation &e, const TRunFacts &facts)
         text += "Pixel " + pixel + " is " + ColourWords(e.Colour) + ": " + start + ". The scan never wrote it.\n";
         break;
     case TPixelOrigin::Clearing:
+        // White before the scan: the clearing's, or that of the picture the
+        // scan started from.
         text += "Pixel " + pixel + " is " + ColourWords(e.Colour) +
-                (e.Colour.R == 255 && e.Colour.G == 255 && e.Colour.B == 255 ? ", as the clearing left it" : "") +
+                (e.Colour.R == 255 && e.Colour.G == 255 && e.Colour.B == 255
+                     ? (facts.FromPicture ? ", as " + start + " left it" : ", as the clearing left it")
+                     : "") +
                 ": the scan never wrote it.\n";
         break;
     }

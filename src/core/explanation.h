@@ -52,7 +52,7 @@ struct TCarriedPoint {
 
 // What put a pixel's colour there.
 enum class TPixelOrigin {
-    Clearing, // white from the clearing, and nothing since
+    Clearing, // white before the scan (the clearing, or the picture started from), and nothing since
     Start,    // the text (or the picture the scan started from), never written
     Scan,     // written by the scan
 };

@@ -6,15 +6,32 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <stdio_ext.h>
+#include <unistd.h>
 
 namespace rotation::qt {
 
 namespace {
 
-int firstError = 0; // the reason of the first write that failed, if known
+int firstError = 0;        // the reason of the first write that failed, if known
+bool outputClosed = false; // standard output was closed when the process started
 
 } // namespace
+
+void HoldClosedStandardStreams()
+{
+    // In order: the lowest free descriptor is the one opened.
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        const int held = open("/dev/null", O_RDONLY);
+        if (held >= 0 && held != fd)
+            close(held);
+        if (fd == STDOUT_FILENO)
+            outputClosed = true;
+    }
+}
 
 void TakeBrokenPipesAsWriteErrors()
 {
@@ -38,7 +55,9 @@ int CloseStandardOutput(int status, const char *program)
     if (!failedEarlier && !(failed && (pending || error != EBADF)))
         return status;
     // An earlier failure's reason is gone: the word alone, as the GNU tools say it.
-    if (error != 0)
+    if (outputClosed)
+        std::fprintf(stderr, "%s: standard output is closed\n", program);
+    else if (error != 0)
         std::fprintf(stderr, "%s: write error: %s\n", program, std::strerror(error));
     else
         std::fprintf(stderr, "%s: write error\n", program);

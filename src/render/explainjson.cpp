@@ -1,5 +1,7 @@
 #include "render/explainjson.h"
 
+#include "render/renderer.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -49,7 +51,8 @@ const char *OriginName(TPixelOrigin origin, bool fromPicture)
 {
     switch (origin) {
     case TPixelOrigin::Clearing:
-        return "clearing";
+        // white before the scan: in a picture of one's own, that picture's
+        return fromPicture ? "picture" : "clearing";
     case TPixelOrigin::Start:
         return fromPicture ? "picture" : "text";
     case TPixelOrigin::Scan:
@@ -60,7 +63,7 @@ const char *OriginName(TPixelOrigin origin, bool fromPicture)
 
 } // namespace
 
-QByteArray ExplanationJson(const TPixelExplanation &e, const TRunFacts &facts)
+QByteArray ExplanationJson(const TPixelExplanation &e, const TRunFacts &facts, const TScanStats *stats)
 {
     QJsonArray chain;
     for (const TCarriedPoint &c : e.Chain)
@@ -103,6 +106,12 @@ QByteArray ExplanationJson(const TPixelExplanation &e, const TRunFacts &facts)
             back["around"] = around;
         }
         o["turned_back"] = back;
+    }
+    if (stats) {
+        QJsonObject counts;
+        for (const TStatsName &s : kStatsNames)
+            counts[QLatin1String(s.Name)] = static_cast<qint64>(stats->*s.Count);
+        o["stats"] = counts;
     }
     return QJsonDocument(o).toJson(QJsonDocument::Indented);
 }

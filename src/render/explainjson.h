@@ -8,7 +8,11 @@
 
 namespace rotation::render {
 
-// The object, indented, with a line break at its end.
-QByteArray ExplanationJson(const TPixelExplanation &explanation, const TRunFacts &facts);
+struct TScanStats;
+
+// The object, indented, with a line break at its end; with `stats`
+// (--stats), the counts in it too.
+QByteArray ExplanationJson(const TPixelExplanation &explanation, const TRunFacts &facts,
+                           const TScanStats *stats = nullptr);
 
 } // namespace rotation::render

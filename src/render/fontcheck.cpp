@@ -33,8 +33,20 @@ QStringList StrongAliases(const QString &name)
 
 } // namespace
 
+bool HasFonts()
+{
+    // Asked of fontconfig, not of Qt: Qt lists its generic families ("Sans
+    // Serif", "Serif") even when there is no font, and crashes when asked
+    // which face stands in for one.
+    const FcFontSet *fonts = FcConfigGetFonts(nullptr, FcSetSystem);
+    const FcFontSet *added = FcConfigGetFonts(nullptr, FcSetApplication);
+    return (fonts && fonts->nfont > 0) || (added && added->nfont > 0);
+}
+
 QString StandInFace(const TFontDesc &font)
 {
+    if (!HasFonts())
+        return QString();
     const QString asked = QString::fromStdString(font.Name);
     const QString used = QRawFont::fromFont(qt::ResolveFont(font).Font).familyName();
     if (used.isEmpty() || used.compare(asked, Qt::CaseInsensitive) == 0)

@@ -9,6 +9,10 @@ struct TFontDesc;
 
 namespace rotation::render {
 
+// Whether fontconfig finds any font at all to draw the text in. Needs the
+// QGuiApplication.
+bool HasFonts();
+
 // The face the text of `font` is drawn in, when the face asked for is not
 // installed and that one is no metric-compatible stand-in for it (fontconfig
 // binds "Times New Roman" to Liberation Serif on purpose, and that is no

@@ -47,6 +47,7 @@ int Run(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
+    rotation::qt::HoldClosedStandardStreams();
     // 64-bit precision and rounding to nearest, before anything computes.
     rotation::SetFloatingPointMode();
     RememberUmask();

@@ -29,11 +29,17 @@ void UseOneMallocArena()
     mallopt(M_ARENA_MAX, 1);
 }
 
+std::uint64_t AfterScanBytes(const TRenderOptions &options)
+{
+    const std::uint64_t size = static_cast<std::uint64_t>(options.Size);
+    return options.Generations ? 4 * size * size : 0;
+}
+
 std::uint64_t MemoryNeeded(const TRenderOptions &options, bool animated)
 {
     const std::uint64_t size = static_cast<std::uint64_t>(options.Size);
     // The animation keeps what it shows so far, 3 bytes a pixel.
-    return options.PictureBytes() + (animated ? 3 * size * size : 0) + kProgramBytes;
+    return options.PictureBytes() + (animated ? 3 * size * size : 0) + AfterScanBytes(options) + kProgramBytes;
 }
 
 } // namespace rotation::render

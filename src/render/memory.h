@@ -23,6 +23,11 @@ bool HasRoom(std::size_t bytes);
 // one painting thread shares the main one.
 void UseOneMallocArena();
 
+// What the work takes after the scan besides what the renderer holds from
+// the start: --generations the generation of every pixel, 4 bytes a pixel,
+// beside the history it is made from.
+std::uint64_t AfterScanBytes(const TRenderOptions &options);
+
 // About the memory that a run with `options` takes, the animation of an -o
 // FILE.gif (`animated`) included.
 std::uint64_t MemoryNeeded(const TRenderOptions &options, bool animated);

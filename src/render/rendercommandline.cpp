@@ -97,7 +97,8 @@ struct TOptions {
                               "falls on a pixel that was not white before the scan\n"
                               "(no holes, no copies of copies)",
                               "NAME"};
-    QCommandLineOption Stats{"stats", "print what the scan did, one \"name: value\" a line"};
+    QCommandLineOption Stats{"stats", "print what the scan did, one \"name: value\" a line\n"
+                                      "(with --explain --json: in the object, as \"stats\")"};
     QCommandLineOption Explain{"explain",
                                "print why pixel X,Y of the finished picture is what\n"
                                "it is: the writes and the chain of copies that made it,\n"
@@ -273,7 +274,8 @@ TParsedCommandLine ParseCommandLine(const std::vector<QByteArray> &arguments)
                        std::to_string(high) + ", not " + Quoted(value(option));
         return false;
     };
-    // A place to write to is named once: of two, one would be dropped.
+    // A place to write to, or the pixel to explain, is named once: of two,
+    // one would be dropped.
     auto once = [&](const QCommandLineOption &option) {
         const QStringList given = parser.values(option);
         if (given.size() < 2)
@@ -367,6 +369,8 @@ TParsedCommandLine ParseCommandLine(const std::vector<QByteArray> &arguments)
     }
     a.Render.Stats = parser.isSet(o.Stats);
     if (parser.isSet(o.Explain)) {
+        if (!once(o.Explain))
+            return fail(result.Error);
         if (!ParsePixel(value(o.Explain), a.Render.Size, a.ExplainPixel))
             return fail("--explain wants X,Y, a pixel of the " + std::to_string(a.Render.Size) + " x " +
                         std::to_string(a.Render.Size) + " picture (each from 0 to " +

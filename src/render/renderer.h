@@ -53,6 +53,21 @@ struct TScanStats {
     long Holes = 0;        // pixels the exact rotation covers that no plot reached
 };
 
+// The counts under the names --stats gives them, in its order: its lines,
+// and the fields of the explanation's JSON.
+struct TStatsName {
+    const char *Name;
+    long TScanStats::*Count;
+};
+inline constexpr TStatsName kStatsNames[] = {
+    {"nonwhite", &TScanStats::NonWhite},
+    {"plotted", &TScanStats::Plotted},
+    {"dropped", &TScanStats::Dropped},
+    {"onto-nonwhite", &TScanStats::OntoNonWhite},
+    {"rotated-again", &TScanStats::RotatedAgain},
+    {"holes", &TScanStats::Holes},
+};
+
 class TRenderer {
 public:
     // Takes all the memory the run needs (PictureBytes()), so that a size too

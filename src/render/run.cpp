@@ -59,6 +59,10 @@ public:
 
     int Go()
     {
+        if (args_.From.isEmpty() && !HasFonts()) {
+            Say("no font is installed (fontconfig finds none): the text cannot be drawn");
+            return kExitFailure;
+        }
         Announce();
         if (!MakeWork())
             return kExitFailure;
@@ -98,22 +102,29 @@ private:
     }
 
     // The renderer, and the animation of -o FILE.gif, made as the scan goes,
-    // take their memory now. Returns false when it cannot be had (said).
+    // take their memory now; what the work takes after the scan is made sure
+    // of too. Returns false when it cannot be had (said).
     bool MakeWork()
     {
         try {
             renderer_.emplace(args_.Render);
             if (animated_)
                 animation_.emplace(renderer_->Surface.ImageWidth(), rows_, args_.Every, args_.Duration);
-            if (!HasRoom(kWorkRoom))
+            if (!HasRoom(kWorkRoom + AfterScanBytes(args_.Render)))
                 throw std::bad_alloc();
             return true;
         } catch (const std::bad_alloc &) {
             std::string with;
             if (args_.Render.KeepBefore)
                 with += " --before";
+            if (args_.Render.FromPicture)
+                with += " --from";
             if (args_.Render.Stats)
                 with += " --stats";
+            if (args_.Render.Explain)
+                with += " --explain";
+            if (args_.Render.Generations)
+                with += " --generations";
             if (animated_)
                 with += " -o " + Quoted(args_.Output);
             Say("not enough memory: --size " + std::to_string(args_.Render.Size) +
@@ -260,10 +271,10 @@ private:
     }
 
     // Standard output, once every file is written: the counts of --stats,
-    // then the explanation.
+    // then the explanation (the counts inside its JSON, one object).
     void Report(const TFinished &finished) const
     {
-        if (args_.Render.Stats)
+        if (args_.Render.Stats && !(args_.Render.Explain && args_.Json))
             PrintStats();
         if (args_.Render.Explain)
             qt::PutStandardOutput(finished.Explanation.toStdString());
@@ -277,7 +288,7 @@ private:
                         true);
         const TPixelExplainer explainer = renderer_->Explainer();
         const TPixelExplanation e = explainer.Explain(args_.ExplainPixel);
-        text = args_.Json ? ExplanationJson(e, explainer.Facts())
+        text = args_.Json ? ExplanationJson(e, explainer.Facts(), args_.Render.Stats ? &renderer_->Stats : nullptr)
                           : QByteArray::fromStdString(ExplanationText(e, explainer.Facts()));
         if (!outputs_.ExplainPicture)
             return true;
@@ -291,10 +302,8 @@ private:
 
     void PrintStats() const
     {
-        const TScanStats &s = renderer_->Stats;
-        std::printf("nonwhite: %ld\nplotted: %ld\ndropped: %ld\nonto-nonwhite: %ld\nrotated-again: %ld\n"
-                    "holes: %ld\n",
-                    s.NonWhite, s.Plotted, s.Dropped, s.OntoNonWhite, s.RotatedAgain, s.Holes);
+        for (const TStatsName &s : kStatsNames)
+            std::printf("%s: %ld\n", s.Name, renderer_->Stats.*s.Count);
     }
 
     const TCommandLine &args_;

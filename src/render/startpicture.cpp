@@ -16,9 +16,11 @@
 #include <array>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -324,6 +326,20 @@ std::string SizeText(qint64 width, qint64 height)
     return std::to_string(width) + " x " + std::to_string(height);
 }
 
+// Why a picture of the size declared is not one of `size`: its own size,
+// where the numbers are the file's (a PPM's number past 2^31 is read as
+// 2^31, no longer the file's).
+std::string WrongSizeText(qint64 width, qint64 height, int size)
+{
+    const std::string wanted = ", not " + SizeText(size, size) + " (--size)";
+    constexpr qint64 kLargest = std::numeric_limits<std::int32_t>::max();
+    if (width <= kLargest && height <= kLargest)
+        return "the picture is " + SizeText(width, height) + " pixels" + wanted;
+    const char *sides = width > kLargest ? (height > kLargest ? "width and height are" : "width is") : "height is";
+    return std::string("the picture is too large (its ") + sides + " more than " + std::to_string(kLargest) +
+           " pixels)" + wanted;
+}
+
 } // namespace
 
 TStartPictureResult ReadStartPicture(const QByteArray &fileName, int size, TRaster &picture, std::string &why)
@@ -342,7 +358,7 @@ TStartPictureResult ReadStartPicture(const QByteArray &fileName, int size, TRast
     // The size is known from the header: a picture of the wrong size is
     // refused before it is decoded.
     const auto wrongSize = [&](qint64 width, qint64 height) {
-        why = "the picture is " + SizeText(width, height) + " pixels, not " + SizeText(size, size) + " (--size)";
+        why = WrongSizeText(width, height, size);
         return TStartPictureResult::WrongSize;
     };
     std::optional<TDeclaredSize> declared;

@@ -66,6 +66,13 @@ done <<'EOF'
 full /dev/full No space left on device
 pipe gone Broken pipe
 EOF
+# Closed at the start (>&-): said as such.
+for args in --help --version; do
+  "${nodisplay[@]}" "$rotation" "$args" >&- 2>err.txt
+  status=$?
+  expect "$args, output closed: exit 1 (got $status)" test "$status" = 1
+  expect "$args, output closed: said" holds err.txt "rotation: standard output is closed"
+done
 
 usage="usage: rotation [options]   (try --help)"
 check "unknown option" 2 "${nodisplay[@]}" "$rotation" --bogus
@@ -182,10 +189,13 @@ else
     with_x=(env -u WAYLAND_DISPLAY -u XDG_SESSION_TYPE -u QT_QPA_PLATFORM XAUTHORITY="$work/client.auth")
     check "screen 0 of the live server" 124 "${with_x[@]}" DISPLAY="$xvfb_display.0" timeout 5 "$rotation"
     expect "screen 0: no line of ours" sh -c '! grep -q "^rotation:" err.txt'
-    for screen in 1 -1; do
-      check "screen $screen" 1 "${with_x[@]}" DISPLAY="$xvfb_display.$screen" timeout 20 "$rotation"
-      expect "screen $screen: one line" holds err.txt \
-        "rotation: the X server on '$xvfb_display.$screen' has no screen $screen"
+    # libxcb keeps the screen in an int: 99999999999 is 1215752191 there,
+    # 4294967296 screen 0; the screen is said as the name gives it.
+    for screen in 1 -1 "'99999999999'" "'4294967296'"; do
+      named=${screen//\'/}
+      check "screen $named" 1 "${with_x[@]}" DISPLAY="$xvfb_display.$named" timeout 20 "$rotation"
+      expect "screen $named: one line" holds err.txt \
+        "rotation: the X server on '$xvfb_display.$named' has no screen $screen"
     done
     check "no cookie" 1 "${with_x[@]}" XAUTHORITY="$work/none" DISPLAY="$xvfb_display" timeout 20 "$rotation"
     expect "no cookie: the server's reason, quoted" holds err.txt \

@@ -63,6 +63,9 @@ void RenderCommandLineTest::commandLineRejects_data()
                                     << "--before is given more than once: 'b.png' and 'c.png'";
     QTest::newRow("--frames twice") << QByteArrayList{"--frames", "d", "--frames", "e", o, out}
                                     << "--frames is given more than once: 'd' and 'e'";
+    // nor is one of two pixels to explain
+    QTest::newRow("--explain twice") << QByteArrayList{"--explain", "1,1", "--explain", "150,11"}
+                                     << "--explain is given more than once: '1,1' and '150,11'";
     // A GIF frame lasts 65535 hundredths of a second at most. 5 frames of
     // 500 rows at --every 100: 3276.75 s is 65535 each, 3276.76 s needs one
     // of 65536 (the delays add up to the play time exactly); one frame of

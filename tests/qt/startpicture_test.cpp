@@ -193,6 +193,19 @@ void StartPictureTest::refusedWithTheReason_data()
         << Bmp(100000, -100000, 24, 0, {}) << 500 << int(R::WrongSize) << wrong.arg("100000 x 100000");
     QTest::newRow("PNG of 2000000 x 2000000")
         << PngHeader(2000000, 2000000) << 500 << int(R::WrongSize) << wrong.arg("2000000 x 2000000");
+    // A number past what a side can be is not shown as another number.
+    const QString tooLarge = QStringLiteral("the picture is too large (its %1 more than 2147483647 pixels), not "
+                                            "500 x 500 (--size)");
+    QTest::newRow("PPM 99999999999999999999 wide") << QByteArray("P6\n99999999999999999999 500\n255\n") << 500
+                                                   << int(R::WrongSize) << tooLarge.arg("width is");
+    QTest::newRow("PPM 2147483648 high")
+        << QByteArray("P6\n500 2147483648\n255\n") << 500 << int(R::WrongSize) << tooLarge.arg("height is");
+    QTest::newRow("PPM of two sides too large") << QByteArray("P3 2147483648 99999999999 255 ") << 500
+                                                << int(R::WrongSize) << tooLarge.arg("width and height are");
+    QTest::newRow("PPM 2147483647 wide, the largest number shown")
+        << QByteArray("P6\n2147483647 500\n255\n") << 500 << int(R::WrongSize) << wrong.arg("2147483647 x 500");
+    QTest::newRow("PNG 4294967295 wide")
+        << PngHeader(4294967295u, 500) << 500 << int(R::WrongSize) << tooLarge.arg("width is");
 }
 
 void StartPictureTest::refusedWithTheReason()

@@ -622,6 +622,10 @@ void StartupTest::displayAnswerSaid_data()
                               << "the X server on ':77.1' has no screen 1";
     QTest::newRow("screen -1") << QStringList{"DISPLAY=:77.-1"} << int(K::NoScreen) << QByteArray() << -1
                                << "the X server on ':77.-1' has no screen -1";
+    // libxcb keeps the screen in an int: the name's own number is said
+    QTest::newRow("screen 99999999999")
+        << QStringList{"DISPLAY=:77.99999999999"} << int(K::NoScreen) << QByteArray() << 1215752191
+        << "the X server on ':77.99999999999' has no screen '99999999999'";
     QTest::newRow("a screen it lacks stops the list")
         << QStringList{"DISPLAY=:77.1", "QT_QPA_PLATFORM=xcb;offscreen"} << int(K::NoScreen) << QByteArray() << 1
         << "the X server on ':77.1' has no screen 1";

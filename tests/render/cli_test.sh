@@ -98,6 +98,20 @@ expect "json: white" test "$(json_field hole-json.txt 'j["color"]')" = "[255, 25
 expect "json: a hole, never written" test "$(json_field hole-json.txt '(j["hole"], j["writes"], j["generation"], j["chain"], j["origin"])')" = "(True, 0, 0, [], 'clearing')"
 expect "json: the source and where it lands" test "$(json_field hole-json.txt '(j["turned_back"]["pixel"], j["turned_back"]["lands"])')" = "([419, 304], [150, 12])"
 expect "json: no source around it lands on the hole" test "$(json_field hole-json.txt 'all(a["lands"] != [150, 11] for a in j["turned_back"]["around"])')" = True
+# With --stats the counts are in the object: the output is one JSON object.
+check "explain with the counts, json" 0 "$render" --explain 150,11 --json --stats
+cp out.txt stats-json.txt
+check "the counts alone" 0 "$render" --stats -o counts.png
+expect "json with --stats: one object, the counts of --stats in it" python3 - stats-json.txt out.txt <<'PY'
+import json, sys
+j = json.load(open(sys.argv[1]))
+lines = dict(line.split(': ') for line in open(sys.argv[2]).read().splitlines())
+assert j["stats"] == {name: int(value) for name, value in lines.items()}, (j["stats"], lines)
+assert j["pixel"] == [150, 11] and j["hole"], j
+PY
+check "explain twice" 2 "$render" --explain 1,1 --explain 150,11
+expect "explain twice: both named" grep -qx "rotation-render: --explain is given more than once: '1,1' and '150,11'" err.txt
+expect "explain twice: nothing explained" test ! -s out.txt
 check "explain a copy of a copy, json" 0 "$render" -a -10 --explain 196,382 --json -o fan.png
 cp out.txt copy-json.txt
 expect "json: generation 3, the chain last write first" test "$(json_field copy-json.txt '(j["generation"], [c["pixel"] for c in j["chain"]], j["chain"][0]["lands"])')" = "(3, [[192, 354], [183, 327], [170, 302]], [196, 382])"
@@ -269,6 +283,27 @@ full /dev/full No space left on device
 pipe gone Broken pipe
 EOF
 
+# Standard output closed at the start (>&-) is said as such when there was
+# something to write, and nothing goes into a descriptor opened since in its
+# place; never written, it is no error. Closed standard error or input
+# change nothing else.
+for args in "--version" "--explain 150,11 --json" "--stats -a -10 -o s-closed.png"; do
+  # shellcheck disable=SC2086 # $args holds separate arguments
+  "$render" $args >&- 2>err.txt
+  status=$?
+  expect "$args, output closed: exit 1 (got $status)" test "$status" = 1
+  expect "$args, output closed: said" test "$(cat err.txt)" = "rotation-render: standard output is closed"
+done
+expect "stats, output closed: the picture written" cmp -s s-closed.png s.png
+"$render" -o closed.png >&- 2>err.txt
+status=$?
+expect "nothing to write, output closed: exit 0, quietly (got $status)" test "$status" = 0 -a ! -s err.txt -a -s closed.png
+"$render" --font NoSuchFont --explain 150,11 --json >nosuch-json.txt 2>/dev/null
+"$render" --font NoSuchFont --explain 150,11 --json 2>&- <&- >closed-err.txt
+status=$?
+expect "error and input closed: exit 0 (got $status)" test "$status" = 0
+expect "error and input closed: the explanation alone" cmp -s closed-err.txt nosuch-json.txt
+
 check "size" 0 "$render" --size 64 -o small.png
 expect "size written" test -s small.png
 
@@ -350,6 +385,12 @@ check "missing font" 0 "$render" --font NoSuchFont --size 64 -o font.png
 expect "missing font named" grep -q "^rotation-render: warning: the font face 'NoSuchFont' is not installed; the text is drawn in '[^']" err.txt
 check "default font" 0 "$render" --size 64 -o font.png
 expect "default font: no warning" test ! -s err.txt
+# No font at all (fontconfig finds none): the text cannot be drawn, said in
+# one line; a picture of one's own needs none.
+printf '<?xml version="1.0"?>\n<fontconfig></fontconfig>\n' >nofonts.conf
+check "no fonts" 1 env FONTCONFIG_FILE="$PWD/nofonts.conf" "$render" --size 64 -o nofont.png
+expect "no fonts: one line" test "$(cat err.txt)" = "rotation-render: no font is installed (fontconfig finds none): the text cannot be drawn"
+expect "no fonts: no file" test ! -e nofont.png
 
 # --from: the scan starts from a picture of one's own, with the world window
 # of "Draw". Fed the picture that "Draw" leaves before its scan, it finishes as
@@ -372,6 +413,13 @@ put_pixel dot-rotated.ppm 123 45 '\310\0\0'
 check "from: one pixel" 0 "$render" --from dot.ppm -a 0 -o dot-out.ppm --stats
 expect "from: the pixel plotted onto itself, no text" cmp -s dot-rotated.ppm dot-out.ppm
 expect "from: one pixel found" grep -qx "nonwhite: 1" out.txt
+# A white pixel of the picture started from: that picture left it white.
+check "from: a white pixel explained" 0 "$render" --from dot.ppm -a 0 --explain 5,5
+expect "from: the picture left it" grep -qx "Pixel (5, 5) is white, as the picture the scan started from left it: the scan never wrote it." out.txt
+check "from: a white pixel explained, json" 0 "$render" --from dot.ppm -a 0 --explain 5,5 --json
+expect "from: json, the picture's" test "$(json_field out.txt 'j["origin"]')" = picture
+check "from: no font needed" 0 env FONTCONFIG_FILE="$PWD/nofonts.conf" "$render" --from dot.ppm -a 0 -o nofont-dot.ppm
+expect "from: no font needed, the same picture" cmp -s dot-rotated.ppm nofont-dot.ppm
 check "from: a missing file" 1 "$render" --from missing.png -o never.png
 expect "from: the file named" grep -q "^rotation-render: --from 'missing.png': " err.txt
 printf 'not a picture' >text.png.txt
@@ -379,6 +427,11 @@ check "from: not a picture" 1 "$render" --from text.png.txt -o never.png
 expect "from: what is wrong" grep -qx "rotation-render: --from 'text.png.txt': not a PNG, BMP or PPM picture" err.txt
 check "from: the wrong size" 2 "$render" --size 100 --from dot.ppm -o never.png
 expect "from: the sizes named" grep -qx "rotation-render: --from 'dot.ppm': the picture is 500 x 500 pixels, not 100 x 100 (--size)" err.txt
+# A side past what the file's number can be read as is not shown as
+# another number.
+{ printf 'P6\n99999999999999999999 500\n255\n'; head -c 750000 /dev/zero; } >wide.ppm
+check "from: a width too large" 2 "$render" --from wide.ppm -o never.png
+expect "from: too large, said so" grep -qx "rotation-render: --from 'wide.ppm': the picture is too large (its width is more than 2147483647 pixels), not 500 x 500 (--size)" err.txt
 check "from: an empty name" 2 "$render" --from "" -o never.png
 # What is not there is not read as black, and a library's own line (libpng's
 # "libpng error: Read Error") never comes before ours.
@@ -427,6 +480,19 @@ if ( (ulimit -v 400000 && exec "$render" --version); exit $? ) >/dev/null 2>&1; 
   expect "no memory: exit 1 (got $status)" test "$status" = 1
   expect "no memory: the size and its need" grep -Eqx "rotation-render: not enough memory: --size 20000 needs about 1\.[0-9] GB" err.txt
   expect "no memory: no file" test ! -e huge.png
+  # What the work takes after the scan is made sure of before it: the
+  # generations that --generations paints, 4 bytes a pixel beside the
+  # history's 4. (A limit that the rest fits under with hundreds of MB to
+  # spare, and the generations do not.)
+  (ulimit -v 1100000 && exec "$render" --size 10000 --generations -o huge.png) >out.txt 2>err.txt
+  status=$?
+  expect "no memory for the generations: exit 1 (got $status)" test "$status" = 1
+  expect "no memory for the generations: named, with the need" \
+    grep -Eqx "rotation-render: not enough memory: --size 10000 with --generations needs about 1\.[0-9] GB" err.txt
+  expect "no memory for the generations: no file" test ! -e huge.png
+  (ulimit -v 400000 && exec "$render" --size 20000 --stats --explain 1,1) >out.txt 2>err.txt
+  expect "no memory to explain: the options named" \
+    grep -Eqx "rotation-render: not enough memory: --size 20000 with --stats --explain needs about 4\.[0-9] GB" err.txt
   # Around the edges (what the libraries below need, the pictures, the work):
   # done or one line and status 1, never an abort or a hang.
   tried=0
