@@ -219,6 +219,10 @@ TViewLegend ViewLegend(const TPixelExplanation &explanation);
 inline constexpr char kExplainTitle[] = "Explain";
 inline constexpr char kNothingDrawnYet[] = "Nothing is drawn yet: click \"Draw\", then a pixel of the picture.";
 inline constexpr char kDrawRunning[] = "\"Draw\" is running: click a pixel once it is done.";
+// The page: a picture of one's own opened since the last "Draw" is shown as
+// it is, and no scan has made it yet.
+inline constexpr char kPictureNotDrawnYet[] =
+    "This picture is not drawn yet: click \"Draw\" to turn it, then a pixel of it.";
 
 // The line above an explanation: "Pixel (150, 11), turned by 60°", or
 // without the angle where no scan made the picture.

@@ -26,6 +26,7 @@
 #include "core/fpu.h"
 #include "core/scanhistory.h"
 #include "core/seconds.h"
+#include "wasm/pngpicture.h"
 
 #include <emscripten/emscripten.h>
 
@@ -78,8 +79,9 @@ struct TDraw {
     // "Draw" pays a copy of 750 kB and nothing else), its matrix and angle;
     // and how it ended.
     TLastDraw last;
-    bool drawn = false;     // some "Draw" has ended
-    bool inPrepare = false; // in rotation_prepare: an error ends the "Draw" before its scan
+    bool drawn = false;      // some "Draw" has ended
+    bool ownUndrawn = false; // a picture of one's own is shown as it is, no "Draw" since
+    bool inPrepare = false;  // in rotation_prepare: an error ends the "Draw" before its scan
     // The picture as it stands, explained: made when first asked for after
     // anything changed the picture, and forgotten when anything does.
     std::unique_ptr<TExplainedPicture> explained;
@@ -145,6 +147,14 @@ void Changed()
     d.holeRows = 0;
     d.holes = 0;
     d.totals.clear();
+}
+
+// Whether the picture as it stands is one a "Draw" finished (or failed at):
+// none runs, one has ended, and no picture of one's own was opened since.
+bool Finished()
+{
+    const TDraw &d = Draw();
+    return !d.scanning && d.drawn && !d.ownUndrawn;
 }
 
 // The picture as it stands, explained; made when first asked for after a
@@ -255,12 +265,51 @@ EMSCRIPTEN_KEEPALIVE void rotation_use_own(int use)
     Draw().useOwn = use != 0;
 }
 
+// A PNG of the user's own as the picture "Draw" scans (rotation_own_pixels),
+// read as rotation-render --from reads it: IHDR's fields, PLTE's and tRNS's
+// bytes (null where the file has none) and the rows as IDAT inflates them.
+// The picture is placed in the middle, cut where it is larger, white
+// around it. Returns an empty string, or why it cannot be read; the
+// picture of one's own is then kept as it was.
+EMSCRIPTEN_KEEPALIVE const char *rotation_read_own_png(int width, int height, int bitDepth, int colourType,
+                                                       int interlace, const std::uint8_t *palette,
+                                                       int paletteBytes, const std::uint8_t *transparency,
+                                                       int transparencyBytes, const std::uint8_t *rows,
+                                                       int rowBytes)
+{
+    TDraw &d = Draw();
+    const TPngData png{width,
+                       height,
+                       bitDepth,
+                       colourType,
+                       interlace,
+                       palette,
+                       std::size_t(paletteBytes > 0 ? paletteBytes : 0),
+                       transparency,
+                       std::size_t(transparencyBytes > 0 ? transparencyBytes : 0),
+                       rows,
+                       std::size_t(rowBytes > 0 ? rowBytes : 0)};
+    // The middle: half of what is left over, rounded down (towards the left
+    // and the top where the picture is larger).
+    const auto middle = [](long long extent) {
+        const long long over = kPictureSize - extent;
+        return static_cast<int>(over >= 0 ? over / 2 : -((-over + 1) / 2));
+    };
+    TRaster read;
+    read.SetSize(kPictureSize, kPictureSize);
+    d.text = ReadPngPicture(png, middle(width), middle(height), read);
+    if (d.text.empty())
+        d.own = std::move(read);
+    return d.text.c_str();
+}
+
 // The user's picture becomes the picture shown, as it is.
 EMSCRIPTEN_KEEPALIVE void rotation_show_own()
 {
     TDraw &d = Draw();
     std::memcpy(d.surface.Bitmap.Bits(), d.own.Bits(), d.own.SizeInBytes());
     d.last.FromPicture = true;
+    d.ownUndrawn = true;
     d.surface.MarkAllDirty();
     Changed();
 }
@@ -288,6 +337,7 @@ EMSCRIPTEN_KEEPALIVE int rotation_prepare(const char16_t *units, int count)
     TDraw &d = Draw();
     const std::string entry = EntryBytes(std::u16string_view(units, static_cast<std::size_t>(count)));
     d.scanning = false;
+    d.ownUndrawn = false;
     Changed();
     d.inPrepare = true;
     const int ok = Guarded([&] {
@@ -378,15 +428,18 @@ EMSCRIPTEN_KEEPALIVE int rotation_view_side()
 
 // Why pixel (x, y) is what it is. Returns 2 when it is explained (the
 // rotation_explain_* functions below give the words and the views), 1 while
-// a "Draw" runs, 0 before the first "Draw" has ended: there is no finished
-// picture to explain (kDrawRunning, kNothingDrawnYet say so); -1 for a
-// pixel outside the picture. The first call after a change replays the
+// a "Draw" runs, 0 before the first "Draw" has ended, 3 while a picture of
+// one's own is shown as it was opened: there is no finished picture to
+// explain (kDrawRunning, kNothingDrawnYet, kPictureNotDrawnYet say so); -1
+// for a pixel outside the picture. The first call after a change replays the
 // last scan with its record (about as long as the scan).
 EMSCRIPTEN_KEEPALIVE int rotation_explain(int x, int y)
 {
     TDraw &d = Draw();
     if (d.scanning)
         return 1;
+    if (d.ownUndrawn)
+        return 3;
     if (!d.drawn)
         return 0;
     if (x < 0 || y < 0 || x >= d.surface.ImageWidth() || y >= d.surface.ImageHeight())
@@ -453,7 +506,7 @@ EMSCRIPTEN_KEEPALIVE const char *rotation_explain_legend(int which)
 EMSCRIPTEN_KEEPALIVE const char *rotation_explain_totals(int rows)
 {
     TDraw &d = Draw();
-    if (d.scanning || !d.drawn)
+    if (!Finished())
         return "";
     const TExplainedPicture &e = Explained();
     const int height = e.History().Height();
@@ -473,7 +526,7 @@ EMSCRIPTEN_KEEPALIVE const char *rotation_explain_totals(int rows)
 EMSCRIPTEN_KEEPALIVE const std::uint8_t *rotation_generation_pixels()
 {
     TDraw &d = Draw();
-    if (d.scanning || !d.drawn)
+    if (!Finished())
         return nullptr;
     d.generations = d.surface.Bitmap;
     PaintGenerations(Explained().History(), d.generations);
@@ -484,8 +537,7 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t *rotation_generation_pixels()
 // generation (0xRRGGBB) with its name.
 EMSCRIPTEN_KEEPALIVE int rotation_highest_generation()
 {
-    TDraw &d = Draw();
-    return d.scanning || !d.drawn ? 0 : Explained().History().Totals().HighestGeneration;
+    return Finished() ? Explained().History().Totals().HighestGeneration : 0;
 }
 EMSCRIPTEN_KEEPALIVE int rotation_generation_colour(int generation)
 {

@@ -90,6 +90,7 @@ int main()
     std::printf(" \"lines\": [%s, %s],\n", Text(kFirstLine).c_str(), Text(kSecondLine).c_str());
     std::printf(" \"explainTitle\": %s,\n \"nothingDrawnYet\": %s,\n \"drawRunning\": %s,\n",
                 Text(kExplainTitle).c_str(), Text(kNothingDrawnYet).c_str(), Text(kDrawRunning).c_str());
+    std::printf(" \"pictureNotDrawnYet\": %s,\n", Text(kPictureNotDrawnYet).c_str());
     // The explanations are made while the page runs; their one character
     // beyond ASCII, the degree sign, comes with a heading, for the fonts.
     TRunFacts facts;

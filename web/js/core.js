@@ -70,6 +70,21 @@ export async function loadCore(textOut) {
     // text while useOwn(true) holds.
     ownPixels: () => new Uint8Array(m.HEAPU8.buffer, m._rotation_own_pixels(), stride * size),
     useOwn: (use) => m._rotation_use_own(use ? 1 : 0),
+    // A PNG (png.js's pngData) as the user's picture, read as the program
+    // reads one, in the middle of the picture: '' or why it cannot be read
+    // (the user's picture then stays as it was).
+    readOwnPng(png) {
+      const parts = [png.palette, png.transparency, png.rows];
+      const at = parts.map((bytes) => (bytes ? m._malloc(Math.max(1, bytes.length)) : 0));
+      try {
+        parts.forEach((bytes, i) => { if (bytes) m.HEAPU8.set(bytes, at[i]); });
+        const length = (bytes) => (bytes ? bytes.length : 0);
+        return m.UTF8ToString(m._rotation_read_own_png(png.width, png.height, png.bitDepth, png.colourType,
+          png.interlace, at[0], length(png.palette), at[1], length(png.transparency), at[2], length(png.rows)));
+      } finally {
+        at.forEach((a) => { if (a) m._free(a); });
+      }
+    },
     // The user's picture shown as it is, as the picture now.
     showOwn: () => m._rotation_show_own(),
     // "Draw" up to its scan; false on an error (error()).
@@ -100,7 +115,8 @@ export async function loadCore(textOut) {
     markAllChanged: () => m._rotation_mark_all_changed(),
     // Why pixel (x, y) is what it is: {state: 'explained', heading, words,
     // views, legend}, or {state: 'nothing'} before the first "Draw" has
-    // ended and {state: 'running'} while one runs. `views` are the two
+    // ended, {state: 'running'} while one runs and {state: 'undrawn'} while
+    // a picture of one's own is shown as it was opened. `views` are the two
     // magnified views (the pixel, and where it came from), each null or
     // {caption, centre: {x, y}, cross: {x, y} or null, dots: [{x, y, marked}],
     // cells}: the cells row by row, 4 bytes each (red, green, blue, and 0 a
@@ -110,6 +126,7 @@ export async function loadCore(textOut) {
       const state = m._rotation_explain(x, y);
       if (state === 0) return { state: 'nothing' };
       if (state === 1) return { state: 'running' };
+      if (state === 3) return { state: 'undrawn' };
       if (state !== 2) throw new Error(`no pixel (${x}, ${y}) in the picture`);
       const text = (at) => m.UTF8ToString(at);
       const cells = viewSide * viewSide * 4;

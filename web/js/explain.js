@@ -29,6 +29,7 @@ export class ExplainPanel {
     this.style = constants.viewStyle;
     this.nothingDrawn = constants.nothingDrawnYet;
     this.running = constants.drawRunning;
+    this.undrawn = constants.pictureNotDrawnYet;
     this.side = core.viewSide;
     this.size = core.size;
     this.panel = $('explain');
@@ -137,8 +138,8 @@ export class ExplainPanel {
     const { x, y } = this.explained;
     const said = this.core.explain(x, y);
     const blank = said.state !== 'explained';
-    $('explain-heading').textContent = said.state === 'nothing' ? this.nothingDrawn
-      : said.state === 'running' ? this.running : said.heading;
+    const notes = { nothing: this.nothingDrawn, running: this.running, undrawn: this.undrawn };
+    $('explain-heading').textContent = blank ? notes[said.state] : said.heading;
     $('explain-words').textContent = blank ? '' : said.words;
     $('explain-views').hidden = blank;
     $('explain-legend').hidden = blank;

@@ -3,11 +3,14 @@
 // &underline=1&strikeout=1&color=%23c80000&draw=1. Only what differs from
 // the start is written. A value that is not valid is not applied and is
 // reported, never replaced by another.
+import { controlsIn, visibleControls } from './bidi.js';
 import { bundledFace, faceNames } from './fonts.js';
 
 const STYLES = ['regular', 'italic', 'bold', 'bold-italic'];
 const KEYS = ['angle', 'pace', 'face', 'style', 'size', 'underline', 'strikeout', 'color', 'draw'];
-const quoted = (v) => `'${v}'`;
+// A value as the problems quote it: its bidirectional controls shown, not
+// obeyed (bidi.js).
+const quoted = (v) => `'${visibleControls(v)}'`;
 
 // Reads the address's query. `start` is the state the page starts in
 // ({entry, pace, paceText, font, drawAtOnce}), `core` the program's rules.
@@ -33,7 +36,19 @@ export function readLink(search, start, core) {
       q.delete(key);
     }
   }
-  if (q.has('angle')) state.entry = q.get('angle');
+  if (q.has('angle')) {
+    // An angle that would show in the entry as another (U+202E "06" as
+    // "60") is refused, not shown changed: the entry holds what the link
+    // says or nothing of it.
+    const v = q.get('angle');
+    const controls = controlsIn(v);
+    if (controls.length) {
+      refuse(`angle wants no bidirectional control (${controls.join(', ')}), which shows it as another text, `
+        + `not ${quoted(v)}`);
+    } else {
+      state.entry = v;
+    }
+  }
   if (q.has('pace')) {
     const v = q.get('pace');
     const seconds = core.readPace(v);

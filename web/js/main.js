@@ -15,6 +15,7 @@
 // After a "Draw", a click on a pixel of the picture explains it in a panel
 // of its own (explain.js), as the program's explain window does; under
 // "More" the picture can be shown by generation of copy (generations.js).
+import { isolated } from './bidi.js';
 import { loadCore } from './core.js';
 import { ExplainPanel } from './explain.js';
 import { fetchFile } from './files.js';
@@ -70,7 +71,8 @@ function setBusy(busy) {
   document.documentElement.dataset.state = ended ? 'ended' : busy ? 'running' : 'idle';
 }
 
-const say = (text) => { $('status').textContent = text; };
+// The status line: texts, and elements (a quoted text isolated, bidi.js).
+const say = (...parts) => { $('status').replaceChildren(...parts); };
 
 // The address follows every change, without a reload.
 function updateLink() {
@@ -107,12 +109,13 @@ async function showError(text) {
 }
 
 // What the status line says once a Draw is done: the angle the entry was
-// read as, and why when that is not what it says.
+// read as, and why when that is not what it says; the entry and the file's
+// name as quoted texts.
 function doneText(entry) {
   const { degrees, isNumber } = core.angle();
   const angle = String(degrees);
-  const read = isNumber ? '' : ` “${entry}” is not a number as written, and was read as ${angle}.`;
-  return `Done: ${own ? `${own.name} ` : ''}drawn at α = ${angle}.${read}`;
+  const read = isNumber ? [] : [' “', isolated(entry), `” is not a number as written, and was read as ${angle}.`];
+  return ['Done: ', ...(own ? [isolated(own.name), ' '] : []), `drawn at α = ${angle}.`, ...read];
 }
 
 async function draw() {
@@ -185,7 +188,7 @@ async function draw() {
     await showError(state.error);
     return;
   }
-  say(doneText(entry));
+  say(...doneText(entry));
 }
 
 async function chooseFont() {
@@ -201,9 +204,9 @@ async function chooseFont() {
 async function openPicture(file) {
   let read;
   try {
-    read = await readPicture(file, core.size);
+    read = await readPicture(file, core);
   } catch (e) {
-    say(e.message);
+    say(isolated(file.name), `: ${e.message}`);
     return;
   }
   picture.setOwn(read.rgba);
@@ -212,7 +215,7 @@ async function openPicture(file) {
   own = { name: file.name };
   $('text-again').hidden = false;
   $('picture').setAttribute('aria-label', `The picture: ${file.name}, which “Draw” turns, and its rotated copy`);
-  say(`${read.note} “Draw” turns it; “Text again” goes back to the text.`);
+  say(isolated(file.name), `${read.note} “Draw” turns it; “Text again” goes back to the text.`);
 }
 
 function textAgain() {

@@ -138,10 +138,11 @@ export class Picture {
     this.core.markAllChanged();
   }
 
-  // A picture of the user's own (opaque RGBA of the picture's size) as the
-  // one "Draw" scans, and shown at once.
+  // A picture of the user's own as the one "Draw" scans, and shown at once:
+  // opaque RGBA of the picture's size, or null where the core has read it
+  // into its own bytes already.
   setOwn(rgba) {
-    this.fromRgba(rgba, this.core.ownPixels());
+    if (rgba) this.fromRgba(rgba, this.core.ownPixels());
     this.core.showOwn();
     this.showAll();
   }
