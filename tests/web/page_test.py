@@ -46,13 +46,16 @@ import http.server
 import io
 import json
 import os
+import random
 import re
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
 import threading
 import time
+import zlib
 
 from PIL import Image
 
@@ -146,14 +149,30 @@ def placed(source, size, left, top):
     return size, size, bytes(out)
 
 
+def png_file(width, height, depth, colour_type, samples, interlaced=False):
+    """A PNG of 8 or 16 bits a sample that Pillow cannot write (16-bit RGB
+    and RGBA, Adam7): `samples` gives a pixel's samples from (x, y)."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+    passes = ([(0, 0, 8, 8), (4, 0, 8, 8), (0, 4, 4, 8), (2, 0, 4, 4), (0, 2, 2, 4), (1, 0, 2, 2), (0, 1, 1, 2)]
+              if interlaced else [(0, 0, 1, 1)])
+    form = ">" + ("H" if depth == 16 else "B") * {0: 1, 2: 3, 4: 2, 6: 4}[colour_type]
+    rows = b"".join(b"\0" + b"".join(struct.pack(form, *samples(x, y)) for x in range(x0, width, dx))
+                    for x0, y0, dx, dy in passes if x0 < width for y in range(y0, height, dy))
+    header = struct.pack(">IIBBBBB", width, height, depth, colour_type, 0, 0, 1 if interlaced else 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows))
+            + chunk(b"IEND", b""))
+
+
 # --- The page -------------------------------------------------------------------
 
 
 class Server:
     """A site on 127.0.0.1, on a port the system picks (or `port`)."""
 
-    def __init__(self, site, port=0):
-        handler = functools.partial(QuietHandler, directory=site)
+    def __init__(self, site, port=0, handler=None):
+        handler = functools.partial(handler or QuietHandler, directory=site)
         self.httpd = QuietServer(("127.0.0.1", port), handler)
         self.port = self.httpd.server_address[1]
         self.url = f"http://127.0.0.1:{self.port}/"
@@ -179,6 +198,31 @@ class QuietHandler(http.server.SimpleHTTPRequestHandler):
 
     def log_message(self, *args):
         pass
+
+
+class StuckServer(Server):
+    """A site on 127.0.0.1 that answers until stick(), then takes every
+    request and answers none (as a server that hangs), until close()."""
+
+    def __init__(self, site):
+        stuck, self.released = threading.Event(), threading.Event()
+        released = self.released
+
+        class Handler(QuietHandler):
+            # Asked once the request is read: one on a connection kept open
+            # from before is held too.
+            def do_GET(self):
+                if not stuck.is_set():
+                    return super().do_GET()
+                released.wait()
+                self.close_connection = True
+
+        self.stick = stuck.set
+        super().__init__(site, handler=Handler)
+
+    def close(self):
+        self.released.set()
+        super().close()
 
 
 def browser(profile, downloads=None):
@@ -321,6 +365,16 @@ class Renderer:
         result = self.run("--from", before, "-a", entry, "--generations", "-o", after)
         assert result.returncode == 0, result.stderr
         with open(after, "rb") as f:
+            return image_pixels(f.read())
+
+    def read_of(self, path):
+        """The picture rotation-render --from reads of the file at `path`:
+        its picture just before the scan."""
+        self.n += 1
+        before = os.path.join(self.work, f"read{self.n}.ppm")
+        result = self.run("--from", path, "--before", before, "-o", os.path.join(self.work, f"read{self.n}-after.ppm"))
+        assert result.returncode == 0, result.stderr
+        with open(before, "rb") as f:
             return image_pixels(f.read())
 
     def before_of(self, *font):
@@ -483,6 +537,7 @@ def desktop(driver, server, renderer, work, downloads, axe_source):
     print("ok refused pace", flush=True)
 
     own_pictures(page, renderer, work, first_text_before)
+    png_pictures(page, renderer, work)
     font_chooser(page, renderer, axe_source)
     page = lesson_link(page, first_text_before)
 
@@ -616,6 +671,89 @@ def own_pictures(page, renderer, work, text_before):
     check(differing(image_pixels(page.picture("beforeScan")), image_pixels(text_before)) == "",
           "Text again: Draw writes the text")
     print("ok own pictures", flush=True)
+
+
+def png_pictures(page, renderer, work):
+    """A PNG of every bit depth and colour type the program reads, opened:
+    the page's picture is byte for byte what rotation-render --from reads of
+    the same file (16 bits rounded to 8, transparency drawn over white)."""
+    rng = random.Random(38)
+    size = 500
+
+    def noise(mode, bands):
+        return Image.frombytes(mode, (size, size), rng.randbytes(size * size * bands))
+
+    def saved(image, **options):
+        data = io.BytesIO()
+        image.save(data, "PNG", **options)
+        return data.getvalue()
+
+    def samples16(channels):
+        # every value, and the two ends (transparent, opaque) often
+        values = [rng.choice((0, 65535, rng.randrange(65536))) for _ in range(size * size * channels)]
+        return lambda x, y: values[(y * size + x) * channels:(y * size + x + 1) * channels]
+
+    near_white = Image.new("I;16", (size, size), 65535)
+    near_white.paste(65400, (150, 150, 350, 350))
+    palette = noise("P", 1)
+    palette.putpalette(rng.randbytes(768))
+    nibbles = Image.frombytes("P", (size, size), bytes(b & 15 for b in rng.randbytes(size * size)))
+    nibbles.putpalette(rng.randbytes(48))
+    cases = [  # the file's name, its bytes
+        ("near-white-16.png", saved(near_white)),
+        ("grey-16.png", saved(noise("I;16", 2))),
+        ("rgba-16-interlaced.png", png_file(size, size, 16, 6, samples16(4), interlaced=True)),
+        ("grey-alpha-16.png", png_file(size, size, 16, 4, samples16(2))),
+        ("rgb-8.png", saved(noise("RGB", 3))),
+        ("rgba-8.png", saved(noise("RGBA", 4))),
+        ("palette-transparent.png", saved(palette, transparency=rng.randbytes(256))),
+        ("palette-4.png", saved(nibbles, bits=4)),
+        ("grey-8.png", saved(noise("L", 1))),
+        ("grey-transparent.png", saved(noise("L", 1), transparency=77)),
+        ("grey-alpha-8.png", saved(noise("LA", 2))),
+        ("one-bit.png", saved(noise("L", 1).convert("1"))),
+    ]
+    for name, data in cases:
+        path = os.path.join(work, name)
+        with open(path, "wb") as f:
+            f.write(data)
+        page.el("open-file").send_keys(path)
+        page.wait(lambda: name in page.status(), f"{name} to open")
+        check(page.status().startswith(f"{name} (500 × 500) is the picture now."), f"{name}: {page.status()!r}")
+        shown, read = image_pixels(page.picture("pictureNow()")), renderer.read_of(path)
+        check(differing(shown, read) == "", f"{name}: the page's picture against rotation-render --from's: "
+                                            f"{differing(shown, read)}")
+        if name == "near-white-16.png":
+            # 65400 / 257 is 254.5: 254, not white, for the scan to turn.
+            check(non_white(shown) == 200 * 200, f"{name}: {non_white(shown)} pixels are not white, not 40000")
+            page.type_entry("60")
+            page.draw()
+            check_scan(page, renderer, "60", name)
+    print("ok PNG pictures", flush=True)
+
+
+def direction_marks(driver, server, renderer):
+    """A right-to-left override in a link's angle is refused (it would show
+    "06" as "60" in the entry); typed into the entry, the status line quotes
+    it isolated, the control shown."""
+    page = Page(driver, server.url + "?angle=%E2%80%AE06&draw=1")
+    page.wait(lambda: page.draws() == 1, "the link's Draw")
+    problems = page.js("return [...document.querySelectorAll('#link-problems li')].map((li) => li.textContent)")
+    expected = ["angle wants no bidirectional control (U+202E), which shows it as another text, not '[U+202E]06'"]
+    check(problems == expected, f"direction: the link's angle is refused: {problems}")
+    check(page.el("angle").get_attribute("value") == "60", "direction: the entry holds the start, not the link's")
+    check(page.status() == done_text("60", True, "60"), f"direction: the link draws what the entry shows: "
+                                                        f"{page.status()!r}")
+    page.set_value("angle", "\u202e06")
+    page.draw()
+    check_scan(page, renderer, "\u202e06", "direction: the override in the entry")
+    expected = done_text("0", False, "[U+202E]06")
+    check(page.status() == expected, f"direction: the status line says {page.status()!r}, not {expected!r}")
+    quoted = page.js("return [...document.querySelectorAll('#status bdi')]"
+                     ".map((b) => [b.textContent, getComputedStyle(b).unicodeBidi])")
+    check(quoted == [["[U+202E]06", "isolate"]], f"direction: the entry is isolated in the status line: {quoted}")
+    check_quiet(page, "direction")
+    print("ok direction marks", flush=True)
 
 
 def font_chooser(page, renderer, axe_source):
@@ -861,6 +999,14 @@ def explain(driver, server, renderer, site, work, downloads, axe_source):
             f.write(before)
         page.el("open-file").send_keys(own)
         page.wait(lambda: os.path.basename(own) in page.status(), "the opened picture")
+        # Opened after a Draw, clicked before its own: not drawn yet, and no
+        # figures of the Draw before.
+        click_pixel(page, x, y)
+        page.wait(lambda: panel(page)["heading"] == constants["pictureNotDrawnYet"],
+                  "the panel to say the picture is not drawn yet", seconds=5)
+        said = panel(page)
+        check(said["words"] == "" and said["views"] == [None, None] and said["totals"] == "",
+              f"explain, {what}: an opened picture not drawn yet is not explained: {said}")
         page.draw()
         click_pixel(page, x, y)
         said = wait_explained(page, x, y)
@@ -1105,6 +1251,36 @@ def offline(driver, site, work):
         server.close()
 
 
+def stuck_server(driver, site, work):
+    """A server that takes the connection and never answers: once kept, the
+    page opens from its copy after the service worker's wait, says so, and
+    draws."""
+    with open(os.path.join(site, "sw.js"), encoding="utf-8") as f:
+        wait = int(re.search(r"const SERVER_WAIT_MILLISECONDS = (\d+);", f.read()).group(1)) / 1000
+    copy = os.path.join(work, "site-stuck")
+    shutil.copytree(site, copy)
+    server = StuckServer(copy)
+    try:
+        Page(driver, server.url)
+        kept = driver.execute_async_script("""const done = arguments[arguments.length - 1];
+            navigator.serviceWorker.ready.then(() => caches.keys()).then((names) => done(names.length),
+                                                                       (e) => done(`${e}`));""")
+        check(kept == 1, f"stuck: the site is kept: {kept}")
+        server.stick()
+        driver.set_page_load_timeout(3 * wait + 10)
+        page = Page(driver, server.url + "?angle=30")
+        page.wait(lambda: page.status() != "", "the status line", seconds=5)
+        said = f"The server has not answered within {wait:g} seconds: this is the copy of the site kept for offline use."
+        check(page.status() == said, f"stuck: the status line says {page.status()!r}")
+        page.draw()
+        check(page.status() == done_text("30", True, "30"), f"stuck: Draw works: {page.status()!r}")
+        check_quiet(page, "stuck")
+        print("ok stuck server", flush=True)
+    finally:
+        driver.set_page_load_timeout(60)
+        server.close()
+
+
 def damaged(driver, site, work):
     """A font or the .wasm that cannot be loaded: the page names it and why."""
     cases = [  # what, the file, its bytes (None: gone), the start of what the page says
@@ -1173,6 +1349,8 @@ def main():
         ("explain", lambda d, s: explain(d, s, renderer, site, work, os.path.join(work, "downloads"), axe_source)),
         ("phone", lambda d, s: phone(d, s, axe_source)),
         ("offline", lambda d, s: offline(d, site, work)),
+        ("stuck server", lambda d, s: stuck_server(d, site, work)),
+        ("direction marks", lambda d, s: direction_marks(d, s, renderer)),
         ("damaged", lambda d, s: damaged(d, site, work)),
     ]
     unknown = [name for name in only if name not in dict(steps)]

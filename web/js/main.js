@@ -23,7 +23,7 @@ import { FontChooser } from './fontchooser.js';
 import { ensure, labelFaces, loadFaceList } from './fonts.js';
 import { GenerationView } from './generations.js';
 import { linkQuery, readLink, startupFont } from './lesson.js';
-import { keepOffline } from './offline.js';
+import { keepOffline, openedFromCopy } from './offline.js';
 import { readPicture } from './ownpicture.js';
 import { Picture } from './picture.js';
 import { nextTurn } from './turns.js';
@@ -372,6 +372,10 @@ async function startPage() {
   picture.fit();
   $('draw').focus();
   setBusy(false);
+  // Opened from the copy kept for offline use: said until something else is.
+  openedFromCopy().then((copy) => {
+    if (copy && !$('status').textContent) say(copy);
+  });
   // Kept for offline use once the page has done what its link asks: the
   // copy's downloads take nothing from that.
   (lesson.drawAtOnce ? run(draw) : Promise.resolve()).then(keepOffline);
