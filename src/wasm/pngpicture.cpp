@@ -86,10 +86,12 @@ unsigned Big16(const std::uint8_t *p)
 }
 
 // Turns the file's samples into Qt's pixels, format by format, as Qt's
-// reader sets libpng up: grey of 1 bit and palettes become a colour table
-// (a palette index past the palette is index 0); grey of 2, 4 or 8 bits
-// with a transparent value a table of i x 255 / (n - 1); 16 bits stay 16
-// bits; a transparent colour (tRNS) becomes alpha 0.
+// reader sets libpng up: palettes become a colour table (an index past the
+// palette is index 0); grey of 1, 2 or 4 bits, or of 8 with a transparent
+// value, a table of i x 255 / (n - 1), the transparent value's entry
+// transparent; 16 bits stay 16 bits; any other transparent value or colour
+// (tRNS) becomes alpha 0. (Qt reads 16-bit RGB with a transparent colour
+// into a format it does not fill; it is taken here as the file means it.)
 class TPixels {
 public:
     explicit TPixels(const TPngData &png) : png_(png)

@@ -11,7 +11,9 @@ headless, through chromedriver:
   for pixel; the status line says the angle the entry was read as;
 - the text's place against rotation-render --before (the default font and
   Liberation Mono 36), a picture of one's own (opened and dropped, of the
-  picture's size and not) against --from, the error box, "Font" (its size
+  picture's size and not) against --from, a PNG of every bit depth and
+  colour type (Pillow's, and 16-bit RGBA interlaced) read byte for byte as
+  --from reads it, the error box, "Font" (its size
   checks), Enter in the entry, a refused pace, the address as the lesson's
   state (a link round trip, a link with bad values), "Copy link", a second
   "Draw" during a paced scan, "Save as PNG" and "Exit";
@@ -19,7 +21,8 @@ headless, through chromedriver:
   rotation-render --from the picture before the scan --explain explains
   it (the source, the generation and the words), for a hole at 60, a pixel
   written twice and a copy of a copy at -10; the cursor and Enter; what it
-  says before the first "Draw", while one runs and after one failed; the
+  says before the first "Draw", while one runs, for a picture opened after
+  a "Draw" and not drawn yet, and after one failed; the
   colouring by generation against --generations, on the screen only;
 - axe-core in the page at rest, with the error box, the font chooser and
   the explain panel open, and on a phone;
@@ -29,6 +32,10 @@ headless, through chromedriver:
   picture; browser zoom enlarges the picture;
 - offline: the page starts and draws with the server gone, a new version of
   the site replaces the kept one at the next load, and it can be installed;
+  with a server that takes the connection and never answers, the page opens
+  from its copy after the service worker's wait and says so;
+- a right-to-left override in a link's angle is refused; typed into the
+  entry, the status line quotes it isolated (<bdi>), the control shown;
 - a font or the .wasm that cannot be loaded is named with the reason;
 - no Content-Security-Policy violation and no console error anywhere; the
   site within its size.
@@ -729,6 +736,8 @@ def png_pictures(page, renderer, work):
             page.type_entry("60")
             page.draw()
             check_scan(page, renderer, "60", name)
+    page.el("text-again").click()
+    page.wait(lambda: page.el("text-again").get_attribute("hidden") is not None, "Text again")
     print("ok PNG pictures", flush=True)
 
 
