@@ -337,6 +337,7 @@ EMSCRIPTEN_KEEPALIVE int rotation_prepare(const char16_t *units, int count)
     TDraw &d = Draw();
     const std::string entry = EntryBytes(std::u16string_view(units, static_cast<std::size_t>(count)));
     d.scanning = false;
+    const bool undrawn = d.ownUndrawn;
     d.ownUndrawn = false;
     Changed();
     d.inPrepare = true;
@@ -351,6 +352,10 @@ EMSCRIPTEN_KEEPALIVE int rotation_prepare(const char16_t *units, int count)
         d.last.ScanStarting(d.surface.Bitmap, d.matrix, StoreDouble(d.angle.Value));
     });
     d.inPrepare = false;
+    // Refused before the clear (the entry's conversion): the picture of
+    // one's own is still shown as it was opened, and not drawn yet.
+    if (!ok && undrawn)
+        d.ownUndrawn = std::memcmp(d.surface.Bitmap.Bits(), d.own.Bits(), d.own.SizeInBytes()) == 0;
     return ok;
 }
 

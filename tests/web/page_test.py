@@ -1016,6 +1016,17 @@ def explain(driver, server, renderer, site, work, downloads, axe_source):
         said = panel(page)
         check(said["words"] == "" and said["views"] == [None, None] and said["totals"] == "",
               f"explain, {what}: an opened picture not drawn yet is not explained: {said}")
+        if what == "a hole":
+            # A Draw refused before the clear leaves it as it was: not drawn.
+            page.type_entry("1e400")
+            count = page.draws()
+            page.draw()
+            page.js("document.querySelector('#error-box button').click()")
+            page.wait(lambda: page.draws() > count, "1e400: the command to end after OK")
+            click_pixel(page, x, y)
+            page.wait(lambda: panel(page)["heading"] == constants["pictureNotDrawnYet"],
+                      "the panel to say the picture is still not drawn", seconds=5)
+            page.type_entry(entry)
         page.draw()
         click_pixel(page, x, y)
         said = wait_explained(page, x, y)
