@@ -686,6 +686,8 @@ def png_pictures(page, renderer, work):
     the same file (16 bits rounded to 8, transparency drawn over white)."""
     rng = random.Random(38)
     size = 500
+    if not page.js("return document.getElementById('extras').open"):
+        page.el("more").click()
 
     def noise(mode, bands):
         return Image.frombytes(mode, (size, size), rng.randbytes(size * size * bands))
@@ -736,6 +738,22 @@ def png_pictures(page, renderer, work):
             page.type_entry("60")
             page.draw()
             check_scan(page, renderer, "60", name)
+    # A broken PNG: named, with the reason; the picture stays as it was.
+    shown = page.picture("pictureNow()")
+    good = cases[-1][1]
+    broken = bytearray(good)
+    broken[good.index(b"IDAT") + 10] ^= 0xFF
+    for name, data, reason in (("broken.png", bytes(broken), "libpng error: IDAT: CRC error"),
+                               ("short.png", good[:len(good) // 2], "the file ends too soon, within its chunks")):
+        path = os.path.join(work, name)
+        with open(path, "wb") as f:
+            f.write(data)
+        page.el("open-file").send_keys(path)
+        page.wait(lambda: name in page.status(), f"{name} to be refused")
+        check(page.status() == f"{name}: {reason}", f"{name}: {page.status()!r}")
+        check(page.picture("pictureNow()") == shown, f"{name}: the picture stays as it was")
+    page.draw()
+    check(page.picture("beforeScan") == shown, "a broken PNG: Draw scans the picture opened before it")
     page.el("text-again").click()
     page.wait(lambda: page.el("text-again").get_attribute("hidden") is not None, "Text again")
     print("ok PNG pictures", flush=True)

@@ -1,15 +1,15 @@
 // A PNG file taken apart for the core, which reads its samples as the
 // program does (rotation_read_own_png): the header's fields, the palette,
 // the transparency and the pixels' rows, inflated here by the browser's
-// own zlib. The browser's image decoder is not used for a PNG: it makes
-// 16 bits 8 by dropping the low byte, where the program rounds.
+// own zlib. The browser's image decoder is not used for a PNG: it makes 16
+// bits 8, and draws transparency over white, with roundings of its own.
 
 const SIGNATURE = [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a];
-// The inflated rows, at most: some 30 times a 500 x 500 picture of 16-bit
-// RGBA, far beyond what the picture shows of any file.
+// The inflated rows, at most: a 500 x 500 picture of 16-bit RGBA takes
+// 2 MB, a file of this many has more than a hundred times as many pixels.
 const LARGEST_ROWS = 256 << 20;
-// What the program says of a file that ends too soon.
-const CUT_SHORT = 'the file is cut short';
+// A file that ends within a chunk, or before its last (IEND).
+const CUT_SHORT = 'the file ends too soon, within its chunks';
 
 let crcTable = null;
 function crc32(bytes, start, end) {
