@@ -1387,8 +1387,8 @@ def main():
         ("explain", lambda d, s: explain(d, s, renderer, site, work, os.path.join(work, "downloads"), axe_source)),
         ("phone", lambda d, s: phone(d, s, axe_source)),
         ("offline", lambda d, s: offline(d, site, work)),
-        ("stuck server", lambda d, s: stuck_server(d, site, work)),
-        ("direction marks", lambda d, s: direction_marks(d, s, renderer)),
+        ("stuck", lambda d, s: stuck_server(d, site, work)),
+        ("direction", lambda d, s: direction_marks(d, s, renderer)),
         ("damaged", lambda d, s: damaged(d, site, work)),
     ]
     unknown = [name for name in only if name not in dict(steps)]
