@@ -48,7 +48,8 @@ public:
                 if (x < 0 || y < 0 || x >= s_.ImageWidth() || y >= s_.ImageHeight())
                     continue;
                 const long long inCell = (x - X) % cellWidth_;
-                const bool ink = inCell >= inkFrom_ && inCell < inkTo_ && text[(x - X) / cellWidth_] != ' ';
+                const bool ink = inCell >= inkFrom_ && inCell < inkTo_ &&
+                                 text[static_cast<std::size_t>((x - X) / cellWidth_)] != ' ';
                 const TColor c = ink ? fg : bg;
                 s_.PutPixelRGB(TPoint{static_cast<int>(x), static_cast<int>(y)}, ColorRed(c), ColorGreen(c),
                                ColorBlue(c));
