@@ -911,6 +911,13 @@ EXPLAINED = [
 FROM_PICTURE, FROM_TEXT = "the picture the scan started from", "the text"
 
 
+def as_text_draw(words):
+    """rotation-render's words for the picture the page drew the text in, as
+    the page says them of its Draw: it started from the text, and its white
+    is the clearing's."""
+    return words.replace(f", as {FROM_PICTURE} left it", ", as the clearing left it").replace(FROM_PICTURE, FROM_TEXT)
+
+
 def click_pixel(page, x, y):
     """A click on pixel (x, y) of the picture, as the browser's input (the
     mouse's press and release at the pixel's middle)."""
@@ -1004,7 +1011,7 @@ def explain(driver, server, renderer, site, work, downloads, axe_source):
         check(generation_in(said["words"]) == reference["generation"],
               f"explain, {what}: generation {generation_in(said['words'])}, rotation-render "
               f"{reference['generation']}")
-        words = renderer.explain(entry, before, x, y).replace(FROM_PICTURE, FROM_TEXT)
+        words = as_text_draw(renderer.explain(entry, before, x, y))
         check(said["words"] == words, f"explain, {what}: the panel's words are not rotation-render's:\n"
                                       f"{said['words']}\n--- rotation-render:\n{words}")
         words_at[what] = said["words"]
@@ -1080,7 +1087,7 @@ def explain(driver, server, renderer, site, work, downloads, axe_source):
     check(panel(page)["heading"].startswith("Pixel (150, 11)"), "keyboard: the arrows move the cursor only")
     picture.send_keys(Keys.ENTER)
     said = wait_explained(page, 150, 22)
-    words = renderer.explain("60", before, 150, 22).replace(FROM_PICTURE, FROM_TEXT)
+    words = as_text_draw(renderer.explain("60", before, 150, 22))
     check(said["words"] == words, f"keyboard: Enter explains (150, 22): {said['words']!r}")
     picture.send_keys(Keys.ESCAPE)
     check(not panel(page)["open"] and page.focused() == "picture", "keyboard: Escape closes the panel")
