@@ -118,10 +118,14 @@ void Numbers(std::string &text, const TCarriedPoint &c, const char *turned)
     std::string rounded = "    rounded to    " + Pixel(c.To);
     if (c.TieX || c.TieY) {
         rounded += ", ties to even:";
+        // A value halfway between two integers in the int32 range is exact
+        // in a double, and shortest there: 187.5, never rounded to 188.
         if (c.TieX)
-            rounded += " x " + DecimalText(c.PixelX, 3) + " is halfway, " + std::to_string(c.To.X) + " is even;";
+            rounded += " x " + ShortestDecimalText(RoundToDouble(c.PixelX)) + " is halfway, " +
+                       std::to_string(c.To.X) + " is even;";
         if (c.TieY)
-            rounded += " y " + DecimalText(c.PixelY, 3) + " is halfway, " + std::to_string(c.To.Y) + " is even;";
+            rounded += " y " + ShortestDecimalText(RoundToDouble(c.PixelY)) + " is halfway, " +
+                       std::to_string(c.To.Y) + " is even;";
         rounded.pop_back();
     }
     if (!c.Inside)

@@ -6,6 +6,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <cmath>
+
 namespace rotation::render {
 
 namespace {
@@ -113,7 +115,13 @@ QByteArray ExplanationJson(const TPixelExplanation &e, const TRunFacts &facts, c
             counts[QLatin1String(s.Name)] = static_cast<qint64>(stats->*s.Count);
         o["stats"] = counts;
     }
-    return QJsonDocument(o).toJson(QJsonDocument::Indented);
+    QByteArray json = QJsonDocument(o).toJson(QJsonDocument::Indented);
+    // Qt writes a double with an integer's value as that integer, and so -0
+    // as 0; the angle keeps its sign, as the words say it ("-0°"): "-0" is a
+    // JSON number. The angle is the one field of that name.
+    if (facts.Degrees == 0 && std::signbit(facts.Degrees))
+        json.replace("\"angle\": 0,", "\"angle\": -0,");
+    return json;
 }
 
 } // namespace rotation::render

@@ -405,10 +405,46 @@ TEST(Explanation, ATieGoesToTheEvenPixelAndSaysSo)
     EXPECT_FALSE(e.Chain[0].TieY);
     const std::string text = ExplanationText(e, h.run.facts);
     for (const char *said :
-         {"the scan wrote it twice", "a copy of a copy of the text (generation 2)", "x 2.50 is halfway, 2 is even",
-          "x 1.50 is halfway, 2 is even", "When the scan read (2, 0), it held a copy that the scan had put there",
+         {"the scan wrote it twice", "a copy of a copy of the text (generation 2)", "x 2.5 is halfway, 2 is even",
+          "x 1.5 is halfway, 2 is even", "When the scan read (2, 0), it held a copy that the scan had put there",
           "When the scan read (1, 0), it held the text.", "in scan order, from: (1, 0), (2, 0)"})
         EXPECT_NE(std::string::npos, text.find(said)) << said << "\nin\n" << text;
+}
+
+// The words name the halfway value itself, which the rounding to a few
+// digits would have turned into the even pixel's number (187.5 into "188").
+TEST(Explanation, ATieNamesTheHalfwayValueAndTheEvenPixel)
+{
+    struct {
+        double halfway;
+        int even;
+        const char *said;
+    } const ties[] = {
+        {2.5, 2, "x 2.5 is halfway, 2 is even"},
+        {3.5, 4, "x 3.5 is halfway, 4 is even"},
+        {187.5, 188, "x 187.5 is halfway, 188 is even"},
+        {-0.5, 0, "x -0.5 is halfway, 0 is even"},
+        {-187.5, -188, "x -187.5 is halfway, -188 is even"},
+        {2147483646.5, 2147483646, "x 2147483646.5 is halfway, 2147483646 is even"},
+    };
+    for (const auto &t : ties) {
+        TCarriedPoint c;
+        c.From = TPoint{1, 1};
+        c.PixelX = Extended(t.halfway);
+        c.PixelY = Extended(1.25);
+        c.To = TPoint{t.even, 1};
+        c.TieX = true;
+        c.Steps = TCarriedPoint::kRounded;
+        TPixelExplanation e;
+        e.Pixel = c.To;
+        e.Origin = TPixelOrigin::Scan;
+        e.Writers = {c.From};
+        e.Chain = {c};
+        TRunFacts facts;
+        facts.ScanStarted = true;
+        const std::string text = ExplanationText(e, facts);
+        EXPECT_NE(std::string::npos, text.find(t.said)) << t.said << "\nin\n" << text;
+    }
 }
 
 TEST(Explanation, ATextPixelNoPointReachedIsAHoleUnderTheText)

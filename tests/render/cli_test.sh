@@ -112,6 +112,13 @@ PY
 check "explain twice" 2 "$render" --explain 1,1 --explain 150,11
 expect "explain twice: both named" grep -qx "rotation-render: --explain is given more than once: '1,1' and '150,11'" err.txt
 expect "explain twice: nothing explained" test ! -s out.txt
+# The angle keeps its sign in the JSON as in the words: -0 read as -0.
+for angle in -0 0 -10; do
+  check "explain at $angle, json" 0 "$render" -a "$angle" --explain 150,11 --json
+  expect "json: the angle $angle as given" python3 -c 'import json, math, sys
+j = json.load(open(sys.argv[1]), parse_int=float)
+sys.exit(not (j["angle"] == float(sys.argv[2]) and math.copysign(1, j["angle"]) == math.copysign(1, float(sys.argv[2]))))' out.txt "$angle"
+done
 check "explain a copy of a copy, json" 0 "$render" -a -10 --explain 196,382 --json -o fan.png
 cp out.txt copy-json.txt
 expect "json: generation 3, the chain last write first" test "$(json_field copy-json.txt '(j["generation"], [c["pixel"] for c in j["chain"]], j["chain"][0]["lands"])')" = "(3, [[192, 354], [183, 327], [170, 302]], [196, 382])"
