@@ -23,13 +23,19 @@ const QColor kMarkedDotEdge = Colour(kViewStyle.MarkedDotEdge);
 const QColor kFrame = Colour(kViewStyle.Frame);
 const QColor kFrameEdge = Colour(kViewStyle.FrameEdge);
 
-// The frame around a cell: its edge, then the frame over it.
+// The frame around a cell: its edge, then the frame over it, both wholly
+// outside the cell, so that the cell's colour shows whole; the dots and the
+// cross are painted after it, over it, so that it covers none of them.
 void PaintFrame(QPainter &painter, const QRectF &cell)
 {
-    for (const auto &[colour, width] :
-         {std::pair{kFrameEdge, kViewStyle.FrameWidth + 2}, std::pair{kFrame, kViewStyle.FrameWidth}}) {
+    painter.setBrush(Qt::NoBrush);
+    const double outer = kViewStyle.FrameWidth + 2;
+    for (const auto &[colour, width] : {std::pair{kFrameEdge, outer}, std::pair{kFrame, kViewStyle.FrameWidth}}) {
         painter.setPen(QPen(colour, width, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
-        painter.drawRect(cell);
+        // A pen is centred on the outline: the outline half the frame's whole
+        // width out from the cell, the edge's inner side on the cell's border.
+        const double out = outer / 2;
+        painter.drawRect(cell.adjusted(-out, -out, out, out));
     }
 }
 const QColor kCross = Colour(kViewStyle.Cross);
@@ -76,8 +82,9 @@ void PaintMagnifiedView(QPainter &painter, const QPoint &topLeft, int cell, cons
         painter.drawLine(0, k * cell, kViewSide * cell, k * cell);
     }
 
-    painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setClipRect(0, 0, kViewSide * cell + 1, kViewSide * cell + 1);
+    PaintFrame(painter, QRectF(kViewRadius * cell, kViewRadius * cell, cell, cell));
+    painter.setRenderHint(QPainter::Antialiasing, true);
     // A point at pixel coordinate c lies in the cell of the pixel it rounds
     // to, which spans c - 0.5 to c + 0.5: the cell's centre is the whole number.
     auto place = [&](double x, double y) { return QPointF((x - left + 0.5) * cell, (y - top + 0.5) * cell); };
@@ -101,9 +108,6 @@ void PaintMagnifiedView(QPainter &painter, const QPoint &topLeft, int cell, cons
         painter.drawLine(c + QPointF(-arm, -arm), c + QPointF(arm, arm));
         painter.drawLine(c + QPointF(-arm, arm), c + QPointF(arm, -arm));
     }
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setBrush(Qt::NoBrush);
-    PaintFrame(painter, QRectF(kViewRadius * cell, kViewRadius * cell, cell, cell));
     painter.restore();
 }
 

@@ -1,6 +1,7 @@
 // The picture as Qt sees it: shared bytes, text cells, fonts.
 #include "core/surface.h"
 #include "qtsurface/canvastext.h"
+#include "qtsurface/explainview.h"
 #include "qtsurface/fontmapping.h"
 #include "qtsurface/rasterimage.h"
 
@@ -44,6 +45,8 @@ private slots:
     void charsetsAndWritingSystems_data();
     void charsetsAndWritingSystems();
     void listedCharsetsAreDistinct();
+    void viewsFrameCoversNoMark_data();
+    void viewsFrameCoversNoMark();
 };
 
 void QtSurfaceTest::canvasAndRowAccessShareTheBytes()
@@ -215,6 +218,59 @@ void QtSurfaceTest::listedCharsetsAreDistinct()
         QVERIFY(c.Charset != kDefaultCharset);
     }
     QVERIFY(charsets.count(238));
+}
+
+void QtSurfaceTest::viewsFrameCoversNoMark_data()
+{
+    QTest::addColumn<double>("dotX");
+    QTest::addColumn<double>("crossX");
+    // The framed cell of pixel 20 spans 19.5 to 20.5; at 20 device pixels a
+    // cell these marks are a pixel or two from its border, where a frame
+    // drawn over the border would cover them.
+    QTest::newRow("dot just right, cross just inside left") << 20.55 << 19.6;
+    QTest::newRow("dot just left, cross just inside right") << 19.45 << 20.4;
+}
+
+void QtSurfaceTest::viewsFrameCoversNoMark()
+{
+    QFETCH(double, dotX);
+    QFETCH(double, crossX);
+    TRaster picture;
+    picture.SetSize(41, 41);
+    picture.Fill(255, 255, 255);
+    TMagnifiedView view;
+    view.Centre = TPoint{20, 20};
+    TCarriedPoint dot;
+    dot.From = TPoint{3, 3};
+    dot.PixelX = Extended(dotX);
+    dot.PixelY = Extended(20.0);
+    dot.Steps = TCarriedPoint::kRounded;
+    view.Dots = {dot};
+    view.Cross = true;
+    view.CrossX = crossX;
+    view.CrossY = 20.0;
+    view.Caption = "view";
+    constexpr int cell = qt::kPictureCell;
+    QImage image(kViewSide * cell + 1, kViewSide * cell + 1, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        qt::PaintMagnifiedView(painter, QPoint(0, 0), cell, picture, view);
+    }
+    // A mark at pixel coordinate c is drawn at (c - left + 0.5) cells.
+    const auto at = [&](double x) { return static_cast<int>((x - (20 - kViewRadius) + 0.5) * cell); };
+    const QPoint middle = QPoint(0, at(20.0));
+    const QColor dotColour(kViewStyle.Dot.R, kViewStyle.Dot.G, kViewStyle.Dot.B);
+    const QColor crossColour(kViewStyle.Cross.R, kViewStyle.Cross.G, kViewStyle.Cross.B);
+    QCOMPARE(image.pixelColor(middle + QPoint(at(dotX), 0)), dotColour);
+    QCOMPARE(image.pixelColor(middle + QPoint(at(crossX), 0)), crossColour);
+    // The framed cell's own colour shows to its border: the frame is outside.
+    const int inside = static_cast<int>((kViewRadius + 0.5) * cell);
+    QCOMPARE(image.pixelColor(kViewRadius * cell + 1, kViewRadius * cell + 1), QColor(Qt::white));
+    QCOMPARE(image.pixelColor((kViewRadius + 1) * cell - 1, (kViewRadius + 1) * cell - 1), QColor(Qt::white));
+    // And the frame is there, just outside the cell.
+    const QColor frameColour(kViewStyle.Frame.R, kViewStyle.Frame.G, kViewStyle.Frame.B);
+    QCOMPARE(image.pixelColor(inside, kViewRadius * cell - 3), frameColour);
 }
 
 QTEST_MAIN(QtSurfaceTest)

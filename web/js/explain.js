@@ -217,23 +217,26 @@ export class ExplainPanel {
     // to, from c - 0.5 to c + 0.5: the cell's centre is the whole number.
     const left = view.centre.x - radius, top = view.centre.y - radius;
     const place = (x, y) => [(x - left + 0.5) * CELL, (y - top + 0.5) * CELL];
+    // The frame first: the dots and the cross over it, none of them covered.
+    this.frame(ctx, radius * CELL, radius * CELL, CELL);
     // The larger dots last, over the others.
     for (const marked of [false, true])
       for (const d of view.dots)
         if (d.marked === marked) this.dot(ctx, ...place(d.x, d.y), marked);
     if (view.cross) this.cross(ctx, ...place(view.cross.x, view.cross.y), CELL * s.crossArm);
     ctx.restore();
-    this.frame(ctx, radius * CELL, radius * CELL, CELL);
   }
 
   // The frame around a cell of `side` at (x, y): its edge, then the frame
-  // over it, to stand out on any colour.
+  // over it, to stand out on any colour; both wholly outside the cell, so
+  // that its colour shows whole (a stroke is centred on its outline).
   frame(ctx, x, y, side) {
     const s = this.style;
+    const out = (s.frameWidth + 2) / 2;
     for (const [colour, width] of [[s.frameEdge, s.frameWidth + 2], [s.frame, s.frameWidth]]) {
       ctx.strokeStyle = colour;
       ctx.lineWidth = width;
-      ctx.strokeRect(x, y, side, side);
+      ctx.strokeRect(x - out, y - out, side + 2 * out, side + 2 * out);
     }
   }
 
@@ -294,7 +297,7 @@ export class ExplainPanel {
     };
     mark('legend-dot', (ctx, c) => this.dot(ctx, c, c, false));
     mark('legend-marked-dot', (ctx, c) => this.dot(ctx, c, c, true));
-    mark('legend-frame', (ctx) => this.frame(ctx, 3.5, 3.5, CELL - 5));
+    mark('legend-frame', (ctx) => this.frame(ctx, 6, 6, CELL - 12));
     mark('legend-cross', (ctx, c) => this.cross(ctx, c, c, CELL * this.style.crossArm));
     mark('legend-nearly-white', (ctx) => {
       ctx.fillStyle = '#fff';
