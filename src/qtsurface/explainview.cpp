@@ -114,41 +114,39 @@ void PaintMagnifiedView(QPainter &painter, const QPoint &topLeft, int cell, cons
 QImage ExplanationPicture(const TPixelExplainer &explainer, const TPixelExplanation &explanation)
 {
     const auto [target, source] = ExplanationViews(explainer, explanation);
-    constexpr int kMargin = 16;
-    constexpr int kCaption = 24;
-    constexpr int kGap = 28;
-    constexpr int kLegend = 64;
-    const int side = kViewSide * kPictureCell;
-    const int width = 2 * kMargin + 2 * side + kGap;
-    const int height = 2 * kMargin + kCaption + side + kLegend;
-    QImage image(width, height, QImage::Format_RGB32);
+    const TFigureLayout &f = kFigureLayout;
+    QImage image(f.Width(), f.Height(), QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
     QFont font = painter.font();
-    font.setPixelSize(14);
+    font.setPixelSize(f.TextSize);
     painter.setFont(font);
     const TRaster &picture = explainer.Surface().Bitmap;
-    int x = kMargin;
-    for (const TMagnifiedView *view : {&target, &source}) {
-        if (!view->Caption.empty()) {
+    const int side = f.ViewSide();
+    int view = 0;
+    for (const TMagnifiedView *v : {&target, &source}) {
+        if (!v->Caption.empty()) {
             painter.setPen(Qt::black);
-            painter.drawText(QRect(x, kMargin, side, kCaption), Qt::AlignLeft | Qt::AlignTop, Caption(*view));
-            PaintMagnifiedView(painter, QPoint(x, kMargin + kCaption), kPictureCell, picture, *view);
+            painter.drawText(QRect(f.ViewLeft(view), f.Margin, side, f.Caption), Qt::AlignLeft | Qt::AlignTop,
+                             Caption(*v));
+            PaintMagnifiedView(painter, QPoint(f.ViewLeft(view), f.ViewTop()), f.Cell, picture, *v);
         }
-        x += side + kGap;
+        ++view;
     }
+    constexpr int kMargin = kFigureLayout.Margin;
+    constexpr int kGap = kFigureLayout.Gap;
 
     // The legend: each mark drawn as in the views, with its words.
-    const int y = kMargin + kCaption + side + 12;
+    const int y = f.LegendTop();
     painter.setRenderHint(QPainter::Antialiasing, true);
     auto entry = [&](int at, int line, const QColor &fill, const QColor &pen, double radius,
                      const QString &words) {
-        const QPointF c(at + 8, y + line * 20 + 8);
+        const QPointF c(at + 8, y + line * f.LegendLine + 8);
         painter.setPen(QPen(pen, 1.5));
         painter.setBrush(fill);
         painter.drawEllipse(c, radius, radius);
         painter.setPen(Qt::black);
-        painter.drawText(QPointF(at + 22, y + line * 20 + 13), words);
+        painter.drawText(QPointF(at + 22, y + line * f.LegendLine + 13), words);
     };
     const TViewLegend legend = ViewLegend(explanation);
     entry(kMargin, 0, kDot, kDotEdge, kPictureCell * kViewStyle.DotRadius, QString::fromUtf8(legend.Dot));
@@ -158,15 +156,16 @@ QImage ExplanationPicture(const TPixelExplainer &explainer, const TPixelExplanat
     PaintFrame(painter, QRectF(kMargin + side + kGap + 3, y + 3, 10, 10));
     painter.setPen(Qt::black);
     painter.drawText(QPointF(kMargin + side + kGap + 22, y + 13), QString::fromUtf8(legend.Frame));
-    painter.fillRect(QRect(kMargin + 2, y + 40 + 2, 12, 12), QBrush(kHatch, Qt::BDiagPattern));
-    painter.drawText(QPointF(kMargin + 22, y + 40 + 13), QString::fromUtf8(legend.NearlyWhite));
+    painter.fillRect(QRect(kMargin + 2, y + 2 * f.LegendLine + 2, 12, 12), QBrush(kHatch, Qt::BDiagPattern));
+    painter.drawText(QPointF(kMargin + 22, y + 2 * f.LegendLine + 13), QString::fromUtf8(legend.NearlyWhite));
     if (source.Cross) {
-        const QPointF c(kMargin + side + kGap + 8, y + 20 + 8);
+        const QPointF c(kMargin + side + kGap + 8, y + f.LegendLine + 8);
         painter.setPen(QPen(kCross, kViewStyle.CrossWidth));
         painter.drawLine(c + QPointF(-6, -6), c + QPointF(6, 6));
         painter.drawLine(c + QPointF(-6, 6), c + QPointF(6, -6));
         painter.setPen(Qt::black);
-        painter.drawText(QPointF(kMargin + side + kGap + 22, y + 20 + 13), QString::fromUtf8(legend.Cross));
+        painter.drawText(QPointF(kMargin + side + kGap + 22, y + f.LegendLine + 13),
+                         QString::fromUtf8(legend.Cross));
     }
     painter.end();
     return image;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "core/explanation.h"
+#include "core/explanationfigure.h"
 
 #include <QImage>
 
@@ -23,8 +24,9 @@ void PaintMagnifiedView(QPainter &painter, const QPoint &topLeft, int cell, cons
 // A view's caption above it, as the painter's text.
 QString Caption(const TMagnifiedView &view);
 
-// The cell size of the picture below: 20 pixels, 340 a view.
-inline constexpr int kPictureCell = 20;
+// The cell size of the picture below: 20 pixels, 340 a view
+// (explanationfigure.h lays the picture out).
+inline constexpr int kPictureCell = kFigureLayout.Cell;
 
 // Both views side by side, each under its caption, and a line that says what
 // the marks are: the --explain-picture of the renderer.

@@ -114,13 +114,28 @@ bool WritePng(const TRaster &picture, QIODevice &device, std::string &why)
 
 } // namespace
 
-std::optional<TImageFormat> ImageFormatFor(const QByteArray &fileName)
+namespace {
+
+// The extension of a file name, in lower case; empty without one.
+QByteArray Suffix(const QByteArray &fileName)
 {
     const qsizetype slash = fileName.lastIndexOf('/');
     const qsizetype dot = fileName.lastIndexOf('.');
     if (dot < 0 || dot < slash)
-        return std::nullopt;
-    const QByteArray suffix = fileName.mid(dot + 1).toLower();
+        return {};
+    return fileName.mid(dot + 1).toLower();
+}
+
+} // namespace
+
+bool IsSvgFile(const QByteArray &fileName)
+{
+    return Suffix(fileName) == "svg";
+}
+
+std::optional<TImageFormat> ImageFormatFor(const QByteArray &fileName)
+{
+    const QByteArray suffix = Suffix(fileName);
     if (suffix == "png")
         return TImageFormat::Png;
     if (suffix == "bmp")

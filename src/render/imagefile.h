@@ -23,6 +23,10 @@ enum class TImageFormat { Png, Bmp, Ppm, Gif };
 // The format a file name asks for by its extension (any case), if any.
 std::optional<TImageFormat> ImageFormatFor(const QByteArray &fileName);
 
+// Whether a file name asks for an SVG document by its extension (any case):
+// the magnified views as a vector figure, not a picture's pixels.
+bool IsSvgFile(const QByteArray &fileName);
+
 // Writes the picture to `device` in `format` at 96 pixels per inch. Returns
 // false, with the encoder's reason in `why`, when a write fails or the
 // encoder gives up; the device's own error, where it has one, says more.

@@ -108,7 +108,8 @@ struct TOptions {
     QCommandLineOption Json{"json", "with --explain: one JSON object instead of words"};
     QCommandLineOption ExplainPicture{"explain-picture",
                                       "with --explain: a magnified view of the pixel, with\n"
-                                      "the rotated points around it, and of its source",
+                                      "the rotated points around it, and of its source\n"
+                                      "(.png, or .svg for a vector figure)",
                                       "FILE.png"};
     QCommandLineOption Generations{"generations", "paint every pixel the scan wrote in the colour of its\n"
                                                   "generation of copy (below)"};
@@ -383,8 +384,9 @@ TParsedCommandLine ParseCommandLine(const std::vector<QByteArray> &arguments)
         if (parser.isSet(*needs) && !a.Render.Explain)
             return fail(name(*needs) + " needs --explain X,Y");
     a.Json = parser.isSet(o.Json);
-    if (!a.ExplainPicture.isEmpty() && ImageFormatFor(a.ExplainPicture) != TImageFormat::Png)
-        return fail("--explain-picture writes a .png, not " + Quoted(a.ExplainPicture));
+    if (!a.ExplainPicture.isEmpty() && ImageFormatFor(a.ExplainPicture) != TImageFormat::Png &&
+        !IsSvgFile(a.ExplainPicture))
+        return fail("--explain-picture writes a .png or an .svg, not " + Quoted(a.ExplainPicture));
     a.Render.Generations = parser.isSet(o.Generations);
     if (a.Render.Method == TScanMethod::Inverse)
         for (const QCommandLineOption *history : {&o.Explain, &o.Generations})

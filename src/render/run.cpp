@@ -1,6 +1,7 @@
 #include "render/run.h"
 
 #include "core/exitstatus.h"
+#include "core/explanationfigure.h"
 #include "qtsurface/explainview.h"
 #include "qtsurface/quoted.h"
 #include "qtsurface/standardoutput.h"
@@ -292,6 +293,10 @@ private:
                           : QByteArray::fromStdString(ExplanationText(e, explainer.Facts()));
         if (!outputs_.ExplainPicture)
             return true;
+        if (IsSvgFile(args_.ExplainPicture)) {
+            picture = QByteArray::fromStdString(ExplanationSvg(explainer, e, explainer.Surface().Bitmap));
+            return true;
+        }
         QBuffer buffer(&picture);
         buffer.open(QIODevice::WriteOnly);
         if (qt::ExplanationPicture(explainer, e).save(&buffer, "PNG"))

@@ -127,6 +127,70 @@ check "fan without explaining" 0 "$render" -a -10 -o fan-plain.png
 expect "explaining leaves the picture as it is" cmp -s fan.png fan-plain.png
 check "explain picture" 0 "$render" --explain 150,11 --explain-picture hole.png
 expect "explain picture is a png" test "$(head -c 8 hole.png | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a
+# The figure as SVG: read by a real SVG renderer (librsvg), its cells and
+# dots where the PNG has them, for a hole and a pixel written twice.
+mkdir figures
+for case in "hole 60 150,11" "twice 60 177,18" "copy -10 196,382"; do
+  read -r what angle pixel <<<"$case"
+  what=figures/$what
+  check "explain figure, $what, svg" 0 "$render" -a "$angle" --explain "$pixel" --explain-picture "$what.svg"
+  check "explain figure, $what, png" 0 "$render" -a "$angle" --explain "$pixel" --explain-picture "$what-fig.png"
+  expect "explain figure, $what: librsvg renders the svg" rsvg-convert "$what.svg" -o "$what-svg.png"
+  expect "explain figure, $what: the svg's cells and dots are the png's" bash -c '
+    convert "$1" -depth 8 "$1.ppm" && convert "$2" -alpha off -depth 8 "$2.ppm" &&
+    python3 - "$3" "$1.ppm" "$2.ppm"' _ "$what-fig.png" "$what-svg.png" "$what.svg" <<'PY'
+import re, sys, xml.etree.ElementTree as ET
+def ppm(name):
+    data = open(name, "rb").read()
+    m = re.match(rb"P6\s+(\d+)\s+(\d+)\s+255\s", data)
+    w, h = int(m.group(1)), int(m.group(2))
+    return w, h, data[m.end():]
+def at(img, x, y):
+    w, h, px = img
+    i = 3 * (int(y) * w + int(x))
+    return tuple(px[i:i + 3])
+png, svg = ppm(sys.argv[2]), ppm(sys.argv[3])
+assert png[:2] == svg[:2], (png[:2], svg[:2])
+ns = {"s": "http://www.w3.org/2000/svg"}
+root = ET.parse(sys.argv[1]).getroot()
+views = [g for g in root.iter("{http://www.w3.org/2000/svg}g") if g.get("class") == "view"]
+assert views, "no view in the svg"
+bad = []
+for g in views:
+    dx, dy = map(float, re.match(r"translate\(([^,]+),([^)]+)\)", g.get("transform")).groups())
+    cells = [r for r in g.iter("{http://www.w3.org/2000/svg}rect") if r.get("class") is None and r.get("width") == "20"]
+    assert len(cells) == 17 * 17, len(cells)
+    # The dots within the view (those beyond its edge are cut off).
+    dots = [c for c in g.iter("{http://www.w3.org/2000/svg}circle")
+            if 4 < float(c.get("cx")) < 337 and 4 < float(c.get("cy")) < 337]
+    marks = [(float(c.get("cx")), float(c.get("cy"))) for c in dots]
+    marks += [(float(l.get("x1")), float(l.get("y1"))) for l in g.iter("{http://www.w3.org/2000/svg}line")]
+    marks += [(float(l.get("x2")), float(l.get("y2"))) for l in g.iter("{http://www.w3.org/2000/svg}line")]
+    hatched = {(r.get("x"), r.get("y")) for r in g.iter("{http://www.w3.org/2000/svg}rect")
+               if r.get("class") == "nearly-white"}
+    for r in cells:
+        x, y = dx + float(r.get("x")) + 10, dy + float(r.get("y")) + 10
+        # The cell's colour where no mark lies near its centre and no hatch
+        # (whose lines fall where each renderer puts its pattern) over it.
+        if (r.get("x"), r.get("y")) in hatched:
+            continue
+        if any(abs(mx + dx - x) < 8 and abs(my + dy - y) < 8 for mx, my in marks):
+            continue
+        want = tuple(int(v) for v in re.match(r"rgb\((\d+),(\d+),(\d+)\)", r.get("fill")).groups())
+        if at(png, x, y) != want or at(svg, x, y) != want:
+            bad.append(("cell", x, y, want, at(png, x, y), at(svg, x, y)))
+    for c in dots:
+        x, y = dx + float(c.get("cx")), dy + float(c.get("cy"))
+        a, b = at(png, x, y), at(svg, x, y)
+        if max(abs(p - q) for p, q in zip(a, b)) > 24:
+            bad.append(("dot", x, y, a, b))
+if bad:
+    print(bad[:5])
+    sys.exit(1)
+PY
+done
+check "explain figure svg at -0" 0 "$render" -a -0 --explain 1,1 --explain-picture figures/minus.svg
+expect "explain figure svg at -0 is well-formed" python3 -c 'import sys, xml.etree.ElementTree as ET; ET.parse(sys.argv[1])' figures/minus.svg
 check "generations" 0 "$render" -a -10 --generations -o gen.ppm
 check "fan as ppm" 0 "$render" -a -10 -o fan.ppm
 expect "generations: the same pixels non-white, several colours" python3 - gen.ppm fan.ppm <<'PY'
@@ -151,6 +215,7 @@ check "json without explain" 2 "$render" --json -o a.png
 expect "json needs explain" grep -qx "rotation-render: --json needs --explain X,Y" err.txt
 check "explain picture without explain" 2 "$render" --explain-picture v.png -o a.png
 check "explain picture not a png" 2 "$render" --explain 1,1 --explain-picture v.bmp
+expect "a png or an svg" grep -qx "rotation-render: --explain-picture writes a .png or an .svg, not 'v.bmp'" err.txt
 check "explain the inverse scan" 2 "$render" --method inverse --explain 1,1
 expect "the inverse scan has no history" grep -q "the inverse scan has no history of copies" err.txt
 check "generations of the inverse scan" 2 "$render" --method inverse --generations -o a.png
@@ -235,7 +300,7 @@ echo plain > afile
 check "frames in a file" 1 "$render" --frames afile -o a.png
 expect "frames reason" grep -qx "rotation-render: cannot use the folder 'afile' for the frames: Not a directory" err.txt
 expect "folder untouched" grep -qx keep taken.png/inside
-ls -A . | LC_ALL=C grep -a -v -E "^(afile|alone|full-device|interrupted|taken.png|fr|sticky|frames|.*\.(png|bmp|ppm|gif|txt))$" >left.txt
+ls -A . | LC_ALL=C grep -a -v -E "^(afile|alone|figures|full-device|interrupted|taken.png|fr|sticky|frames|.*\.(png|bmp|ppm|gif|txt))$" >left.txt
 expect "no temporary file left" test ! -s left.txt
 
 # A folder that holds frames already (ours of an earlier run, or another
