@@ -90,31 +90,36 @@ void Pair(std::string &text, const char *name, const std::string &x, const std::
         l.resize(18, ' ');
         l += axis;
         l += " = " + value;
-        if (l.size() < 48)
-            l.resize(48, ' ');
-        else
-            l += "  ";
+        if (!exact.empty()) {
+            if (l.size() < 48)
+                l.resize(48, ' ');
+            else
+                l += "  ";
+        }
         text += l + exact + "\n";
     };
     line(name, "x", x, xExact);
     line("", "y", y, yExact);
 }
 
-// The numbers of a carried point, as far as they were worked out.
-void Numbers(std::string &text, const TCarriedPoint &c, const char *turned)
+// The numbers of a carried point, as far as they were worked out, each with
+// its exact form beside it when `bits`.
+void Numbers(std::string &text, const TCarriedPoint &c, const char *turned, bool bits)
 {
+    const auto hex = [bits](double v) { return bits ? HexText(v) : std::string(); };
+    const auto image = [bits](Extended v) { return bits ? BitsText(v) : std::string(); };
     if (c.Steps >= TCarriedPoint::kWorld)
-        Pair(text, "world point", ShortestDecimalText(c.WorldX), HexText(c.WorldX), ShortestDecimalText(c.WorldY),
-             HexText(c.WorldY));
+        Pair(text, "world point", ShortestDecimalText(c.WorldX), hex(c.WorldX), ShortestDecimalText(c.WorldY),
+             hex(c.WorldY));
     if (c.Steps >= TCarriedPoint::kTurned)
-        Pair(text, turned, ShortestDecimalText(c.TurnedX), HexText(c.TurnedX), ShortestDecimalText(c.TurnedY),
-             HexText(c.TurnedY));
+        Pair(text, turned, ShortestDecimalText(c.TurnedX), hex(c.TurnedX), ShortestDecimalText(c.TurnedY),
+             hex(c.TurnedY));
     if (c.Steps < TCarriedPoint::kRounded) {
         text += "    then: " + ErrorBoxText(c.Fault) + "\n";
         return;
     }
-    Pair(text, "in pixels", DecimalText(c.PixelX, kExtendedDigits), BitsText(c.PixelX),
-         DecimalText(c.PixelY, kExtendedDigits), BitsText(c.PixelY));
+    Pair(text, "in pixels", DecimalText(c.PixelX, kExtendedDigits), image(c.PixelX),
+         DecimalText(c.PixelY, kExtendedDigits), image(c.PixelY));
     std::string rounded = "    rounded to    " + Pixel(c.To);
     if (c.TieX || c.TieY) {
         rounded += ", ties to even:";
@@ -344,7 +349,7 @@ TPixelExplanation TPixelExplainer::Explain(TPoint pixel) const
     return e;
 }
 
-std::string ExplanationText(const TPixelExplanation &e, const TRunFacts &facts)
+std::string ExplanationText(const TPixelExplanation &e, const TRunFacts &facts, bool bits)
 {
     std::string text;
     const std::string pixel = Pixel(e.Pixel);
@@ -374,7 +379,7 @@ std::string ExplanationText(const TPixelExplanation &e, const TRunFacts &facts)
             const TCarriedPoint &c = e.Chain[i];
             text += std::to_string(i + 1) + ". From pixel " + Pixel(c.From) + " to " + Pixel(c.To) + ", " +
                     turnedBy + ":\n";
-            Numbers(text, c, "turned");
+            Numbers(text, c, "turned", bits);
             if (i + 1 < e.Chain.size())
                 text +=
                     "   When the scan read " + Pixel(c.From) + ", it held a copy that the scan had put there:\n";
@@ -405,7 +410,7 @@ std::string ExplanationText(const TPixelExplanation &e, const TRunFacts &facts)
 
     if (e.Rotated && e.Origin != TPixelOrigin::Scan) {
         text += "\nThe scan read it as not white and carried its point on, " + turnedBy + ":\n";
-        Numbers(text, e.OwnPoint, "turned");
+        Numbers(text, e.OwnPoint, "turned", bits);
     }
 
     if (e.Hole) {
@@ -413,7 +418,7 @@ std::string ExplanationText(const TPixelExplanation &e, const TRunFacts &facts)
         text += std::string("\n") + (e.Origin == TPixelOrigin::Clearing ? "It is a hole" : "It is also a hole") +
                 " in the rotated copy. Turned back by " + Degrees(facts.Degrees) +
                 ", its point comes from pixel " + Pixel(b.To) + ", which was not white before the scan:\n";
-        Numbers(text, b, "turned back");
+        Numbers(text, b, "turned back", bits);
         text += "So the exact rotation covers " + pixel +
                 " (the inverse scan, which turns every pixel back, paints it).\n";
         text += "But the scan carries every pixel forward, to the pixel nearest its rotated point, and the points "
@@ -432,6 +437,125 @@ std::string ExplanationText(const TPixelExplanation &e, const TRunFacts &facts)
                 ": the rotated copy does not cover it.\n";
     }
     return text;
+}
+
+namespace {
+
+// A point's pixel coordinates as a reader reads them: to two places.
+std::string Near(const TCarriedPoint &c)
+{
+    return "(" + RoundedDecimalText(RoundToDouble(c.PixelX), 2) + ", " +
+           RoundedDecimalText(RoundToDouble(c.PixelY), 2) + ")";
+}
+
+// The terms the reason uses, each said once, after it.
+struct TTerms {
+    bool World = false;
+    bool TurnedBack = false;
+    bool Halfway = false;
+
+    std::string Lines() const
+    {
+        std::string text;
+        if (World)
+            text += "  world point: the point of the plane that a pixel stands for; the rotation turns these "
+                    "points, and each lands in the pixel nearest to it.\n";
+        if (TurnedBack)
+            text += "  turned back: a pixel's world point rotated by the opposite angle, to find the point that "
+                    "the exact rotation brings there.\n";
+        if (Halfway)
+            text += "  halfway: exactly between two pixels; the rounding then takes the even one.\n";
+        return text.empty() ? text : "\nThe words:\n" + text;
+    }
+};
+
+// Where a carried point landed, in words: "lands at (150.11, 11.51), in
+// pixel (150, 12)", naming a halfway value.
+std::string Lands(const TCarriedPoint &c, TTerms &terms)
+{
+    if (c.Steps < TCarriedPoint::kRounded)
+        return "fails on the way: " + ErrorBoxText(c.Fault);
+    std::string words = "lands at " + Near(c) + ", in pixel " + Pixel(c.To);
+    if (c.TieX || c.TieY) {
+        terms.Halfway = true;
+        words += std::string(" (its ") + (c.TieX && c.TieY ? "x and y are" : (c.TieX ? "x is" : "y is")) +
+                 " halfway, rounded to the even pixel)";
+    }
+    return c.Inside ? words : words + ", outside the picture";
+}
+
+} // namespace
+
+std::string ExplanationReason(const TPixelExplanation &e, const TRunFacts &facts)
+{
+    std::string text;
+    TTerms terms;
+    const std::string pixel = Pixel(e.Pixel);
+    const std::string start = StartNoun(facts);
+    if (!facts.Failure.empty())
+        text += "\"Draw\" failed: " + ErrorBoxText(facts.Failure) + " ";
+    switch (e.Origin) {
+    case TPixelOrigin::Scan: {
+        const std::size_t n = e.Writers.size();
+        const TCarriedPoint &last = e.Chain.front();
+        text += "Pixel " + pixel + " is " + ColourWords(e.Colour) + ": the scan wrote it " +
+                (n == 1 ? "once" : (n == 2 ? "twice" : std::to_string(n) + " times")) + ". ";
+        terms.World = true;
+        text += "The world point of pixel " + Pixel(last.From) + ", turned by " + Degrees(facts.Degrees) + ", " +
+                Lands(last, terms) + ". ";
+        if (n > 1)
+            text += "Another " + std::string(n == 2 ? "point lands" : "points land") +
+                    " in it as well: the rotation lays the picture's pixels over the grid at an angle, and some "
+                    "pixels catch two points. ";
+        if (e.Generation() == 1)
+            text += "Pixel " + Pixel(last.From) + " held " + start + ": this is a copy of it.\n";
+        else
+            text += "But " + Pixel(last.From) +
+                    " held a copy that the scan had put there before reading it, so this is " +
+                    CopyWords(e.Generation(), facts) + " (generation " + std::to_string(e.Generation()) +
+                    "), back to " + start + " at " + Pixel(e.Chain.back().From) + ".\n";
+        break;
+    }
+    case TPixelOrigin::Start:
+        text += "Pixel " + pixel + " is " + ColourWords(e.Colour) + ", part of " + start +
+                "; the scan never wrote it.";
+        if (e.Rotated) {
+            terms.World = true;
+            text += " The scan read it as not white and carried its world point on: it " +
+                    Lands(e.OwnPoint, terms) + ".";
+        }
+        text += "\n";
+        break;
+    case TPixelOrigin::Clearing:
+        text += "Pixel " + pixel + " is " + ColourWords(e.Colour) +
+                (facts.FromPicture
+                     ? ", as the picture the scan started from has it"
+                     : (e.Colour.R == 255 && e.Colour.G == 255 && e.Colour.B == 255 ? ", as the clearing left it"
+                                                                                    : "")) +
+                ": no rotated point landed in it.\n";
+        break;
+    }
+    const TCarriedPoint &b = e.TurnedBack;
+    if (e.Hole) {
+        terms.TurnedBack = terms.World = true;
+        const TCarriedPoint *own = nullptr;
+        for (const TCarriedPoint &c : e.Around)
+            if (c.From.X == b.To.X && c.From.Y == b.To.Y)
+                own = &c;
+        text += "It is a hole in the rotated copy: turned back by " + Degrees(facts.Degrees) +
+                ", it comes from pixel " + Pixel(b.To) +
+                ", which was not white before the scan, so the exact rotation covers it. But the scan carries "
+                "every pixel forward instead, ";
+        text += own ? "and the world point of " + Pixel(b.To) + " " + Lands(*own, terms) +
+                          "; no other point lands in " + pixel + " either.\n"
+                    : "and no point lands in " + pixel + ".\n";
+    } else if (e.Writers.empty() && b.Steps == TCarriedPoint::kRounded && e.Origin != TPixelOrigin::Start) {
+        terms.TurnedBack = terms.World = true;
+        text += "Turned back by " + Degrees(facts.Degrees) + ", it comes from pixel " + Pixel(b.To) +
+                (b.Inside ? ", which was white before the scan" : ", outside the picture") +
+                ": the rotated copy does not cover it, so white is right.\n";
+    }
+    return text + terms.Lines();
 }
 
 std::pair<TMagnifiedView, TMagnifiedView> ExplanationViews(const TPixelExplainer &explainer,

@@ -237,9 +237,17 @@ TMatrix3 TurnBackMatrix(const TDrawingSurface &surface, double degrees);
 bool CoveredByTheRotation(const TDrawingSurface &surface, const TMatrix3 &back, const TRaster &before,
                           TPoint pixel);
 
-// The explanation in plain words, with its numbers: several lines, each
-// ending in '\n'. The same text in the renderer, the program and the page.
-std::string ExplanationText(const TPixelExplanation &e, const TRunFacts &facts);
+// The explanation in three layers, the same in the renderer, the program and
+// the page, each several lines ending in '\n':
+// - the reason: what happened to the pixel in a few plain sentences, numbers
+//   to two places at most, and a line for each term it uses (world point,
+//   turned back, halfway);
+// - the numbers: every step with its decimal values;
+// - the bits: the same with the exact form of every value beside it (the
+//   double's as %a writes it, the extended value's 80-bit image).
+std::string ExplanationReason(const TPixelExplanation &e, const TRunFacts &facts);
+// The numbers, and with `bits` the bits beside them.
+std::string ExplanationText(const TPixelExplanation &e, const TRunFacts &facts, bool bits = true);
 
 // The summary of a whole scan in words: pixels rotated, writes, writes
 // outside, pixels written twice or more, copies of copies, holes.

@@ -2,6 +2,7 @@
 
 #include "core/fpu_mpfr_interop.h"
 
+#include <algorithm>
 #include <cfenv>
 #include <cmath>
 #include <cstdlib>
@@ -148,6 +149,40 @@ std::string DecimalText(Extended v, int digits)
     std::string text = Digits(x, digits < 1 ? 1 : digits);
     mpfr_clear(x);
     return text;
+}
+
+std::string RoundedDecimalText(double d, int decimals)
+{
+    if (!std::isfinite(d))
+        return NonFiniteText(d);
+    decimals = std::max(decimals, 0);
+    // d times 10^decimals, exactly (53 bits times at most 4 bits a place),
+    // rounded once to the integer, then written with the point put back.
+    mpfr_t x;
+    mpfr_init2(x, 53 + 4 * decimals + 8);
+    mpfr_set_d(x, d, MPFR_RNDN);
+    for (int i = 0; i < decimals; ++i)
+        mpfr_mul_ui(x, x, 10, MPFR_RNDN);
+    mpfr_rint(x, x, MPFR_RNDN);
+    std::string digits; // the integer's, without its sign
+    if (!mpfr_zero_p(x)) {
+        // 0.d1d2... * 10^e, with every digit of the integer among them (it
+        // has fewer than the precision's worth), then zeros.
+        mpfr_exp_t e = 0;
+        char *s = mpfr_get_str(nullptr, &e, 10, 0, x, MPFR_RNDN);
+        digits = s + (s[0] == '-' ? 1 : 0);
+        mpfr_free_str(s);
+        digits.resize(static_cast<std::size_t>(e), '0');
+    }
+    mpfr_clear(x);
+    const bool negative = std::signbit(d);
+    if (digits.size() <= static_cast<std::size_t>(decimals))
+        digits.insert(0, static_cast<std::size_t>(decimals) + 1 - digits.size(), '0');
+    std::string whole = digits.substr(0, digits.size() - static_cast<std::size_t>(decimals));
+    std::string places = digits.substr(digits.size() - static_cast<std::size_t>(decimals));
+    while (!places.empty() && places.back() == '0')
+        places.pop_back();
+    return (negative ? "-" : "") + whole + (places.empty() ? "" : "." + places);
 }
 
 std::string ShortestDecimalText(double d)

@@ -103,6 +103,12 @@ std::string DecimalText(Extended v, int digits);
 // The shortest decimal text that reads back as d: 0.1 is "0.1",
 // pi / 3 is "1.0471975511965979". The same forms as DecimalText.
 std::string ShortestDecimalText(double d);
+// d rounded to nearest (ties to even) to `decimals` places after the point,
+// trailing zeros and a bare point dropped, never with an exponent: 150.1055
+// to 2 places is "150.11", 2.5 is "2.5", 12.004 is "12", -0.001 is "-0";
+// "inf", "-inf", "nan". For words a reader reads, where the exact value is
+// given beside them.
+std::string RoundedDecimalText(double d, int decimals);
 // The double nearest a decimal number written as ASCII digits with at most
 // one point among them ("12", "0.5", ".5", "5."), and optionally a sign and
 // an exponent ("-0.15e-7"), ties to even, rounded once also below the normal

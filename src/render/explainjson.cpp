@@ -85,6 +85,7 @@ QByteArray ExplanationJson(const TPixelExplanation &e, const TRunFacts &facts, c
         {"covered", e.Covered},
         {"angle", facts.Degrees},
         {"arithmetic", ArithmeticName()},
+        {"reason", QString::fromStdString(ExplanationReason(e, facts))},
     };
     if (e.Rotated)
         o["own_point"] = Carried(e.OwnPoint);

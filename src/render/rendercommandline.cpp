@@ -106,6 +106,8 @@ struct TOptions {
                                "(-o is then optional)",
                                "X,Y"};
     QCommandLineOption Json{"json", "with --explain: one JSON object instead of words"};
+    QCommandLineOption Bits{"bits", "with --explain: the exact form of every number beside it\n"
+                                    "(the double's %a, the extended value's 80 bits)"};
     QCommandLineOption ExplainPicture{"explain-picture",
                                       "with --explain: a magnified view of the pixel, with\n"
                                       "the rotated points around it, and of its source\n"
@@ -122,9 +124,9 @@ struct TOptions {
 
     QList<QCommandLineOption> All() const
     {
-        return {Angle, Font,    Height, Bold,           Italic,      Underline, StrikeOut, Color,
-                Size,  From,    Method, Before,         Frames,      Overwrite, Every,     Duration,
-                Stats, Explain, Json,   ExplainPicture, Generations, Output,    Help,      Version};
+        return {Angle, Font,   Height,         Bold,        Italic,    Underline, StrikeOut, Color, Size,
+                From,  Method, Before,         Frames,      Overwrite, Every,     Duration,  Stats, Explain,
+                Json,  Bits,   ExplainPicture, Generations, Output,    Help,      Version};
     }
 };
 
@@ -380,10 +382,11 @@ TParsedCommandLine ParseCommandLine(const std::vector<QByteArray> &arguments)
     }
     if (!file(o.ExplainPicture, a.ExplainPicture))
         return fail(result.Error);
-    for (const QCommandLineOption *needs : {&o.Json, &o.ExplainPicture})
+    for (const QCommandLineOption *needs : {&o.Json, &o.Bits, &o.ExplainPicture})
         if (parser.isSet(*needs) && !a.Render.Explain)
             return fail(name(*needs) + " needs --explain X,Y");
     a.Json = parser.isSet(o.Json);
+    a.Bits = parser.isSet(o.Bits);
     if (!a.ExplainPicture.isEmpty() && ImageFormatFor(a.ExplainPicture) != TImageFormat::Png &&
         !IsSvgFile(a.ExplainPicture))
         return fail("--explain-picture writes a .png or an .svg, not " + Quoted(a.ExplainPicture));

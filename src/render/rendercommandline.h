@@ -43,6 +43,7 @@ struct TCommandLine {
     // (--json) as one JSON object; --explain-picture: its magnified view.
     TPoint ExplainPixel;
     bool Json = false;
+    bool Bits = false; // --bits: the words with the exact form of every number
     QByteArray ExplainPicture;
 };
 

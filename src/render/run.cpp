@@ -289,8 +289,11 @@ private:
                         true);
         const TPixelExplainer explainer = renderer_->Explainer();
         const TPixelExplanation e = explainer.Explain(args_.ExplainPixel);
+        // The reason, then the numbers (and with --bits the bits beside them).
         text = args_.Json ? ExplanationJson(e, explainer.Facts(), args_.Render.Stats ? &renderer_->Stats : nullptr)
-                          : QByteArray::fromStdString(ExplanationText(e, explainer.Facts()));
+                          : QByteArray::fromStdString(ExplanationReason(e, explainer.Facts()) + "
+" +
+                                                      ExplanationText(e, explainer.Facts(), args_.Bits));
         if (!outputs_.ExplainPicture)
             return true;
         if (IsSvgFile(args_.ExplainPicture)) {

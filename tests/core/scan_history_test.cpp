@@ -645,4 +645,34 @@ TEST(DecimalText, ExtendedValuesToTwentyOneDigits)
     EXPECT_EQ("0.0000000", DecimalText(Extended(0.0), 8));
 }
 
+// The rounding of the words a reader reads: once, ties to even, at every
+// boundary of two places.
+TEST(DecimalText, RoundedToTwoPlaces)
+{
+    struct {
+        double value;
+        int decimals;
+        const char *text;
+    } const rows[] = {
+        {150.105549397172948617, 2, "150.11"},
+        {2.5, 2, "2.5"},
+        {12.004, 2, "12"},
+        {0.125, 2, "0.12"},               // exactly halfway: to the even 12
+        {0.375, 2, "0.38"},               // exactly halfway: to the even 38
+        {0.12500000000000003, 2, "0.13"}, // just above halfway
+        {0.12499999999999999, 2, "0.12"}, // just below
+        {-0.001, 2, "-0"},
+        {-187.5, 2, "-187.5"},
+        {0, 2, "0"},
+        {99.995, 2, "100"},   // 99.99500000000000454...: above halfway
+        {99.985, 2, "99.98"}, // 99.98499999999999943...: below halfway
+        {1e21, 2, "1000000000000000000000"},
+        {419.3898939116676, 0, "419"},
+        {2.5, 0, "2"},
+    };
+    for (const auto &r : rows)
+        EXPECT_EQ(r.text, RoundedDecimalText(r.value, r.decimals)) << r.value;
+    EXPECT_EQ("inf", RoundedDecimalText(HUGE_VAL, 2));
+}
+
 } // namespace
