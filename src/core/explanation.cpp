@@ -68,6 +68,15 @@ std::string StartNoun(const TRunFacts &facts)
     return facts.FromPicture ? "the picture the scan started from" : "the text";
 }
 
+// What left a pixel that the scan never wrote white: the clearing, or the
+// picture the scan started from.
+std::string LeftWhite(const TPixelExplanation &e, const TRunFacts &facts)
+{
+    if (e.Colour.R != 255 || e.Colour.G != 255 || e.Colour.B != 255)
+        return "";
+    return facts.FromPicture ? ", as " + StartNoun(facts) + " left it" : ", as the clearing left it";
+}
+
 // "a copy of a copy of the text"
 std::string CopyWords(int generation, const TRunFacts &facts)
 {
@@ -398,12 +407,7 @@ std::string ExplanationText(const TPixelExplanation &e, const TRunFacts &facts, 
         text += "Pixel " + pixel + " is " + ColourWords(e.Colour) + ": " + start + ". The scan never wrote it.\n";
         break;
     case TPixelOrigin::Clearing:
-        // White before the scan: the clearing's, or that of the picture the
-        // scan started from.
-        text += "Pixel " + pixel + " is " + ColourWords(e.Colour) +
-                (e.Colour.R == 255 && e.Colour.G == 255 && e.Colour.B == 255
-                     ? (facts.FromPicture ? ", as " + start + " left it" : ", as the clearing left it")
-                     : "") +
+        text += "Pixel " + pixel + " is " + ColourWords(e.Colour) + LeftWhite(e, facts) +
                 ": the scan never wrote it.\n";
         break;
     }
@@ -527,11 +531,7 @@ std::string ExplanationReason(const TPixelExplanation &e, const TRunFacts &facts
         text += "\n";
         break;
     case TPixelOrigin::Clearing:
-        text += "Pixel " + pixel + " is " + ColourWords(e.Colour) +
-                (facts.FromPicture
-                     ? ", as the picture the scan started from has it"
-                     : (e.Colour.R == 255 && e.Colour.G == 255 && e.Colour.B == 255 ? ", as the clearing left it"
-                                                                                    : "")) +
+        text += "Pixel " + pixel + " is " + ColourWords(e.Colour) + LeftWhite(e, facts) +
                 ": no rotated point landed in it.\n";
         break;
     }
