@@ -95,6 +95,13 @@ TExplainWindow::TExplainWindow(const TDrawingSurface &surface, TImage &image, co
     Totals->setWordWrap(true);
     ByGeneration = new QCheckBox(QString::fromUtf8(kColourByGeneration), this);
     ByGeneration->setObjectName(QStringLiteral("ByGeneration"));
+    ShowNumbers = new QCheckBox(QString::fromUtf8(kShowNumbers), this);
+    ShowNumbers->setObjectName(QStringLiteral("ShowNumbers"));
+    ShowBits = new QCheckBox(QString::fromUtf8(kShowBits), this);
+    ShowBits->setObjectName(QStringLiteral("ShowBits"));
+    // The switches take no focus: the arrow keys move the pixel.
+    for (QCheckBox *box : {ShowNumbers, ShowBits})
+        box->setFocusPolicy(Qt::NoFocus);
 
     auto *views = new QHBoxLayout;
     views->addWidget(target_);
@@ -105,6 +112,11 @@ TExplainWindow::TExplainWindow(const TDrawingSurface &surface, TImage &image, co
     layout->addWidget(Heading);
     layout->addLayout(views);
     layout->addWidget(Words, 1);
+    auto *layers = new QHBoxLayout;
+    layers->addWidget(ShowNumbers);
+    layers->addWidget(ShowBits);
+    layers->addStretch();
+    layout->addLayout(layers);
     layout->addWidget(Totals);
     layout->addWidget(ByGeneration);
 
@@ -121,10 +133,11 @@ TExplainWindow::TExplainWindow(const TDrawingSurface &surface, TImage &image, co
         if (isVisible())
             Refresh();
     });
-    connect(ByGeneration, &QCheckBox::toggled, this, [this] {
-        if (isVisible())
-            Refresh();
-    });
+    for (QCheckBox *box : {ByGeneration, ShowNumbers, ShowBits})
+        connect(box, &QCheckBox::toggled, this, [this] {
+            if (isVisible())
+                Refresh();
+        });
 }
 
 TExplainWindow::~TExplainWindow() = default;
@@ -177,7 +190,8 @@ void TExplainWindow::Refresh()
     TExplainedPicture &e = *explained_;
     const TPixelExplanation explanation = e.Explainer().Explain(pixel_);
     Heading->setText(QString::fromStdString(ExplanationHeading(pixel_, e.Facts())));
-    Words->setPlainText(QString::fromStdString(ExplanationText(explanation, e.Facts())));
+    Words->setPlainText(QString::fromStdString(
+        ExplanationLayers(explanation, e.Facts(), ShowNumbers->isChecked(), ShowBits->isChecked())));
     const auto [target, source] = ExplanationViews(e.Explainer(), explanation);
     // The views show the picture as the drawing window does: by generation
     // when the box is ticked.

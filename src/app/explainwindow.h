@@ -40,6 +40,10 @@ public:
     QPlainTextEdit *Words = nullptr;   // the explanation
     QLabel *Totals = nullptr;          // the totals of the scan
     QCheckBox *ByGeneration = nullptr; // "Colour copies by generation"
+    // The layers below the reason, shown on request; the choice holds for
+    // every pixel explained after it, as long as the program runs.
+    QCheckBox *ShowNumbers = nullptr;
+    QCheckBox *ShowBits = nullptr;
 
 protected:
     void showEvent(QShowEvent *event) override;

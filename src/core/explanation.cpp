@@ -68,6 +68,17 @@ std::string StartNoun(const TRunFacts &facts)
     return facts.FromPicture ? "the picture the scan started from" : "the text";
 }
 
+// What the last "Draw" did when it failed, and so what the picture is.
+std::string FailureWords(const TRunFacts &facts)
+{
+    const std::string failed = "\"Draw\" failed: " + ErrorBoxText(facts.Failure);
+    if (!facts.FailedBeforeScan)
+        return failed + " Its scan stopped there; the picture is as the error left it.";
+    if (facts.ScanStarted)
+        return failed + " It stopped before its scan; the picture below is the one the scan before it left.";
+    return failed + " It stopped before its scan: no scan wrote this picture.";
+}
+
 // What left a pixel that the scan never wrote white: the clearing, or the
 // picture the scan started from.
 std::string LeftWhite(const TPixelExplanation &e, const TRunFacts &facts)
@@ -365,16 +376,8 @@ std::string ExplanationText(const TPixelExplanation &e, const TRunFacts &facts, 
     const std::string start = StartNoun(facts);
     const std::string turnedBy = "turned by " + Degrees(facts.Degrees);
 
-    if (!facts.Failure.empty()) {
-        const std::string failed = "\"Draw\" failed: " + ErrorBoxText(facts.Failure);
-        if (!facts.FailedBeforeScan)
-            text += failed + " Its scan stopped there; the picture is as the error left it.\n\n";
-        else if (facts.ScanStarted)
-            text +=
-                failed + " It stopped before its scan; the picture below is the one the scan before it left.\n\n";
-        else
-            text += failed + " It stopped before its scan: no scan wrote this picture.\n\n";
-    }
+    if (!facts.Failure.empty())
+        text += FailureWords(facts) + "\n\n";
 
     switch (e.Origin) {
     case TPixelOrigin::Scan: {
@@ -497,7 +500,7 @@ std::string ExplanationReason(const TPixelExplanation &e, const TRunFacts &facts
     const std::string pixel = Pixel(e.Pixel);
     const std::string start = StartNoun(facts);
     if (!facts.Failure.empty())
-        text += "\"Draw\" failed: " + ErrorBoxText(facts.Failure) + " ";
+        text += FailureWords(facts) + "\n";
     switch (e.Origin) {
     case TPixelOrigin::Scan: {
         const std::size_t n = e.Writers.size();
@@ -556,6 +559,14 @@ std::string ExplanationReason(const TPixelExplanation &e, const TRunFacts &facts
                 ": the rotated copy does not cover it, so white is right.\n";
     }
     return text + terms.Lines();
+}
+
+std::string ExplanationLayers(const TPixelExplanation &e, const TRunFacts &facts, bool numbers, bool bits)
+{
+    std::string text = ExplanationReason(e, facts);
+    if (numbers || bits)
+        text += "\n" + std::string(kNumbersHeading) + "\n" + ExplanationText(e, facts, bits);
+    return text;
 }
 
 std::pair<TMagnifiedView, TMagnifiedView> ExplanationViews(const TPixelExplainer &explainer,

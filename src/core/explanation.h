@@ -248,6 +248,13 @@ bool CoveredByTheRotation(const TDrawingSurface &surface, const TMatrix3 &back, 
 std::string ExplanationReason(const TPixelExplanation &e, const TRunFacts &facts);
 // The numbers, and with `bits` the bits beside them.
 std::string ExplanationText(const TPixelExplanation &e, const TRunFacts &facts, bool bits = true);
+// The layers asked for, as every screen shows them: the reason, then under
+// kNumbersHeading the numbers (with `bits`, the numbers and the bits).
+inline constexpr char kNumbersHeading[] = "The numbers:";
+std::string ExplanationLayers(const TPixelExplanation &e, const TRunFacts &facts, bool numbers, bool bits);
+// The names of the two layers below the reason, for their switches.
+inline constexpr char kShowNumbers[] = "Numbers";
+inline constexpr char kShowBits[] = "Bits";
 
 // The summary of a whole scan in words: pixels rotated, writes, writes
 // outside, pixels written twice or more, copies of copies, holes.

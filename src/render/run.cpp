@@ -291,8 +291,7 @@ private:
         const TPixelExplanation e = explainer.Explain(args_.ExplainPixel);
         // The reason, then the numbers (and with --bits the bits beside them).
         text = args_.Json ? ExplanationJson(e, explainer.Facts(), args_.Render.Stats ? &renderer_->Stats : nullptr)
-                          : QByteArray::fromStdString(ExplanationReason(e, explainer.Facts()) + "\n" +
-                                                      ExplanationText(e, explainer.Facts(), args_.Bits));
+                          : QByteArray::fromStdString(ExplanationLayers(e, explainer.Facts(), true, args_.Bits));
         if (!outputs_.ExplainPicture)
             return true;
         if (IsSvgFile(args_.ExplainPicture)) {

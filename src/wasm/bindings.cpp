@@ -88,6 +88,7 @@ struct TDraw {
     TPixelExplanation explanation; // the last pixel explained
     std::pair<TMagnifiedView, TMagnifiedView> views;
     std::string heading;
+    TRunFacts facts; // of the picture the explanation is of
     std::string words;
     std::vector<double> viewNumbers;
     std::vector<std::uint8_t> viewCells;
@@ -453,7 +454,7 @@ EMSCRIPTEN_KEEPALIVE int rotation_explain(int x, int y)
     const TPoint pixel{x, y};
     d.explanation = e.Explainer().Explain(pixel);
     d.heading = ExplanationHeading(pixel, e.Facts());
-    d.words = ExplanationText(d.explanation, e.Facts());
+    d.facts = e.Facts();
     d.views = ExplanationViews(e.Explainer(), d.explanation);
     d.viewNumbers.clear();
     d.viewCells.clear();
@@ -465,14 +466,18 @@ EMSCRIPTEN_KEEPALIVE int rotation_explain(int x, int y)
 }
 
 // The last explanation: the line above it and its words (UTF-8, several
-// lines each ending in a newline), as the program shows them.
+// lines each ending in a newline), as the program shows them: the reason,
+// and below it the numbers when `numbers`, the numbers with the bits when
+// `bits`.
 EMSCRIPTEN_KEEPALIVE const char *rotation_explain_heading()
 {
     return Draw().heading.c_str();
 }
-EMSCRIPTEN_KEEPALIVE const char *rotation_explain_words()
+EMSCRIPTEN_KEEPALIVE const char *rotation_explain_words(int numbers, int bits)
 {
-    return Draw().words.c_str();
+    TDraw &d = Draw();
+    d.words = ExplanationLayers(d.explanation, d.facts, numbers != 0, bits != 0);
+    return d.words.c_str();
 }
 
 // The two views of the last explanation (0 the pixel, 1 where it came

@@ -97,6 +97,8 @@ int main()
     facts.ScanStarted = true;
     facts.Degrees = 60;
     std::printf(" \"headingSample\": %s,\n", Text(ExplanationHeading(TPoint{150, 11}, facts)).c_str());
+    std::printf(" \"showNumbers\": %s,\n \"showBits\": %s,\n \"numbersHeading\": %s,\n",
+                Text(kShowNumbers).c_str(), Text(kShowBits).c_str(), Text(kNumbersHeading).c_str());
     std::printf(" \"viewStyle\": %s,\n \"colourByGeneration\": %s\n}\n", ViewStyle().c_str(),
                 Text(kColourByGeneration).c_str());
 }

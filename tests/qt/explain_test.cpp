@@ -21,6 +21,9 @@ namespace {
 void ClickPixel(int x, int y)
 {
     QTest::mouseClick(Draw2D->Image1, Qt::LeftButton, {}, QPoint(x, y));
+    // The reason and the numbers, as rotation-render --explain prints them.
+    if (Draw2D->ExplainWindow())
+        Draw2D->ExplainWindow()->ShowNumbers->setChecked(true);
 }
 
 TExplainWindow *Window()
@@ -50,7 +53,7 @@ TRendered Rendered(const std::string &angle, int x, int y)
     const rotation::TPixelExplainer explainer = renderer.Explainer();
     TRendered r;
     r.explanation = explainer.Explain(rotation::TPoint{x, y});
-    r.text = QString::fromStdString(rotation::ExplanationText(r.explanation, explainer.Facts()));
+    r.text = QString::fromStdString(rotation::ExplanationLayers(r.explanation, explainer.Facts(), true, false));
     return r;
 }
 
@@ -75,6 +78,7 @@ private slots:
     void afterAFailedDrawItExplainsThePictureAsItStands();
     void aNewDrawIsExplainedAnew();
     void whileADrawRunsItSaysSo();
+    void reasonFirstNumbersAndBitsOnRequest();
     void staysOnTheScreen_data();
     void staysOnTheScreen();
 };
@@ -237,6 +241,34 @@ void ExplainTest::whileADrawRunsItSaysSo()
     QVERIFY(words.isEmpty());
     // Once it is done, the pixel is explained again.
     QCOMPARE(Words(), Rendered("60", 150, 11).text);
+}
+
+void ExplainTest::reasonFirstNumbersAndBitsOnRequest()
+{
+    ClickDraw(QStringLiteral("60"));
+    QTest::mouseClick(Draw2D->Image1, Qt::LeftButton, {}, QPoint(150, 11));
+    QVERIFY(Window() && Window()->isVisible());
+    TExplainWindow *w = Window();
+    const TRendered hole = Rendered("60", 150, 11);
+    // At first the reason alone: plain words, no hex.
+    QVERIFY(!w->ShowNumbers->isChecked() && !w->ShowBits->isChecked());
+    QVERIFY2(Words().startsWith(QStringLiteral("Pixel (150, 11) is white")), qPrintable(Words()));
+    QVERIFY2(!Words().contains(QStringLiteral("The numbers:")) && !Words().contains(QStringLiteral("0x")),
+             qPrintable(Words()));
+    QVERIFY2(Words().contains(QStringLiteral("turned back:")), qPrintable(Words()));
+    // The numbers: the renderer's words, decimal only.
+    w->ShowNumbers->setChecked(true);
+    QCOMPARE(Words(), hole.text);
+    QVERIFY(!Words().contains(QStringLiteral("0x")));
+    // And the bits beside them.
+    w->ShowBits->setChecked(true);
+    QVERIFY2(Words().contains(QStringLiteral("0x4007D1B1E80B2FC2CA80")), qPrintable(Words()));
+    // The choice holds for the next pixel, and after the window was closed.
+    w->close();
+    QTest::mouseClick(Draw2D->Image1, Qt::LeftButton, {}, QPoint(177, 18));
+    QVERIFY(Window()->isVisible());
+    QVERIFY(Window()->ShowNumbers->isChecked() && Window()->ShowBits->isChecked());
+    QVERIFY2(Words().contains(QStringLiteral("0x")), qPrintable(Words()));
 }
 
 void ExplainTest::staysOnTheScreen_data()

@@ -339,14 +339,16 @@ class Renderer:
         with open(after, "rb") as f:
             return image_pixels(f.read())
 
-    def explain(self, entry, before_png, x, y, as_json=False):
+    def explain(self, entry, before_png, x, y, as_json=False, bits=False):
         """rotation-render --from the picture before the scan --explain X,Y:
-        its words, or its JSON object (--json)."""
+        its words (the reason and the numbers, with --bits the bits too), or
+        its JSON object (--json)."""
         self.n += 1
         before = os.path.join(self.work, f"explain{self.n}.png")
         with open(before, "wb") as f:
             f.write(before_png)
-        result = self.run("--from", before, "-a", entry, "--explain", f"{x},{y}", *(["--json"] if as_json else []))
+        result = self.run("--from", before, "-a", entry, "--explain", f"{x},{y}", *(["--json"] if as_json else []),
+                          *(["--bits"] if bits else []))
         assert result.returncode == 0, result.stderr
         return json.loads(result.stdout) if as_json else result.stdout
 
@@ -966,8 +968,8 @@ def source_of(explained):
 def generation_in(words):
     """The generation the words give, 0 where they give none (a pixel the
     scan never wrote)."""
-    found = re.findall(r"\(generation (\d+)\)", words)
-    return int(found[0]) if len(found) == 1 else 0 if not found else None
+    found = set(re.findall(r"\(generation (\d+)\)", words))
+    return int(found.pop()) if len(found) == 1 else 0 if not found else None
 
 
 def explain(driver, server, renderer, site, work, downloads, axe_source):
@@ -984,6 +986,36 @@ def explain(driver, server, renderer, site, work, downloads, axe_source):
     said = panel(page)
     check(said["heading"] == constants["nothingDrawnYet"] and said["words"] == "" and said["views"] == [None, None],
           f"explain, before the first Draw: {said}")
+    page.el("more").click()
+
+    # The words in layers: the reason alone at first, the numbers (as
+    # rotation-render --explain prints them) and the bits on request, the
+    # choice kept for the next pixel and the next visit.
+    check(not page.el("show-numbers").is_selected() and not page.el("show-bits").is_selected(),
+          "explain: at first the reason alone")
+    page.type_entry("60")
+    page.draw()
+    before = page.picture("beforeScan")
+    click_pixel(page, 150, 11)
+    reason = wait_explained(page, 150, 11)["words"]
+    reference = renderer.explain("60", before, 150, 11, as_json=True)
+    check(reason == as_text_draw(reference["reason"]) and constants["numbersHeading"] not in reason and "0x" not in reason,
+          f"explain: the reason alone, as the JSON's: {reason!r}")
+    page.el("show-numbers").click()
+    page.wait(lambda: panel(page)["words"] == as_text_draw(renderer.explain("60", before, 150, 11)),
+              "the reason and the numbers, as rotation-render --explain")
+    page.el("show-bits").click()
+    page.wait(lambda: panel(page)["words"] == as_text_draw(renderer.explain("60", before, 150, 11, bits=True)),
+              "the bits too, as rotation-render --explain --bits")
+    page.el("show-bits").click()
+    # No line of numbers wraps, and the panel has no scroll bar across.
+    wraps = page.js("""const n = document.getElementById('explain-numbers'), p = document.getElementById('explain');
+        return [getComputedStyle(n).whiteSpace, p.scrollWidth - p.clientWidth,
+                parseFloat(getComputedStyle(document.getElementById('explain-reason')).fontSize)]""")
+    check(wraps[0] == "pre" and wraps[1] <= 0 and wraps[2] >= 16, f"explain: the words' layout: {wraps}")
+    page = Page(driver, server.url)
+    check(page.el("show-numbers").is_selected() and not page.el("show-bits").is_selected(),
+          "explain: the layers asked for are kept for the next visit")
     page.el("more").click()
 
     # A pixel of the finished picture: the source and the generation that
@@ -1118,7 +1150,10 @@ def explain(driver, server, renderer, site, work, downloads, axe_source):
     failed = [  # entry, the error box, what the rest of the words are
         # Refused before the picture is touched: the picture of the Draw
         # before, explained as before.
-        ("1e400", "Floating point overflow.", lambda rest: rest.endswith(words_at["a hole"])),
+        # (The failure is said at the head of the reason and of the numbers.)
+        ("1e400", "Floating point overflow.",
+         lambda rest: rest.replace(rest.split("\n")[0] + "\n\n", "").replace(rest.split("\n")[0] + "\n", "")
+         == words_at["a hole"]),
         # The picture cleared and the text written, then no scan: the hole
         # of before is white paper, written by nothing.
         ("1e6000", "Invalid floating point operation.",

@@ -122,7 +122,9 @@ export async function loadCore(textOut) {
     // cells}: the cells row by row, 4 bytes each (red, green, blue, and 0 a
     // pixel, 1 nearly white, 2 beyond the picture). `legend` is what the
     // views' marks mean: {dot, markedDot, frame, cross, nearlyWhite}.
-    explain(x, y) {
+    // `layers`: {numbers, bits}, the layers below the reason that the words
+    // hold.
+    explain(x, y, layers = { numbers: false, bits: false }) {
       const state = m._rotation_explain(x, y);
       if (state === 0) return { state: 'nothing' };
       if (state === 1) return { state: 'running' };
@@ -151,7 +153,7 @@ export async function loadCore(textOut) {
       return {
         state: 'explained',
         heading: text(m._rotation_explain_heading()),
-        words: text(m._rotation_explain_words()),
+        words: text(m._rotation_explain_words(layers.numbers ? 1 : 0, layers.bits ? 1 : 0)),
         views,
         legend: { dot, markedDot, frame, cross, nearlyWhite },
       };

@@ -22,6 +22,25 @@ const WORDS_FONT = { face: 'Liberation Mono', bold: false, italic: false };
 
 const $ = (id) => document.getElementById(id);
 
+// The reader's choice of layers, kept by the browser between visits (where
+// it keeps nothing, for this visit only).
+const LAYERS_KEY = 'rotation-explain-layers';
+function storedLayers() {
+  try {
+    const kept = JSON.parse(localStorage.getItem(LAYERS_KEY) || '{}');
+    return { numbers: kept.numbers === true, bits: kept.bits === true };
+  } catch {
+    return { numbers: false, bits: false };
+  }
+}
+function storeLayers(layers) {
+  try {
+    localStorage.setItem(LAYERS_KEY, JSON.stringify(layers));
+  } catch {
+    // a browser that keeps nothing: the choice holds until the page closes
+  }
+}
+
 export class ExplainPanel {
   // `core`: the bindings (core.js); `constants`: constants.json.
   constructor(core, constants) {
@@ -40,6 +59,19 @@ export class ExplainPanel {
     this.explained = null; // the pixel the panel explains, and where it came from
     this.focused = false;
     $('explain-title').textContent = constants.explainTitle;
+    this.numbersBelow = `\n${constants.numbersHeading}\n`;
+    $('show-numbers-label').textContent = constants.showNumbers;
+    $('show-bits-label').textContent = constants.showBits;
+    // The layers below the reason, as the reader last asked for them.
+    this.layers = storedLayers();
+    $('show-numbers').checked = this.layers.numbers;
+    $('show-bits').checked = this.layers.bits;
+    for (const id of ['show-numbers', 'show-bits'])
+      $(id).addEventListener('change', () => {
+        this.layers = { numbers: $('show-numbers').checked, bits: $('show-bits').checked };
+        storeLayers(this.layers);
+        this.refresh();
+      });
     for (const mark of [this.cursor, this.sourceMark]) mark.style.borderColor = this.style.frame;
     this.paintLegendMarks();
     this.wire();
@@ -136,11 +168,16 @@ export class ExplainPanel {
   refresh() {
     if (this.panel.hidden || !this.explained) return;
     const { x, y } = this.explained;
-    const said = this.core.explain(x, y);
+    const said = this.core.explain(x, y, this.layers);
     const blank = said.state !== 'explained';
     const notes = { nothing: this.nothingDrawn, running: this.running, undrawn: this.undrawn };
     $('explain-heading').textContent = blank ? notes[said.state] : said.heading;
-    $('explain-words').textContent = blank ? '' : said.words;
+    // The reason in a face for reading, the numbers below it in columns.
+    const words = blank ? '' : said.words;
+    const below = words.indexOf(this.numbersBelow);
+    $('explain-reason').textContent = below < 0 ? words : words.slice(0, below);
+    $('explain-numbers').textContent = below < 0 ? '' : words.slice(below);
+    $('explain-numbers').hidden = below < 0;
     $('explain-views').hidden = blank;
     $('explain-legend').hidden = blank;
     $('explain-totals').textContent = '';
