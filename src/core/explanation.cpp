@@ -468,8 +468,8 @@ struct TTerms {
             text += "  world point: the point of the plane that a pixel stands for; the rotation turns these "
                     "points, and each lands in the pixel nearest to it.\n";
         if (TurnedBack)
-            text += "  turned back: a pixel's world point rotated by the opposite angle, to find the point that "
-                    "the exact rotation brings there.\n";
+            text += "  turned back: the point of the plane that a pixel stands for, rotated by the opposite "
+                    "angle, to find where the exact rotation brings it from.\n";
         if (Halfway)
             text += "  halfway: exactly between two pixels; the rounding then takes the even one.\n";
         return text.empty() ? text : "\nThe words:\n" + text;
@@ -553,7 +553,7 @@ std::string ExplanationReason(const TPixelExplanation &e, const TRunFacts &facts
                           "; no other point lands in " + pixel + " either.\n"
                     : "and no point lands in " + pixel + ".\n";
     } else if (e.Writers.empty() && b.Steps == TCarriedPoint::kRounded && e.Origin != TPixelOrigin::Start) {
-        terms.TurnedBack = terms.World = true;
+        terms.TurnedBack = true;
         text += "Turned back by " + Degrees(facts.Degrees) + ", it comes from pixel " + Pixel(b.To) +
                 (b.Inside ? ", which was white before the scan" : ", outside the picture") +
                 ": the rotated copy does not cover it, so white is right.\n";

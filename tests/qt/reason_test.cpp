@@ -1,0 +1,125 @@
+// The reason, the explanation's first layer, read as a student reads it: a
+// few plain sentences that name the pixels and what happened, numbers to two
+// places at most and no hex, every term it uses said once below it; and the
+// numbers below it, the same as the JSON's.
+#include "render/explainjson.h"
+#include "rendertest.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QtTest>
+
+using namespace rendertest;
+
+namespace {
+
+struct TExplained {
+    QString reason;
+    QString numbers;
+    QJsonObject json;
+};
+
+TExplained Explained(const std::string &angle, int x, int y)
+{
+    TRenderOptions o;
+    o.Angle = angle;
+    o.Explain = true;
+    TRenderer r(o);
+    if (!r.Run())
+        qFatal("the renderer failed at %s", angle.c_str());
+    const rotation::TPixelExplainer explainer = r.Explainer();
+    const rotation::TPixelExplanation e = explainer.Explain(rotation::TPoint{x, y});
+    TExplained said;
+    said.reason = QString::fromStdString(rotation::ExplanationReason(e, explainer.Facts()));
+    said.numbers = QString::fromStdString(rotation::ExplanationText(e, explainer.Facts(), false));
+    said.json = QJsonDocument::fromJson(rotation::render::ExplanationJson(e, explainer.Facts(), nullptr)).object();
+    return said;
+}
+
+} // namespace
+
+class ReasonTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void readsAsSentences_data();
+    void readsAsSentences();
+    void numbersAreTheJsonsNumbers();
+};
+
+void ReasonTest::readsAsSentences_data()
+{
+    QTest::addColumn<QString>("angle");
+    QTest::addColumn<int>("x");
+    QTest::addColumn<int>("y");
+    QTest::addColumn<QStringList>("said");    // what it must say, in these words
+    QTest::addColumn<QStringList>("defines"); // the terms it must explain
+    QTest::newRow("a hole") << "60" << 150 << 11
+                            << QStringList{"It is a hole in the rotated copy", "(419, 304)", "(150.11, 11.51)",
+                                           "(150, 12)"}
+                            << QStringList{"world point", "turned back"};
+    QTest::newRow("written twice") << "60" << 177 << 18
+                                   << QStringList{"the scan wrote it twice", "(427, 331)", "(177, 18)"}
+                                   << QStringList{"world point"};
+    QTest::newRow("a copy of a copy") << "-10" << 196 << 382
+                                      << QStringList{"a copy of a copy of a copy of the text (generation 3)",
+                                                     "(192, 354)", "(170, 302)"}
+                                      << QStringList{"world point"};
+    QTest::newRow("the text") << "60" << 330 << 337
+                              << QStringList{"part of the text; the scan never wrote it", "(134, 105)"}
+                              << QStringList{"world point"};
+    QTest::newRow("the clearing, not covered")
+        << "60" << 5 << 490 << QStringList{"as the clearing left it", "outside the picture"}
+        << QStringList{"turned back"};
+}
+
+void ReasonTest::readsAsSentences()
+{
+    QFETCH(QString, angle);
+    QFETCH(int, x);
+    QFETCH(int, y);
+    QFETCH(QStringList, said);
+    QFETCH(QStringList, defines);
+    const QString reason = Explained(angle.toStdString(), x, y).reason;
+    const qsizetype termsAt = reason.indexOf(QStringLiteral("\nThe words:\n"));
+    const QString sentences = termsAt < 0 ? reason : reason.left(termsAt);
+    for (const QString &words : said)
+        QVERIFY2(sentences.contains(words), qPrintable(words + QStringLiteral("\nin\n") + reason));
+    // Two to four sentences, plain numbers: no hex, no more than two places.
+    const qsizetype ends = sentences.count(QRegularExpression(QStringLiteral("\\.( |\\n|$)")));
+    QVERIFY2(ends >= 2 && ends <= 4, qPrintable(reason));
+    QVERIFY2(!reason.contains(QStringLiteral("0x")), qPrintable(reason));
+    QVERIFY2(!sentences.contains(QRegularExpression(QStringLiteral("\\d\\.\\d{3}"))), qPrintable(reason));
+    // Every term it uses is said below it, once; none it does not use.
+    for (const char *term : {"world point", "turned back", "halfway"}) {
+        const QString t = QString::fromLatin1(term);
+        const bool used = sentences.contains(t, Qt::CaseInsensitive);
+        const bool defined = reason.count(QStringLiteral("\n  ") + t + QStringLiteral(": ")) == 1;
+        QVERIFY2(used == defined, qPrintable(t + QStringLiteral("\nin\n") + reason));
+        QVERIFY2(!defines.contains(t) || defined, qPrintable(t + QStringLiteral("\nin\n") + reason));
+    }
+}
+
+// The numbers layer's values are the JSON's, to the digit: one explanation,
+// written twice.
+void ReasonTest::numbersAreTheJsonsNumbers()
+{
+    const TExplained hole = Explained("60", 150, 11);
+    const QJsonObject back = hole.json[QStringLiteral("turned_back")].toObject();
+    const QJsonArray unrounded = back[QStringLiteral("unrounded")].toArray();
+    QVERIFY(!unrounded.isEmpty());
+    for (const QJsonValue v : unrounded)
+        QVERIFY2(hole.numbers.contains(v.toString()), qPrintable(v.toString()));
+    QVERIFY2(hole.numbers.contains(QStringLiteral("x = 419.389893911667588355")), qPrintable(hole.numbers));
+    QCOMPARE(hole.json[QStringLiteral("reason")].toString(), hole.reason);
+    const TExplained copy = Explained("-10", 196, 382);
+    for (const QJsonValue link : copy.json[QStringLiteral("chain")].toArray())
+        for (const QJsonValue v : link.toObject()[QStringLiteral("unrounded")].toArray())
+            QVERIFY2(copy.numbers.contains(v.toString()), qPrintable(v.toString()));
+}
+
+ROTATION_APP_TEST(ReasonTest);
+
+#include "reason_test.moc"
