@@ -156,15 +156,16 @@ void View(TSvg &svg, double x0, double y0, const TRaster &picture, const TMagnif
 } // namespace
 
 std::string ExplanationSvg(const TPixelExplainer &explainer, const TPixelExplanation &explanation,
-                           const TRaster &picture)
+                           const TRaster &picture, int scale)
 {
+    scale = std::max(scale, 1);
     const auto [target, source] = ExplanationViews(explainer, explanation);
     const TFigureLayout &f = kFigureLayout;
     TSvg svg;
     svg.text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
-               std::to_string(f.Width()) + "\" height=\"" + std::to_string(f.Height()) + "\" viewBox=\"0 0 " +
-               std::to_string(f.Width()) + " " + std::to_string(f.Height()) + "\" font-family=\"sans-serif\"" +
-               " font-size=\"" + std::to_string(f.TextSize) + "\">\n";
+               std::to_string(f.Width() * scale) + "\" height=\"" + std::to_string(f.Height() * scale) +
+               "\" viewBox=\"0 0 " + std::to_string(f.Width()) + " " + std::to_string(f.Height()) +
+               "\" font-family=\"sans-serif\"" + " font-size=\"" + std::to_string(f.TextSize) + "\">\n";
     svg.text += "<title>" + Escaped(ExplanationHeading(explanation.Pixel, explainer.Facts())) + "</title>\n";
     const std::string side = std::to_string(kViewSide * f.Cell + 1);
     svg.text += "<defs>\n<pattern id=\"hatch\" width=\"8\" height=\"8\" patternUnits=\"userSpaceOnUse\">"

@@ -34,7 +34,9 @@ inline constexpr TFigureLayout kFigureLayout{20, 16, 24, 28, 64, 14, 20};
 // at its exact place, the frame, the cross, the captions and the legend as
 // text. `picture` is the picture the views show (the scan's, or the same
 // painted by generation).
+// `scale` sets the size it is shown at (its width and height), not its
+// drawing.
 std::string ExplanationSvg(const TPixelExplainer &explainer, const TPixelExplanation &explanation,
-                           const TRaster &picture);
+                           const TRaster &picture, int scale = 1);
 
 } // namespace rotation

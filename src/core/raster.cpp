@@ -37,4 +37,23 @@ void TRaster::Fill(std::uint8_t r, std::uint8_t g, std::uint8_t b)
         std::memcpy(first + static_cast<std::size_t>(y) * stride_, first, stride_);
 }
 
+TRaster TRaster::Magnified(int k) const
+{
+    if (k <= 1)
+        return *this;
+    TRaster big;
+    big.SetSize(width_ * k, height_ * k);
+    for (int y = 0; y < height_; ++y) {
+        const std::uint8_t *from = bytes_.data() + static_cast<std::size_t>(y) * stride_;
+        std::uint8_t *first = big.bytes_.data() + static_cast<std::size_t>(y) * k * big.stride_;
+        for (int x = 0; x < width_; ++x)
+            for (int i = 0; i < k; ++i)
+                std::memcpy(first + 3 * (static_cast<std::size_t>(x) * k + i), from + 3 * x, 3);
+        // The row's block is k rows alike.
+        for (int j = 1; j < k; ++j)
+            std::memcpy(first + static_cast<std::size_t>(j) * big.stride_, first, big.stride_);
+    }
+    return big;
+}
+
 } // namespace rotation

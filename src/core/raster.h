@@ -52,6 +52,11 @@ public:
 
     static int StrideFor(int width) { return (width * 3 + 3) / 4 * 4; }
 
+    // The picture at k times, every pixel a k x k block of its colour: as
+    // sharp at any size as the pixels are (for slides). k of 1 or less is
+    // the picture itself.
+    TRaster Magnified(int k) const;
+
 private:
     int width_ = 0;
     int height_ = 0;

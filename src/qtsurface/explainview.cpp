@@ -111,13 +111,15 @@ void PaintMagnifiedView(QPainter &painter, const QPoint &topLeft, int cell, cons
     painter.restore();
 }
 
-QImage ExplanationPicture(const TPixelExplainer &explainer, const TPixelExplanation &explanation)
+QImage ExplanationPicture(const TPixelExplainer &explainer, const TPixelExplanation &explanation, int scale)
 {
     const auto [target, source] = ExplanationViews(explainer, explanation);
     const TFigureLayout &f = kFigureLayout;
-    QImage image(f.Width(), f.Height(), QImage::Format_RGB32);
+    scale = std::max(scale, 1);
+    QImage image(f.Width() * scale, f.Height() * scale, QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
+    painter.scale(scale, scale);
     QFont font = painter.font();
     font.setPixelSize(f.TextSize);
     painter.setFont(font);

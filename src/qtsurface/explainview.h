@@ -30,6 +30,7 @@ inline constexpr int kPictureCell = kFigureLayout.Cell;
 
 // Both views side by side, each under its caption, and a line that says what
 // the marks are: the --explain-picture of the renderer.
-QImage ExplanationPicture(const TPixelExplainer &explainer, const TPixelExplanation &explanation);
+// At `scale` times, every mark drawn at that size (as sharp as at 1x).
+QImage ExplanationPicture(const TPixelExplainer &explainer, const TPixelExplanation &explanation, int scale = 1);
 
 } // namespace rotation::qt

@@ -32,7 +32,11 @@ void UseOneMallocArena()
 std::uint64_t AfterScanBytes(const TRenderOptions &options)
 {
     const std::uint64_t size = static_cast<std::uint64_t>(options.Size);
-    return options.Generations ? 4 * size * size : 0;
+    // A picture written at --scale K is made K x K times as large, one at a
+    // time.
+    const std::uint64_t big = static_cast<std::uint64_t>(options.Size) * std::uint64_t(options.Scale);
+    const std::uint64_t magnified = options.Scale > 1 ? std::uint64_t(TRaster::StrideFor(int(big))) * big : 0;
+    return (options.Generations ? 4 * size * size : 0) + magnified;
 }
 
 std::uint64_t MemoryNeeded(const TRenderOptions &options, bool animated)

@@ -100,8 +100,13 @@ bool WriteOutputs(const TRenderer &renderer, const TOutputs &outputs, const TEnc
         }
         job.File = std::make_unique<TOutputFile>(job.Target);
         Progress().Show("writing " + Quoted(name), true);
-        const bool done = job.Encoded ? EncodeInto(*job.File, *job.Encoded)
-                                      : EncodeInto(*job.File, *job.Picture, *ImageFormatFor(name));
+        bool done = false;
+        if (job.Encoded)
+            done = EncodeInto(*job.File, *job.Encoded);
+        else if (renderer.Options().Scale > 1)
+            done = EncodeInto(*job.File, job.Picture->Magnified(renderer.Options().Scale), *ImageFormatFor(name));
+        else
+            done = EncodeInto(*job.File, *job.Picture, *ImageFormatFor(name));
         if (!done) {
             Say(job.File->Error());
             return false;

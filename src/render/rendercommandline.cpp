@@ -113,6 +113,11 @@ struct TOptions {
                                       "the rotated points around it, and of its source\n"
                                       "(.png, or .svg for a vector figure)",
                                       "FILE.png"};
+    QCommandLineOption Scale{"scale",
+                             "write the pictures (-o, --before, --explain-picture)\n"
+                             "K times as large, every pixel a sharp K x K block\n"
+                             "(for slides and handouts; default 1)",
+                             "K"};
     QCommandLineOption Generations{"generations", "paint every pixel the scan wrote in the colour of its\n"
                                                   "generation of copy (below)"};
     QCommandLineOption Output{{"o", "output"},
@@ -124,9 +129,9 @@ struct TOptions {
 
     QList<QCommandLineOption> All() const
     {
-        return {Angle, Font,   Height,         Bold,        Italic,    Underline, StrikeOut, Color, Size,
-                From,  Method, Before,         Frames,      Overwrite, Every,     Duration,  Stats, Explain,
-                Json,  Bits,   ExplainPicture, Generations, Output,    Help,      Version};
+        return {Angle, Font,   Height,         Bold,   Italic,      Underline, StrikeOut, Color,  Size,
+                From,  Method, Before,         Frames, Overwrite,   Every,     Duration,  Stats,  Explain,
+                Json,  Bits,   ExplainPicture, Scale,  Generations, Output,    Help,      Version};
     }
 };
 
@@ -408,6 +413,19 @@ TParsedCommandLine ParseCommandLine(const std::vector<QByteArray> &arguments)
         return fail("--before writes .png, .bmp or .ppm, not " + Quoted(a.Before) +
                     ": a .gif is the animation of -o");
 
+    if (parser.isSet(o.Scale)) {
+        if (!whole(o.Scale, 1, kLargestScale, a.Render.Scale))
+            return fail(result.Error);
+        if (a.Output.isEmpty() && a.Before.isEmpty() && a.ExplainPicture.isEmpty())
+            return fail("--scale needs a picture to write: -o, --before or --explain-picture");
+        if (animation)
+            return fail("--scale writes still pictures, not the animation " + Quoted(a.Output));
+        if (static_cast<long>(a.Render.Size) * a.Render.Scale > kLargestSize)
+            return fail("--scale " + std::to_string(a.Render.Scale) + " at --size " +
+                        std::to_string(a.Render.Size) + " makes pictures of " +
+                        std::to_string(long(a.Render.Size) * a.Render.Scale) + " pixels a side, more than " +
+                        std::to_string(kLargestSize));
+    }
     a.Render.KeepBefore = !a.Before.isEmpty();
     a.Render.FromPicture = !a.From.isEmpty();
     result.Action = TAction::Run;

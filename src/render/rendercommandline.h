@@ -22,6 +22,9 @@ inline constexpr char kProgramName[] = "rotation-render";
 // Beyond this the work is days of frames and gigabytes of picture.
 inline constexpr int kLargestSize = 20000;
 inline constexpr int kLargestFontHeight = 2000;
+// --scale: up to 16 device pixels a picture pixel, as the explain views'
+// magnification goes.
+inline constexpr int kLargestScale = 16;
 // The play time of an animation's scan, in seconds: one frame of the
 // shortest delay that plays as written (a GIF's delays are hundredths of a
 // second) to an hour.

@@ -33,6 +33,9 @@ struct TRenderOptions {
     // before the scan too) or to paint them by generation (--generations).
     bool Explain = false;
     bool Generations = false;
+    // --scale: the still pictures written at Scale x, every pixel a block;
+    // each made as it is written, after the scan (memory.h counts it).
+    int Scale = 1;
 
     bool KeepsBefore() const { return KeepBefore || Stats || Explain; }
     bool KeepsHistory() const { return Explain || Generations; }
@@ -81,6 +84,8 @@ public:
     // the error was raised. An exception from OnRow ends the run and passes
     // to the caller.
     bool Run();
+
+    const TRenderOptions &Options() const { return options_; }
 
     // Called after every finished row, with the row's index.
     std::function<void(int row)> OnRow;

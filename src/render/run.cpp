@@ -126,6 +126,8 @@ private:
                 with += " --explain";
             if (args_.Render.Generations)
                 with += " --generations";
+            if (args_.Render.Scale > 1)
+                with += " --scale " + std::to_string(args_.Render.Scale);
             if (animated_)
                 with += " -o " + Quoted(args_.Output);
             Say("not enough memory: --size " + std::to_string(args_.Render.Size) +
@@ -295,12 +297,13 @@ private:
         if (!outputs_.ExplainPicture)
             return true;
         if (IsSvgFile(args_.ExplainPicture)) {
-            picture = QByteArray::fromStdString(ExplanationSvg(explainer, e, explainer.Surface().Bitmap));
+            picture = QByteArray::fromStdString(
+                ExplanationSvg(explainer, e, explainer.Surface().Bitmap, args_.Render.Scale));
             return true;
         }
         QBuffer buffer(&picture);
         buffer.open(QIODevice::WriteOnly);
-        if (qt::ExplanationPicture(explainer, e).save(&buffer, "PNG"))
+        if (qt::ExplanationPicture(explainer, e, args_.Render.Scale).save(&buffer, "PNG"))
             return true;
         Say("cannot make the picture " + Quoted(args_.ExplainPicture));
         return false;

@@ -191,6 +191,38 @@ PY
 done
 check "explain figure svg at -0" 0 "$render" -a -0 --explain 1,1 --explain-picture figures/minus.svg
 expect "explain figure svg at -0 is well-formed" python3 -c 'import sys, xml.etree.ElementTree as ET; ET.parse(sys.argv[1])' figures/minus.svg
+# --scale K: the pictures K times as large, every pixel a K x K block of
+# its colour; the figure K times as large; refused where it cannot be.
+check "scaled, 1x" 0 "$render" -a -10 -o scale1.ppm --before scale1-before.ppm
+check "scaled, 3x" 0 "$render" -a -10 -o scale3.ppm --before scale3-before.ppm --scale 3
+for pair in "scale1.ppm scale3.ppm" "scale1-before.ppm scale3-before.ppm"; do
+  read -r one three <<<"$pair"
+  expect "$three: every pixel of $one a 3 x 3 block" python3 - "$one" "$three" <<'PY'
+import re, sys
+def ppm(name):
+    data = open(name, "rb").read()
+    m = re.match(rb"P6\s+(\d+)\s+(\d+)\s+255\s", data)
+    return int(m.group(1)), int(m.group(2)), data[m.end():]
+w, h, small = ppm(sys.argv[1])
+W, H, big = ppm(sys.argv[2])
+assert (W, H) == (3 * w, 3 * h), (W, H)
+for y in range(H):
+    row = big[3 * W * y:3 * W * (y + 1)]
+    want = bytes(b for x in range(w) for b in small[3 * (w * (y // 3) + x):3 * (w * (y // 3) + x) + 3] * 3)
+    assert row == want, y
+PY
+done
+check "scaled figure" 0 "$render" --explain 150,11 --explain-picture scale2-fig.png --scale 2
+expect "the figure twice as large" test "$(identify -format %wx%h scale2-fig.png)" = "1480x920"
+check "scaled figure, svg" 0 "$render" --explain 150,11 --explain-picture figures/scale2.svg --scale 2
+expect "the svg shown twice as large" grep -q '<svg [^>]*width="1480" height="920" viewBox="0 0 740 460"' figures/scale2.svg
+check "scale too large" 2 "$render" --scale 17 -o a.png
+expect "scale: its range" grep -qx "rotation-render: --scale wants a whole number from 1 to 16, not '17'" err.txt
+check "scale beyond the largest picture" 2 "$render" --scale 2 --size 15000 -o a.png
+expect "scale: the side it would make" grep -qx "rotation-render: --scale 2 at --size 15000 makes pictures of 30000 pixels a side, more than 20000" err.txt
+check "scale of an animation" 2 "$render" --scale 2 -o a.gif
+check "scale with nothing to write" 2 "$render" --scale 2 --explain 1,1
+expect "scale needs a picture" grep -qx "rotation-render: --scale needs a picture to write: -o, --before or --explain-picture" err.txt
 check "generations" 0 "$render" -a -10 --generations -o gen.ppm
 check "fan as ppm" 0 "$render" -a -10 -o fan.ppm
 expect "generations: the same pixels non-white, several colours" python3 - gen.ppm fan.ppm <<'PY'
