@@ -190,8 +190,8 @@ void TExplainWindow::Refresh()
     TExplainedPicture &e = *explained_;
     const TPixelExplanation explanation = e.Explainer().Explain(pixel_);
     Heading->setText(QString::fromStdString(ExplanationHeading(pixel_, e.Facts())));
-    Words->setPlainText(QString::fromStdString(
-        ExplanationLayers(explanation, e.Facts(), ShowNumbers->isChecked(), ShowBits->isChecked())));
+    Words->setPlainText(QString::fromStdString(ExplanationLayers(
+        explanation, e.Facts(), ShowNumbers->isChecked(), ShowBits->isChecked(), ByGeneration->isChecked())));
     const auto [target, source] = ExplanationViews(e.Explainer(), explanation);
     // The views show the picture as the drawing window does: by generation
     // when the box is ticked.

@@ -493,7 +493,7 @@ std::string Lands(const TCarriedPoint &c, TTerms &terms)
 
 } // namespace
 
-std::string ExplanationReason(const TPixelExplanation &e, const TRunFacts &facts)
+std::string ExplanationReason(const TPixelExplanation &e, const TRunFacts &facts, bool byGeneration)
 {
     std::string text;
     TTerms terms;
@@ -558,12 +558,20 @@ std::string ExplanationReason(const TPixelExplanation &e, const TRunFacts &facts
                 (b.Inside ? ", which was white before the scan" : ", outside the picture") +
                 ": the rotated copy does not cover it, so white is right.\n";
     }
+    // The picture on the screen coloured by generation: the colour this
+    // pixel shows in, which is not its own.
+    if (byGeneration && e.Origin == TPixelOrigin::Scan)
+        text += "On the screen, coloured by generation, it shows " +
+                std::string(GenerationColourName(static_cast<std::uint32_t>(e.Generation()))) +
+                ", the colour of generation " + std::to_string(e.Generation()) + "; the picture itself holds " +
+                ColourWords(e.Colour) + ".\n";
     return text + terms.Lines();
 }
 
-std::string ExplanationLayers(const TPixelExplanation &e, const TRunFacts &facts, bool numbers, bool bits)
+std::string ExplanationLayers(const TPixelExplanation &e, const TRunFacts &facts, bool numbers, bool bits,
+                              bool byGeneration)
 {
-    std::string text = ExplanationReason(e, facts);
+    std::string text = ExplanationReason(e, facts, byGeneration);
     if (numbers || bits)
         text += "\n" + std::string(kNumbersHeading) + "\n" + ExplanationText(e, facts, bits);
     return text;

@@ -245,13 +245,16 @@ bool CoveredByTheRotation(const TDrawingSurface &surface, const TMatrix3 &back, 
 // - the numbers: every step with its decimal values;
 // - the bits: the same with the exact form of every value beside it (the
 //   double's as %a writes it, the extended value's 80-bit image).
-std::string ExplanationReason(const TPixelExplanation &e, const TRunFacts &facts);
+// With `byGeneration`, the picture is shown coloured by generation of copy
+// (on the screen only): the reason names the colour the pixel shows in.
+std::string ExplanationReason(const TPixelExplanation &e, const TRunFacts &facts, bool byGeneration = false);
 // The numbers, and with `bits` the bits beside them.
 std::string ExplanationText(const TPixelExplanation &e, const TRunFacts &facts, bool bits = true);
 // The layers asked for, as every screen shows them: the reason, then under
 // kNumbersHeading the numbers (with `bits`, the numbers and the bits).
 inline constexpr char kNumbersHeading[] = "The numbers:";
-std::string ExplanationLayers(const TPixelExplanation &e, const TRunFacts &facts, bool numbers, bool bits);
+std::string ExplanationLayers(const TPixelExplanation &e, const TRunFacts &facts, bool numbers, bool bits,
+                              bool byGeneration = false);
 // The names of the two layers below the reason, for their switches.
 inline constexpr char kShowNumbers[] = "Numbers";
 inline constexpr char kShowBits[] = "Bits";

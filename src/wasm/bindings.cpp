@@ -88,7 +88,8 @@ struct TDraw {
     TPixelExplanation explanation; // the last pixel explained
     std::pair<TMagnifiedView, TMagnifiedView> views;
     std::string heading;
-    TRunFacts facts; // of the picture the explanation is of
+    TRunFacts facts;           // of the picture the explanation is of
+    bool byGeneration = false; // it is explained as shown coloured by generation
     std::string words;
     std::vector<double> viewNumbers;
     std::vector<std::uint8_t> viewCells;
@@ -438,8 +439,10 @@ EMSCRIPTEN_KEEPALIVE int rotation_view_side()
 // one's own is shown as it was opened: there is no finished picture to
 // explain (kDrawRunning, kNothingDrawnYet, kPictureNotDrawnYet say so); -1
 // for a pixel outside the picture. The first call after a change replays the
-// last scan with its record (about as long as the scan).
-EMSCRIPTEN_KEEPALIVE int rotation_explain(int x, int y)
+// last scan with its record (about as long as the scan). With
+// `byGeneration`, the picture is shown coloured by generation: the views'
+// cells are so, and the words say so.
+EMSCRIPTEN_KEEPALIVE int rotation_explain(int x, int y, int byGeneration)
 {
     TDraw &d = Draw();
     if (d.scanning)
@@ -455,12 +458,17 @@ EMSCRIPTEN_KEEPALIVE int rotation_explain(int x, int y)
     d.explanation = e.Explainer().Explain(pixel);
     d.heading = ExplanationHeading(pixel, e.Facts());
     d.facts = e.Facts();
+    d.byGeneration = byGeneration != 0;
+    if (d.byGeneration) {
+        d.generations = d.surface.Bitmap;
+        PaintGenerations(e.History(), d.generations);
+    }
     d.views = ExplanationViews(e.Explainer(), d.explanation);
     d.viewNumbers.clear();
     d.viewCells.clear();
     for (const TMagnifiedView *view : {&d.views.first, &d.views.second}) {
         ViewNumbers(*view, d.viewNumbers);
-        ViewCells(e.Surface().Bitmap, *view, d.viewCells);
+        ViewCells(d.byGeneration ? d.generations : e.Surface().Bitmap, *view, d.viewCells);
     }
     return 2;
 }
@@ -476,7 +484,7 @@ EMSCRIPTEN_KEEPALIVE const char *rotation_explain_heading()
 EMSCRIPTEN_KEEPALIVE const char *rotation_explain_words(int numbers, int bits)
 {
     TDraw &d = Draw();
-    d.words = ExplanationLayers(d.explanation, d.facts, numbers != 0, bits != 0);
+    d.words = ExplanationLayers(d.explanation, d.facts, numbers != 0, bits != 0, d.byGeneration);
     return d.words.c_str();
 }
 

@@ -167,6 +167,11 @@ void ExplainTest::colouringByGenerationIsOnTheScreenOnly()
     QCOMPARE(coloured.pixel(196, 382) & 0xFFFFFF, qRgb(third.R, third.G, third.B) & 0xFFFFFF);
     QCOMPARE(NonWhitePixels(coloured), NonWhitePixels(shownPlain));
     QCOMPARE(RasterBytes(), plain);
+    // The words name the colour it shows in, and the one it holds.
+    const QString shows = QStringLiteral("coloured by generation, it shows %1, the colour of generation 3; the "
+                                         "picture itself holds dark red (200, 0, 0).")
+                              .arg(QString::fromLatin1(rotation::GenerationColourName(3)));
+    QVERIFY2(Words().contains(shows), qPrintable(Words()));
     // The next "Draw" starts from the plain picture, and shows it.
     ClickDraw(QStringLiteral("-10"));
     QCOMPARE(RasterBytes(), plain);
@@ -174,6 +179,7 @@ void ExplainTest::colouringByGenerationIsOnTheScreenOnly()
     QCOMPARE(Shown().pixel(196, 382) & 0xFFFFFF, qRgb(third.R, third.G, third.B) & 0xFFFFFF);
     Window()->ByGeneration->setChecked(false);
     QCOMPARE(Shown(), shownPlain);
+    QVERIFY2(!Words().contains(QStringLiteral("coloured by generation")), qPrintable(Words()));
     // Closing the window takes the colouring with it.
     Window()->ByGeneration->setChecked(true);
     Window()->close();

@@ -1194,8 +1194,21 @@ def explain(driver, server, renderer, site, work, downloads, axe_source):
         check(differing(image_pixels(f.read()), coloured) == "", "generations: the saved picture is the one shown")
     click_pixel(page, 196, 382)
     said = wait_explained(page, 196, 382)
-    check(said["words"] == words_at["a copy of a copy"],
+    # The explanation is of the plain picture's bytes, and says the colour
+    # the pixel shows in; its first view shows the cell in it.
+    shows = [line for line in said["words"].split("\n") if "coloured by generation" in line]
+    check(len(shows) == 1 and "generation 3" in shows[0] and "holds dark red (200, 0, 0)" in shows[0],
+          f"generations: the words name the colour shown: {shows}")
+    check(said["words"].replace(shows[0] + "\n", "") == words_at["a copy of a copy"],
           "generations: the explanation is of the plain picture's bytes")
+    # (A point inside the framed cell near its top-left corner, clear of
+    # the dot that landed low in it.)
+    cell = page.js("""const c = document.getElementById('view-0'), k = c.width / (17 * 20 + 1);
+        const at = Math.round((8 * 20 + 3) * k);
+        return Array.from(c.getContext('2d').getImageData(at, at, 1, 1).data.slice(0, 3))""")
+    width, _, shown = coloured
+    third = tuple(shown[3 * (196 + 382 * width):3 * (196 + 382 * width) + 3])
+    check(tuple(cell) == third, f"generations: the view shows the cell as the picture shows it: {cell}, not {third}")
     page.draw()
     check(page.picture("beforeScan") == before, "generations: the next Draw starts from the same picture")
     check_scan(page, renderer, "-10", "generations: the next Draw")

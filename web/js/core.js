@@ -123,9 +123,10 @@ export async function loadCore(textOut) {
     // pixel, 1 nearly white, 2 beyond the picture). `legend` is what the
     // views' marks mean: {dot, markedDot, frame, cross, nearlyWhite}.
     // `layers`: {numbers, bits}, the layers below the reason that the words
-    // hold.
+    // hold, and byGeneration: the picture is shown coloured by generation
+    // (the views show it so, the words say so).
     explain(x, y, layers = { numbers: false, bits: false }) {
-      const state = m._rotation_explain(x, y);
+      const state = m._rotation_explain(x, y, layers.byGeneration ? 1 : 0);
       if (state === 0) return { state: 'nothing' };
       if (state === 1) return { state: 'running' };
       if (state === 3) return { state: 'undrawn' };

@@ -64,6 +64,8 @@ export class ExplainPanel {
     $('show-bits-label').textContent = constants.showBits;
     // The layers below the reason, as the reader last asked for them.
     this.layers = storedLayers();
+    // Whether the picture is shown coloured by generation (main.js tells).
+    this.colouring = () => false;
     $('show-numbers').checked = this.layers.numbers;
     $('show-bits').checked = this.layers.bits;
     for (const id of ['show-numbers', 'show-bits'])
@@ -168,7 +170,7 @@ export class ExplainPanel {
   refresh() {
     if (this.panel.hidden || !this.explained) return;
     const { x, y } = this.explained;
-    const said = this.core.explain(x, y, this.layers);
+    const said = this.core.explain(x, y, { ...this.layers, byGeneration: this.colouring() });
     const blank = said.state !== 'explained';
     const notes = { nothing: this.nothingDrawn, running: this.running, undrawn: this.undrawn };
     $('explain-heading').textContent = blank ? notes[said.state] : said.heading;

@@ -366,6 +366,10 @@ async function startPage() {
   chooser = new FontChooser($('font-chooser'), core);
   explainPanel = new ExplainPanel(core, c);
   generations = new GenerationView(core, picture, c.colourByGeneration);
+  // The panel explains the picture as it is shown: its views and words follow
+  // the colouring.
+  explainPanel.colouring = () => generations.shown;
+  $('by-generation').addEventListener('change', () => explainPanel.refresh());
   wire();
   $('loading').hidden = true;
   $('program').hidden = false;
