@@ -220,6 +220,15 @@ else
     with_x=(env -u WAYLAND_DISPLAY -u XDG_SESSION_TYPE -u QT_QPA_PLATFORM XAUTHORITY="$work/client.auth")
     check "screen 0 of the live server" 124 "${with_x[@]}" DISPLAY="$xvfb_display.0" timeout 5 "$rotation"
     expect "screen 0: no line of ours" sh -c '! grep -q "^rotation:" err.txt'
+    # Qt's words of its own set-up, where XDG_RUNTIME_DIR is not set (ssh,
+    # su, a container) or names a folder open to others, are held back:
+    # nothing is said.
+    mkdir -m 0755 runtime-open
+    for runtime in unset "$work/runtime-open"; do
+      if [[ $runtime == unset ]]; then how=(-u XDG_RUNTIME_DIR); else how=(XDG_RUNTIME_DIR="$runtime"); fi
+      check "XDG_RUNTIME_DIR $runtime" 124 "${with_x[@]}" env "${how[@]}" DISPLAY="$xvfb_display" timeout 5 "$rotation"
+      expect "XDG_RUNTIME_DIR $runtime: nothing said" test ! -s err.txt
+    done
     # libxcb keeps the screen in an int: 99999999999 is 1215752191 there,
     # 4294967296 screen 0; the screen is said as the name gives it.
     for screen in 1 -1 "'99999999999'" "'4294967296'"; do
