@@ -244,6 +244,8 @@ if [[ $mode == openbox ]]; then
     xdotool mousemove $((dx + 196)) $((dy + 382)) click 1
     # (a window of its own again: Qt made it anew)
     explain=$(find_window "Explain") || fail "a click on the picture did not show the explain window again"
+    # open: openbox manages it (on a loaded machine it may still be mapping it)
+    wait_for state_is "$explain" Normal || fail "openbox never managed the explain window"
     if [[ $through == drawing ]]; then xdotool windowminimize "$draw"; else xdotool windowminimize "$explain"; fi
     for w in "$draw" "$panel" "$explain"; do
       wait_for hidden "$w" || fail "minimizing through the $through window left $(name_of "$w") on the desktop"
