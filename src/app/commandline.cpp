@@ -18,6 +18,21 @@ using rotation::qt::ArgumentBytes;
 // The variable that gives the pace when --pace does not.
 constexpr char kPaceVariable[] = "ROTATION_PACE";
 
+// The factor by which Qt scales both windows, read by Qt itself once it
+// starts (as QByteArray::toDouble reads it: blanks around it, a sign, an
+// exponent; empty or not a number is no scaling). Taken from 1 to 8, and
+// refused as a bad option otherwise: below 1 a pixel of the screen would
+// show more than one pixel of the picture, which could then no longer be
+// watched pixel by pixel (and at 0 or below Qt crashes or waits for ever
+// with no window); at 8 the drawing window is some 4 200 pixels high, as
+// much as the largest screens show (8K, 4 320 rows), with 64 MB for its
+// picture on the screen. Beyond that no screen shows the window whole, and
+// it takes the memory by the square of the factor (at 100, 32 700 x 32 700
+// pixels, 5.2 GB). The help text names the range.
+constexpr char kScaleVariable[] = "QT_SCALE_FACTOR";
+constexpr double kSmallestScale = 1;
+constexpr double kLargestScale = 8;
+
 // The program's own options, in the order --help lists them. A new option
 // is one member here, one line in All(), and its reading in
 // ParseCommandLine.
@@ -181,6 +196,17 @@ TCommandLine ParseCommandLine(const QByteArrayList &arguments, const TEnvironmen
         if (!value.isEmpty() && !ParsePace(value, line.Pace))
             return fail(PaceError(kPaceVariable, value));
     }
+    if (const QByteArray value = environment.value(kScaleVariable); !value.isEmpty()) {
+        bool number = false;
+        const double factor = value.toDouble(&number);
+        if (!number || !(factor >= kSmallestScale && factor <= kLargestScale)) // NaN too
+            return fail(QStringLiteral("%1 wants a factor from %2 to %3, not %4")
+                            .arg(QLatin1String(kScaleVariable))
+                            .arg(kSmallestScale)
+                            .arg(kLargestScale)
+                            .arg(Quoted(value))
+                            .toStdString());
+    }
     return line;
 }
 
@@ -224,15 +250,19 @@ QString CommandLineHelp()
                           "                    does not bring\n"
                           "  WAYLAND_DISPLAY, XDG_SESSION_TYPE\n"
                           "                    tell that the session is a Wayland one\n"
-                          "  QT_SCALE_FACTOR   scales both windows; at 2 every pixel of the picture\n"
-                          "                    is shown as a sharp 2 x 2 block\n"
+                          "  %2   scales both windows, by a factor from %3 to %4; at 2\n"
+                          "                    every pixel of the picture is shown as a sharp 2 x 2\n"
+                          "                    block\n"
                           "The program sets QT_ENABLE_HIGHDPI_SCALING=0 (window positions and sizes\n"
                           "are screen pixels) and QT_XCB_NO_MITSHM=1 for itself (see rotation(1)).\n"
                           "\n"
                           "Exit status: 0 when the program ends (closing the drawing window, or\n"
-                          "\"Exit\"); %2 when no display, or no platform asked for, can be used,\n"
-                          "or this text cannot be written; %3 for a bad option.\n")
+                          "\"Exit\"); %5 when no display, or no platform asked for, can be used,\n"
+                          "or this text cannot be written; %6 for a bad option or value.\n")
                .arg(QLatin1String(kPaceVariable))
+               .arg(QLatin1String(kScaleVariable))
+               .arg(kSmallestScale)
+               .arg(kLargestScale)
                .arg(rotation::kExitFailure)
                .arg(rotation::kExitUsage);
 }

@@ -42,7 +42,8 @@ using TEnvironment = QHash<QByteArray, QByteArray>;
 TEnvironment SystemEnvironment();
 
 // Reads the arguments, the program's name first (as argv holds them, as
-// bytes), and the environment variables the program takes (ROTATION_PACE).
+// bytes), and the environment variables the program takes (ROTATION_PACE)
+// or checks for Qt (QT_SCALE_FACTOR).
 TCommandLine ParseCommandLine(const QByteArrayList &arguments, const TEnvironment &environment = {});
 
 // A value in a message, quoted from its bytes as rotation-render quotes it.

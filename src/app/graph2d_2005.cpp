@@ -114,9 +114,18 @@ void TDraw2D::changeEvent(QEvent *event)
                 w->hide();
             }
     } else {
-        for (const QPointer<QWidget> &w : hiddenWithMe_)
-            if (w)
-                w->show();
+        for (const QPointer<QWidget> &w : hiddenWithMe_) {
+            if (!w)
+                continue;
+            // A window of this one's own (the explain window) was minimized
+            // along with it by the window manager (openbox does so with
+            // every transient window), and Qt would show it minimized again:
+            // openbox would then minimize its owner, this window, with it,
+            // and hide it once more, for good.
+            if (w->parentWidget() == this)
+                w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+            w->show();
+        }
         hiddenWithMe_.clear();
     }
 }

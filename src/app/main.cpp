@@ -8,6 +8,7 @@
 #include "core/exitstatus.h"
 #include "core/fpu.h"
 #include "core/version.h"
+#include "qtsurface/qtchatter.h"
 #include "qtsurface/standardoutput.h"
 
 #include <cstdio>
@@ -62,6 +63,7 @@ int main(int argc, char **argv)
         return rotation::kExitFailure;
     }
     ApplyWindowSystem(system);
+    rotation::qt::HoldBackQtChatter();
 
     // Until the windows stand, a platform that cannot start ends the
     // program with one line.

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <memory>
 
 TSteadyClock::TSteadyClock()
 {
@@ -67,10 +68,15 @@ bool IsInput(QEvent::Type type)
     }
 }
 
-// A copy of an input event to deliver later. Mouse and key events are
-// built anew from their values: a copy of a pointer event shares its
-// points with the device's, which the next event moves.
-std::unique_ptr<QEvent> Keep(const QEvent *event)
+// An input event kept to be handed on later, as the means to make it anew
+// at that moment. A pointer event (mouse, wheel, enter) shares its point
+// with the device's own, which Qt sets again for the events it makes later
+// (a hover leave, made when a held leave is handed on, moved the point of
+// the release that followed it to the scene's (-1, -1), and the release
+// reached the control it was pressed on at (-12, -745)): such an event is
+// kept as its values and made only when it is handed on, so that nothing
+// moves its point in between.
+std::function<std::unique_ptr<QEvent>()> Keep(const QEvent *event)
 {
     switch (event->type()) {
     case QEvent::MouseButtonPress:
@@ -78,23 +84,50 @@ std::unique_ptr<QEvent> Keep(const QEvent *event)
     case QEvent::MouseButtonDblClick:
     case QEvent::MouseMove: {
         const auto *m = static_cast<const QMouseEvent *>(event);
-        auto copy =
-            std::make_unique<QMouseEvent>(m->type(), m->position(), m->scenePosition(), m->globalPosition(),
-                                          m->button(), m->buttons(), m->modifiers(), m->pointingDevice());
-        copy->setTimestamp(m->timestamp());
-        return copy;
+        return
+            [type = m->type(), position = m->position(), scene = m->scenePosition(), global = m->globalPosition(),
+             button = m->button(), buttons = m->buttons(), modifiers = m->modifiers(),
+             device = QPointer<const QPointingDevice>(m->pointingDevice()), time = m->timestamp()] {
+                auto e = std::make_unique<QMouseEvent>(type, position, scene, global, button, buttons, modifiers,
+                                                       device.data());
+                e->setTimestamp(time);
+                return e;
+            };
+    }
+    case QEvent::Wheel: {
+        const auto *w = static_cast<const QWheelEvent *>(event);
+        return [position = w->position(), global = w->globalPosition(), pixels = w->pixelDelta(),
+                angle = w->angleDelta(), buttons = w->buttons(), modifiers = w->modifiers(), phase = w->phase(),
+                inverted = w->inverted(), source = w->source(),
+                device = QPointer<const QPointingDevice>(w->pointingDevice()), time = w->timestamp()] {
+            auto e = std::make_unique<QWheelEvent>(position, global, pixels, angle, buttons, modifiers, phase,
+                                                   inverted, source, device.data());
+            e->setTimestamp(time);
+            return e;
+        };
+    }
+    case QEvent::Enter: {
+        const auto *n = static_cast<const QEnterEvent *>(event);
+        return [position = n->position(), scene = n->scenePosition(), global = n->globalPosition(),
+                device = QPointer<const QPointingDevice>(n->pointingDevice())] {
+            return std::make_unique<QEnterEvent>(position, scene, global, device.data());
+        };
     }
     case QEvent::KeyPress:
     case QEvent::KeyRelease: {
         const auto *k = static_cast<const QKeyEvent *>(event);
-        auto copy = std::make_unique<QKeyEvent>(k->type(), k->key(), k->modifiers(), k->nativeScanCode(),
+        auto copy = std::make_shared<QKeyEvent>(k->type(), k->key(), k->modifiers(), k->nativeScanCode(),
                                                 k->nativeVirtualKey(), k->nativeModifiers(), k->text(),
                                                 k->isAutoRepeat(), static_cast<quint16>(k->count()), k->device());
         copy->setTimestamp(k->timestamp());
-        return copy;
+        return [copy] { return std::unique_ptr<QEvent>(copy->clone()); };
     }
-    default:
-        return std::unique_ptr<QEvent>(event->clone());
+    default: {
+        // (touch and tablet input, which the windows do not take, as Qt
+        // copies it)
+        const std::shared_ptr<QEvent> copy(event->clone());
+        return [copy] { return std::unique_ptr<QEvent>(copy->clone()); };
+    }
     }
 }
 
@@ -168,9 +201,17 @@ void TPacer::ScanEnded()
 {
     scanning_ = false;
     pressedOnControl_ = false;
-    for (auto &[receiver, event] : held_)
+    // Each in its turn of the event loop, as a posted event would be, and
+    // made as it is handed on.
+    for (auto &[receiver, make] : held_)
         if (receiver)
-            QCoreApplication::postEvent(receiver, event.release());
+            QMetaObject::invokeMethod(
+                receiver,
+                [receiver = receiver.data(), make = std::move(make)] {
+                    const std::unique_ptr<QEvent> event = make();
+                    QCoreApplication::sendEvent(receiver, event.get());
+                },
+                Qt::QueuedConnection);
     held_.clear();
 }
 

@@ -92,5 +92,6 @@ private:
     qint64 start_ = 0;
     QPointer<QWidget> control_;
     bool pressedOnControl_ = false;
-    std::vector<std::pair<QPointer<QObject>, std::unique_ptr<QEvent>>> held_;
+    // Input held back, each as the means to make it again (pacer.cpp).
+    std::vector<std::pair<QPointer<QObject>, std::function<std::unique_ptr<QEvent>()>>> held_;
 };

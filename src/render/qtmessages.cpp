@@ -1,6 +1,7 @@
 #include "render/qtmessages.h"
 
 #include "core/exitstatus.h"
+#include "qtsurface/qtchatter.h"
 #include "render/progress.h"
 #include "render/rendercommandline.h"
 #include "render/stoppingsignals.h"
@@ -36,7 +37,7 @@ void QtMessages(QtMsgType type, const QMessageLogContext &, const QString &messa
         gThreadFailed = true; // said as "not enough memory to start"
         return;
     }
-    if (type == QtDebugMsg || type == QtInfoMsg || message.startsWith(QLatin1String("QStandardPaths:")))
+    if (type == QtDebugMsg || type == QtInfoMsg || qt::IsQtChatter(message))
         return;
     gLastQtWarning = message;
     if (!gStartingQt)

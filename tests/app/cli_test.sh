@@ -83,6 +83,37 @@ expect "stray argument named" holds err.txt "rotation: unexpected argument 'pict
 check "missing value" 2 "${nodisplay[@]}" "$rotation" -display
 expect "missing value named" holds err.txt "rotation: -display needs a value" "$usage"
 
+# QT_SCALE_FACTOR that the program cannot use (Qt crashed at -1, waited
+# for ever at 0, nan and 1e9, made a window of 5.2 GB at 100): refused as a
+# bad ROTATION_PACE is, before any display is opened.
+while read -r value; do
+  check "QT_SCALE_FACTOR=$value" 2 "${nodisplay[@]}" QT_SCALE_FACTOR="$value" "$rotation"
+  expect "QT_SCALE_FACTOR=$value: one line and the hint" \
+    holds err.txt "rotation: QT_SCALE_FACTOR wants a factor from 1 to 8, not '$value'" "$usage"
+done <<'EOF'
+-1
+-2
+0
+nan
+inf
+1e9
+100
+8.5
+0.5
+two
+2x
+EOF
+check "ROTATION_PACE bad" 2 "${nodisplay[@]}" ROTATION_PACE=soon "$rotation"
+expect "ROTATION_PACE bad: one line and the hint" \
+  holds err.txt "rotation: ROTATION_PACE wants seconds from 0 to 3600, not 'soon'" "$usage"
+# The factors it takes, as Qt reads them, and empty (no scaling): the
+# program starts (and runs until it is stopped).
+for value in 1 1.5 " 2" 8 ""; do
+  check "QT_SCALE_FACTOR='$value'" 124 "${nodisplay[@]}" QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR="$value" \
+    timeout 3 "$rotation"
+  expect "QT_SCALE_FACTOR='$value': no line of ours" sh -c '! grep -q "^rotation:" err.txt'
+done
+
 check "no display" 1 "${nodisplay[@]}" "$rotation"
 expect "no display: one line" \
   holds err.txt "rotation: cannot open the display ''; it needs an X server or a Wayland session"
@@ -189,6 +220,15 @@ else
     with_x=(env -u WAYLAND_DISPLAY -u XDG_SESSION_TYPE -u QT_QPA_PLATFORM XAUTHORITY="$work/client.auth")
     check "screen 0 of the live server" 124 "${with_x[@]}" DISPLAY="$xvfb_display.0" timeout 5 "$rotation"
     expect "screen 0: no line of ours" sh -c '! grep -q "^rotation:" err.txt'
+    # Qt's words of its own set-up, where XDG_RUNTIME_DIR is not set (ssh,
+    # su, a container) or names a folder open to others, are held back:
+    # nothing is said.
+    mkdir -m 0755 runtime-open
+    for runtime in unset "$work/runtime-open"; do
+      if [[ $runtime == unset ]]; then how=(-u XDG_RUNTIME_DIR); else how=(XDG_RUNTIME_DIR="$runtime"); fi
+      check "XDG_RUNTIME_DIR $runtime" 124 "${with_x[@]}" env "${how[@]}" DISPLAY="$xvfb_display" timeout 5 "$rotation"
+      expect "XDG_RUNTIME_DIR $runtime: nothing said" test ! -s err.txt
+    done
     # libxcb keeps the screen in an int: 99999999999 is 1215752191 there,
     # 4294967296 screen 0; the screen is said as the name gives it.
     for screen in 1 -1 "'99999999999'" "'4294967296'"; do

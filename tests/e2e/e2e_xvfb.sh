@@ -8,9 +8,10 @@
 #   bare     no window manager: windows without frames
 #   openbox  under the openbox window manager: frames, the explain window
 #            beside the drawing window, focus after an error report,
-#            minimizing and closing through the window manager (a screen of
-#            1600 x 1000, room for the explain window; its screenshot is
-#            left in the folder the test runs in, e2e_openbox_explain.png)
+#            minimizing (with the explain window open too) and closing
+#            through the window manager (a screen of 1600 x 1000, room for
+#            the explain window; its screenshot is left in the folder the
+#            test runs in, e2e_openbox_explain.png)
 #   twm      under twm, which frames windows without saying how (no
 #            _NET_FRAME_EXTENTS): the windows placed once the frame shows
 #   scale2   QT_SCALE_FACTOR=2 on a bare server: the picture 1000 x 1000,
@@ -231,6 +232,39 @@ if [[ $mode == openbox ]]; then
   xdotool windowactivate "$panel"
   wait_for viewable "$panel" || fail "the control panel did not come back"
   echo "minimizing: the drawing window takes the panel along, the panel goes alone"
+
+  # The same with the explain window open, minimized through the drawing
+  # window and through the explain window (openbox minimizes a transient
+  # window with its owner, and the owner with it): all three come back, and
+  # stay.
+  state_is() { [[ $(xprop -id "$1" WM_STATE 2>/dev/null | sed -n 's/.*window state: *//p') == "$2" ]]; }
+  name_of() { xprop -id "$1" WM_NAME 2>/dev/null | sed -n 's/.*= //p'; }
+  read -r dx dy _ _ <<<"$(client "$draw")"
+  for through in drawing explain; do
+    xdotool mousemove $((dx + 196)) $((dy + 382)) click 1
+    # (a window of its own again: Qt made it anew)
+    explain=$(find_window "Explain") || fail "a click on the picture did not show the explain window again"
+    # open: openbox manages it (on a loaded machine it may still be mapping it)
+    wait_for state_is "$explain" Normal || fail "openbox never managed the explain window"
+    if [[ $through == drawing ]]; then xdotool windowminimize "$draw"; else xdotool windowminimize "$explain"; fi
+    for w in "$draw" "$panel" "$explain"; do
+      wait_for hidden "$w" || fail "minimizing through the $through window left $(name_of "$w") on the desktop"
+    done
+    xdotool windowactivate "$draw"
+    for w in "$draw" "$panel" "$explain"; do
+      wait_for viewable "$w" ||
+        fail "minimized through the $through window with the explain window open, $(name_of "$w") did not come back"
+    done
+    sleep 1 # where it failed, openbox minimized the drawing window again at once
+    for w in "$draw" "$panel" "$explain"; do
+      viewable "$w" && state_is "$w" Normal ||
+        fail "minimized through the $through window with the explain window open, $(name_of "$w") came back and went again"
+    done
+    wait_for outer_is "$panel" "$want_panel" || fail "the control panel came back at $(outer "$panel")"
+    xdotool windowactivate --sync "$explain" key Escape
+    wait_for hidden "$explain" || fail "Escape did not close the explain window"
+  done
+  echo "minimizing with the explain window open (through either window): all three come back and stay"
 
   # Closing through the window manager (Alt+F4 in openbox): the panel only
   # hides; the drawing window ends the program.

@@ -4,7 +4,9 @@
 # it "Exit", or closing the drawing window through the window manager, ends
 # the program at once, with status 0, long before the scan would end; "Exit"
 # also after the font chooser was opened and closed (which gives the control
-# panel's widgets native windows of their own).
+# panel's widgets native windows of their own). A click held back during the
+# scan reaches its control once the scan is over: "Colour copies by
+# generation" in the explain window is ticked.
 #
 # usage: pace_xvfb.sh ROTATION RENDER X11PROBE
 # Exit 77 (skipped) only when Xvfb or openbox is missing or cannot start.
@@ -27,7 +29,8 @@ fail() { echo "FAIL: $*"; [[ -f $work/app.log ]] && sed 's/^/  rotation: /' "$wo
 for tool in Xvfb openbox xdotool xprop; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed (run scripts/setup)"; exit 77; }
 done
-if ! start_xvfb "$work"; then
+# (room for the explain window beside the drawing window)
+if ! start_xvfb "$work" 1600x1000x24; then
   echo "SKIP: Xvfb could not start:"; sed 's/^/  /' "$work/xvfb.log"; exit 77
 fi
 export DISPLAY=$xvfb_display
@@ -116,3 +119,34 @@ ends_at_once "Exit after the font chooser"
 start_paced_draw "$rotation" --pace "$pace"
 "$probe" close "$draw" || fail "could not send the close request"
 ends_at_once "Closing the drawing window"
+
+# "Colour copies by generation" clicked during a paced "Draw" (the pointer
+# goes there from "Draw"): once the scan is over the box is ticked, and the
+# drawing window shows the picture by generation.
+shows() { "$probe" compare "$draw" 0 0 500 500 "$1" >"$work/compare.log" 2>&1; }
+"$render" -a -10 -o "$work/drawn.png" || fail "rotation-render -a -10 failed"
+"$render" -a -10 --generations -o "$work/generations.png" || fail "rotation-render --generations failed"
+"$rotation" --pace 4 >"$work/app.log" 2>&1 &
+app_pid=$!
+draw=$(find_window "Using of the Rotation") || fail "the drawing window did not appear"
+panel=$(find_window "Control Panel") || fail "the control panel did not appear"
+sleep 0.5 # openbox's frames settle
+xdotool mousemove --window "$panel" 59 95 click --repeat 3 1 sleep 0.2 key ctrl+a type -- -10
+xdotool mousemove --window "$panel" 43 23 click 1 # "Draw"
+for _ in $(seq 200); do shows "$work/drawn.png" && break; sleep 0.1; done
+shows "$work/drawn.png" || fail "the first paced Draw never ended at -10: $(cat "$work/compare.log")"
+xdotool mousemove --window "$draw" 196 382 click 1
+explain=$(find_window "Explain") || fail "no explain window after a click on the picture"
+sleep 0.5
+height=$(xwininfo -id "$explain" | awk '/^ *Height:/ {print $NF}')
+xdotool mousemove --window "$panel" 43 23 click 1 # "Draw" again, paced
+sleep 1
+xdotool mousemove --window "$explain" 80 $((height - 20)) click 1 # on the box's words
+shows "$work/drawn.png" && fail "the second Draw was over before the box was clicked"
+for _ in $(seq 200); do shows "$work/generations.png" && break; sleep 0.1; done
+shows "$work/generations.png" ||
+  fail "the click on the box during the scan did not tick it: the drawing window is not by generation: $(cat "$work/compare.log")"
+echo "a click on \"Colour copies by generation\" during a paced scan ticked the box once the scan was over"
+kill "$app_pid"
+wait "$app_pid" 2>/dev/null
+app_pid=

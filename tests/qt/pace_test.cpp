@@ -2,7 +2,10 @@
 // "Exit" and closing during the waits. The waits run on a clock the test
 // moves; only the first test lets a short pace pass for real.
 #include "app/commandline.h"
+#include "app/explainwindow.h"
 #include "apptest.h"
+
+#include <QCheckBox>
 
 #include <algorithm>
 #include <cstdio>
@@ -97,6 +100,8 @@ private slots:
     void noPaceNoWait();
     void inputWaitsForTheEndOfTheScanInOrder_data();
     void inputWaitsForTheEndOfTheScanInOrder();
+    void aHeldClickReachesItsControlWhereItWasClicked_data();
+    void aHeldClickReachesItsControlWhereItWasClicked();
     void closingTheDrawingWindowEndsTheWaits();
     void exitDuringAPacedScanEndsTheProgram_data();
     void exitDuringAPacedScanEndsTheProgram();
@@ -206,6 +211,66 @@ void PaceTest::inputWaitsForTheEndOfTheScanInOrder()
     QCOMPARE(Control_Panel->Edit1->text(), QStringLiteral("605"));
     QCOMPARE(repaints.count(), 1000);
     QCOMPARE(Picture(), typed);
+}
+
+void PaceTest::aHeldClickReachesItsControlWhereItWasClicked_data()
+{
+    QTest::addColumn<bool>("drawByMouse");
+    QTest::newRow("Draw clicked") << true;
+    QTest::newRow("Draw from the keyboard") << false;
+}
+
+// A click during the waits on a control of another window, "Colour copies
+// by generation" in the explain window, reaches the box once the scan is
+// over, the press and the release where they were given: the box is
+// ticked. The pointer goes there from "Draw" as the window system says it:
+// it leaves the control panel and enters the explain window, and the
+// leave, handed on before the click, makes Qt tell "Draw" that the pointer
+// left it.
+void PaceTest::aHeldClickReachesItsControlWhereItWasClicked()
+{
+    QFETCH(bool, drawByMouse);
+    ClickDraw(QStringLiteral("60"));
+    QTest::mouseClick(Draw2D->Image1, Qt::LeftButton, {}, QPoint(196, 382));
+    TExplainWindow *explain = Draw2D->ExplainWindow();
+    QVERIFY(explain && QTest::qWaitForWindowExposed(explain));
+    QCheckBox *box = explain->ByGeneration;
+    QVERIFY(!box->isChecked());
+
+    struct Watch : QObject {
+        QList<QPoint> reached; // where presses and releases reached the box
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonRelease)
+                reached << static_cast<QMouseEvent *>(e)->position().toPoint();
+            return false;
+        }
+    } watch;
+    box->installEventFilter(&watch);
+    const QPoint on(8, box->height() / 2); // on the square, where the box toggles
+    const QPoint at = box->mapTo(explain, on);
+    FakeClock *clock = UseFakeClock(5);
+    qsizetype reachedInTheScan = -1;
+    clock->during = [&](int wait) {
+        if (wait == 10) {
+            QEvent leave(QEvent::Leave);
+            QCoreApplication::sendEvent(Control_Panel->windowHandle(), &leave);
+            QEnterEvent enter(at, at, explain->mapToGlobal(at));
+            QCoreApplication::sendEvent(explain->windowHandle(), &enter);
+            QTest::mouseClick(explain->windowHandle(), Qt::LeftButton, {}, at);
+        }
+        reachedInTheScan = watch.reached.size();
+    };
+    // (a click through the window hands on what it set off before it returns)
+    if (drawByMouse)
+        ClickThroughTheWindow(Control_Panel->Button1);
+    else
+        QMetaObject::invokeMethod(Control_Panel->Button1, "click");
+    QCOMPARE(reachedInTheScan, 0); // held to the last wait
+    clock->during = nullptr;
+    QCoreApplication::processEvents(); // the event loop's next turn
+    QCOMPARE(watch.reached, (QList<QPoint>{on, on}));
+    QVERIFY(box->isChecked());
 }
 
 // A close request is served during a wait: the scan completes at once, with
