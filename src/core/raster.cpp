@@ -5,6 +5,15 @@
 
 namespace rotation {
 
+namespace detail {
+TRasterStorageAdvice rasterStorageAdvice = nullptr;
+}
+
+void SetRasterStorageAdvice(TRasterStorageAdvice advice)
+{
+    detail::rasterStorageAdvice = advice;
+}
+
 void TRaster::SetSize(int width, int height)
 {
     if (width <= 0 || height <= 0)

@@ -2,11 +2,45 @@
 // red, each row padded to a multiple of 4 bytes, row 0 at the top.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
 namespace rotation {
+
+// Told of the storage of every raster as it is made, before anything is
+// written into it: `bytes` from `storage` on. The renderer asks the system
+// for huge pages there (for a large picture the first touch of its pages
+// costs more than the scan); the core itself does nothing with it. Set once
+// at the start, before any raster is made; none at first.
+using TRasterStorageAdvice = void (*)(void *storage, std::size_t bytes);
+void SetRasterStorageAdvice(TRasterStorageAdvice advice);
+
+namespace detail {
+extern TRasterStorageAdvice rasterStorageAdvice;
+
+// std::allocator that tells the advice of what it allocates.
+template <class T>
+struct TRasterAllocator {
+    using value_type = T;
+    TRasterAllocator() = default;
+    template <class U>
+    TRasterAllocator(const TRasterAllocator<U> &) noexcept
+    {}
+    T *allocate(std::size_t n)
+    {
+        T *p = std::allocator<T>().allocate(n);
+        if (rasterStorageAdvice)
+            rasterStorageAdvice(p, n * sizeof(T));
+        return p;
+    }
+    void deallocate(T *p, std::size_t n) noexcept { std::allocator<T>().deallocate(p, n); }
+    friend bool operator==(const TRasterAllocator &, const TRasterAllocator &) { return true; }
+    friend bool operator!=(const TRasterAllocator &, const TRasterAllocator &) { return false; }
+};
+} // namespace detail
 
 inline constexpr const char *kScanLineMessage = "Scan line index out of range";
 
@@ -61,7 +95,7 @@ private:
     int width_ = 0;
     int height_ = 0;
     int stride_ = 0;
-    std::vector<std::uint8_t> bytes_;
+    std::vector<std::uint8_t, detail::TRasterAllocator<std::uint8_t>> bytes_;
 };
 
 } // namespace rotation
