@@ -312,9 +312,11 @@ long TPixelExplainer::CountHoles(int firstRow, int endRow) const
     // IsHole for every pixel, the turn-back done row by row.
     TTurnBackCoverage covered(surface_, back_, before_);
     long holes = 0;
-    for (int y = std::max(firstRow, 0); y < std::min(endRow, history_.Height()); ++y)
-        for (int x = 0; x < history_.Width(); ++x)
+    for (int y = std::max(firstRow, 0); y < std::min(endRow, history_.Height()); ++y) {
+        const TTurnBackCoverage::TColumnSpan span = covered.ColumnsThatMayCover(y);
+        for (int x = std::max(span.First, 0); x < std::min(span.End, history_.Width()); ++x)
             holes += !Written(TPoint{x, y}) && covered.Covers(TPoint{x, y});
+    }
     return holes;
 }
 

@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -17,30 +16,6 @@ namespace rotation {
 // at the start, before any raster is made; none at first.
 using TRasterStorageAdvice = void (*)(void *storage, std::size_t bytes);
 void SetRasterStorageAdvice(TRasterStorageAdvice advice);
-
-namespace detail {
-extern TRasterStorageAdvice rasterStorageAdvice;
-
-// std::allocator that tells the advice of what it allocates.
-template <class T>
-struct TRasterAllocator {
-    using value_type = T;
-    TRasterAllocator() = default;
-    template <class U>
-    TRasterAllocator(const TRasterAllocator<U> &) noexcept
-    {}
-    T *allocate(std::size_t n)
-    {
-        T *p = std::allocator<T>().allocate(n);
-        if (rasterStorageAdvice)
-            rasterStorageAdvice(p, n * sizeof(T));
-        return p;
-    }
-    void deallocate(T *p, std::size_t n) noexcept { std::allocator<T>().deallocate(p, n); }
-    friend bool operator==(const TRasterAllocator &, const TRasterAllocator &) { return true; }
-    friend bool operator!=(const TRasterAllocator &, const TRasterAllocator &) { return false; }
-};
-} // namespace detail
 
 inline constexpr const char *kScanLineMessage = "Scan line index out of range";
 
@@ -59,6 +34,14 @@ inline bool IsWhitePixel(const std::uint8_t *bgr)
 
 class TRaster {
 public:
+    TRaster() = default;
+    // A copy's storage is new, and told of as any other (a copy into a
+    // raster of the same size uses the storage it has).
+    TRaster(const TRaster &other);
+    TRaster &operator=(const TRaster &other);
+    TRaster(TRaster &&) noexcept = default;
+    TRaster &operator=(TRaster &&) noexcept = default;
+
     // Zero or negative sizes give an empty raster. The new pixels are white,
     // which nothing relies on.
     void SetSize(int width, int height);
@@ -92,10 +75,13 @@ public:
     TRaster Magnified(int k) const;
 
 private:
+    // Storage for `bytes` bytes, told of before anything is written into it.
+    void Allocate(std::size_t bytes);
+
     int width_ = 0;
     int height_ = 0;
     int stride_ = 0;
-    std::vector<std::uint8_t, detail::TRasterAllocator<std::uint8_t>> bytes_;
+    std::vector<std::uint8_t> bytes_;
 };
 
 } // namespace rotation

@@ -91,17 +91,13 @@ void TTurnBackCoverage::StartRow(int row)
     }
 }
 
-bool TTurnBackCoverage::CoversExactly(TPoint pixel)
+TTurnBackCoverage::TColumn &TTurnBackCoverage::Column(int column)
 {
-    if (!fast_ || pixel.X < 0 || static_cast<std::size_t>(pixel.X) >= columns_.size())
-        return CoveredByTheRotation(surface_, back_, before_, pixel);
-    // The plain turn-back works out x before y: a pixel where both fault
-    // is uncovered either way.
-    TColumn &c = columns_[static_cast<std::size_t>(pixel.X)];
+    TColumn &c = columns_[static_cast<std::size_t>(column)];
     if (!c.known) {
         c.known = true;
         try {
-            const double x = surface_.PixelToWorldX(pixel.X);
+            const double x = surface_.PixelToWorldX(column);
             // (never the case: a finite window gives a finite x or a fault;
             // an infinite one would fault or give NaN on the way)
             c.fault = !std::isfinite(x);
@@ -112,6 +108,16 @@ bool TTurnBackCoverage::CoversExactly(TPoint pixel)
             c.fault = true;
         }
     }
+    return c;
+}
+
+bool TTurnBackCoverage::CoversExactly(TPoint pixel)
+{
+    if (!fast_ || pixel.X < 0 || static_cast<std::size_t>(pixel.X) >= columns_.size())
+        return CoveredByTheRotation(surface_, back_, before_, pixel);
+    // The plain turn-back works out x before y: a pixel where both fault
+    // is uncovered either way.
+    const TColumn &c = Column(pixel.X);
     if (!rowKnown_ || pixel.Y != row_)
         StartRow(pixel.Y);
     if (c.fault || rowFault_)
@@ -145,6 +151,89 @@ bool TTurnBackCoverage::CoversExactly(TPoint pixel)
     if (X < ink.First || X >= ink.End)
         return false;
     return !IsWhitePixel(before_.ScanLine(Y) + 3 * static_cast<std::ptrdiff_t>(X));
+}
+
+namespace {
+
+// Narrows [first, end) to where `holds` is true, `holds` being monotone over
+// the columns [0, width): true up to a column and false from there, or the
+// other way round, or the same throughout.
+template <class Predicate>
+void Narrow(int width, int &first, int &end, Predicate holds)
+{
+    if (width <= 0)
+        return;
+    const bool left = holds(0);
+    if (left == holds(width - 1)) {
+        if (!left)
+            first = end = 0;
+        return;
+    }
+    int lo = 0; // holds(lo) == left
+    int hi = width - 1;
+    while (hi - lo > 1) {
+        const int mid = lo + (hi - lo) / 2;
+        (holds(mid) == left ? lo : hi) = mid;
+    }
+    if (left)
+        end = std::min(end, hi);
+    else
+        first = std::max(first, hi);
+    if (first > end)
+        first = end;
+}
+
+} // namespace
+
+// The rough pixel of OutsideTheInk moves one way along a row: the world x
+// of the columns does, and each step after it keeps the order (a product by
+// a constant, a sum with one, each rounding). So for each edge of the box
+// around the ink the columns beyond it are those on one side of one
+// column, found by halving; with one margin for all the columns, from the
+// largest of their first steps, wider than each one's own.
+TTurnBackCoverage::TColumnSpan TTurnBackCoverage::ColumnsThatMayCover(int row)
+{
+    const int width = std::max(surface_.ImageWidth(), 0);
+    if (!fast_)
+        return TColumnSpan{0, width};
+    if (!columnsChecked_) {
+        columnsChecked_ = true;
+        monotone_ = true;
+        for (int x = 0; x < width; ++x) {
+            const TColumn &c = Column(x);
+            monotone_ = monotone_ && !c.fault && std::isfinite(c.a[0]) && std::isfinite(c.a[1]);
+            for (int k = 0; k < 2; ++k)
+                largestStep_[k] = std::max(largestStep_[k], std::fabs(c.a[k]));
+        }
+    }
+    if (!monotone_)
+        return TColumnSpan{0, width};
+    if (!rowKnown_ || row != row_)
+        StartRow(row);
+    if (rowFault_)
+        return TColumnSpan{0, 0};
+    const double scaleX = surface_.ScaleX;
+    const double shiftX = surface_.ShiftX;
+    const double scaleY = surface_.ScaleY;
+    const double shiftY = surface_.ShiftY;
+    const double mx =
+        (std::fabs(scaleX) * (largestStep_[0] + std::fabs(rowApprox_[0])) + std::fabs(shiftX)) * 0x1p-40 + 1;
+    const double my =
+        (std::fabs(scaleY) * (largestStep_[1] + std::fabs(rowApprox_[1])) + std::fabs(shiftY)) * 0x1p-40 + 1;
+    if (!std::isfinite(mx) || !std::isfinite(my))
+        return TColumnSpan{0, width};
+    const auto px = [&](int x) {
+        return scaleX * (columns_[static_cast<std::size_t>(x)].a[0] + rowApprox_[0]) + shiftX;
+    };
+    const auto py = [&](int x) {
+        return shiftY - scaleY * (columns_[static_cast<std::size_t>(x)].a[1] + rowApprox_[1]);
+    };
+    TColumnSpan span{0, width};
+    Narrow(width, span.First, span.End, [&](int x) { return !(px(x) + mx < inkLeft_); });
+    Narrow(width, span.First, span.End, [&](int x) { return !(px(x) - mx > inkRight_); });
+    Narrow(width, span.First, span.End, [&](int x) { return !(py(x) + my < inkTop_); });
+    Narrow(width, span.First, span.End, [&](int x) { return !(py(x) - my > inkBottom_); });
+    return span;
 }
 
 const TTurnBackCoverage::TInk &TTurnBackCoverage::Ink(int row)

@@ -35,6 +35,15 @@ public:
         return CoversExactly(pixel);
     }
 
+    // The columns [First, End) of a row outside which Covers is false for
+    // every pixel of the row: a loop over a whole picture need not ask
+    // about the others. All columns where nothing rules them out.
+    struct TColumnSpan {
+        int First = 0;
+        int End = 0;
+    };
+    TColumnSpan ColumnsThatMayCover(int row);
+
 private:
     struct TColumn {
         bool known = false;
@@ -48,6 +57,7 @@ private:
         int End = 0;
     };
     void StartRow(int row);
+    TColumn &Column(int column);
     const TInk &Ink(int row);
     bool CoversExactly(TPoint pixel);
 
@@ -80,6 +90,13 @@ private:
     bool fast_ = false;             // the matrix and the world window are finite
     bool thirdCanOverflow_ = false; // the third component's sum is not 0 throughout
     std::vector<TColumn> columns_;
+    // For ColumnsThatMayCover: every column worked out, none faults and its
+    // first steps are finite (so that the rough pixel moves one way only
+    // along a row); the largest of those steps, for a margin that holds for
+    // all columns.
+    bool columnsChecked_ = false;
+    bool monotone_ = false;
+    double largestStep_[2] = {};
     std::vector<TInk> ink_; // a row of `before` each
     bool rowKnown_ = false;
     int row_ = 0;

@@ -214,10 +214,10 @@ void TRenderer::CountHoles()
     // The run succeeded, so the entry converts and the matrix can be had.
     const TMatrix3 back = TurnBackMatrix(Surface, AngleDegrees());
     TTurnBackCoverage covered(Surface, back, Before);
-    const int w = Surface.ImageWidth();
     const int h = Surface.ImageHeight();
     for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x)
+        const TTurnBackCoverage::TColumnSpan span = covered.ColumnsThatMayCover(y);
+        for (int x = span.First; x < span.End; ++x)
             Stats.Holes += !counter.WasPlotted(x, y) && covered.Covers(TPoint{x, y});
         if (OnHolesRow)
             OnHolesRow(y);

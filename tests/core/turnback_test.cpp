@@ -131,13 +131,19 @@ TEST_P(TurnBack, CoversWhatThePlainTurnBackCovers)
     const int h = s.ImageHeight();
     TTurnBackCoverage fast(s, back, before);
     long covered = 0;
-    // Row by row, as the holes are counted, one pixel beyond each edge too.
-    for (int y = -1; y <= h; ++y)
+    // Row by row, as the holes are counted, one pixel beyond each edge too;
+    // nothing covered outside the columns said to be worth a look.
+    for (int y = -1; y <= h; ++y) {
+        const TTurnBackCoverage::TColumnSpan span = fast.ColumnsThatMayCover(y);
         for (int x = -1; x <= w; ++x) {
             const bool want = CoveredByTheRotation(s, back, before, TPoint{x, y});
             ASSERT_EQ(fast.Covers(TPoint{x, y}), want) << "(" << x << ", " << y << ")";
+            if (x >= 0 && x < w && (x < span.First || x >= span.End)) {
+                ASSERT_FALSE(want) << "(" << x << ", " << y << ") outside " << span.First << " .. " << span.End;
+            }
             covered += want;
         }
+    }
     EXPECT_EQ(covered > 0, c.covers);
     // And in no order at all, where the row changes at every pixel.
     std::mt19937 rng(11);
