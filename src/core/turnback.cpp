@@ -128,8 +128,6 @@ bool TTurnBackCoverage::CoversExactly(TPoint pixel)
     // the sign of a zero sum, and a pixel coordinate of -0 rounds as one of
     // +0. So the third step can change nothing that is looked at, and the
     // third component only matters where its sum can overflow.
-    if (OutsideTheInk(c))
-        return false;
     const double t0 = RoundToDouble(c.a[0] + rowProduct_[0]);
     const double t1 = RoundToDouble(c.a[1] + rowProduct_[1]);
     if (thirdCanOverflow_ && !std::isfinite(RoundToDouble(c.a[2] + rowProduct_[2])))
@@ -142,15 +140,7 @@ bool TTurnBackCoverage::CoversExactly(TPoint pixel)
     if (!RoundInRange(Extended(surface_.ScaleX) * t0 + surface_.ShiftX, X) ||
         !RoundInRange(Extended(surface_.ShiftY) - Extended(surface_.ScaleY) * t1, Y))
         return false;
-    if (X < 0 || X >= surface_.ImageWidth() || Y < 0 || Y >= surface_.ImageHeight() || X >= before_.Width() ||
-        Y >= before_.Height())
-        return false;
-    // Most of a picture is white: a look at the row's ink first, and at the
-    // pixel only within it, which saves most reads of rows far apart.
-    const TInk &ink = Ink(Y);
-    if (X < ink.First || X >= ink.End)
-        return false;
-    return !IsWhitePixel(before_.ScanLine(Y) + 3 * static_cast<std::ptrdiff_t>(X));
+    return InkAt(X, Y);
 }
 
 namespace {
@@ -185,7 +175,7 @@ void Narrow(int width, int &first, int &end, Predicate holds)
 
 } // namespace
 
-// The rough pixel of OutsideTheInk moves one way along a row: the world x
+// The rough pixel of RoughAnswer moves one way along a row: the world x
 // of the columns does, and each step after it keeps the order (a product by
 // a constant, a sum with one, each rounding). So for each edge of the box
 // around the ink the columns beyond it are those on one side of one

@@ -8,6 +8,7 @@
 #include "core/surface.h"
 #include "core/types.h"
 
+#include <cfloat>
 #include <cmath>
 #include <vector>
 
@@ -24,13 +25,16 @@ public:
     // from left to right.
     bool Covers(TPoint pixel)
     {
-        // Most pixels turn back far from any ink: for a pixel of the row and
-        // of a column worked out already, a quick look rules them out.
+        // For a pixel of the row and of a column worked out already, the
+        // rough look mostly decides.
         if (fast_ && rowKnown_ && pixel.Y == row_ && !rowFault_ && pixel.X >= 0 &&
             static_cast<std::size_t>(pixel.X) < columns_.size()) {
             const TColumn &c = columns_[static_cast<std::size_t>(pixel.X)];
-            if (c.known && !c.fault && OutsideTheInk(c))
-                return false;
+            if (c.known && !c.fault) {
+                const int rough = RoughAnswer(c);
+                if (rough >= 0)
+                    return rough != 0;
+            }
         }
         return CoversExactly(pixel);
     }
@@ -61,27 +65,60 @@ private:
     const TInk &Ink(int row);
     bool CoversExactly(TPoint pixel);
 
-    // The pixel worked out roughly, in doubles, and held against the box
-    // around the ink with a margin far beyond the difference from the exact
-    // working: each of the few roundings of either is within 2^-53 of the
-    // largest magnitude on the way, and 2^-40 of it is thousands of them;
-    // one pixel more for the rounding to the pixel. Where anything is not
-    // finite the margin is infinite and nothing is ruled out here.
-    bool OutsideTheInk(const TColumn &c) const
+    // The pixel worked out roughly, in doubles, where the exact working
+    // differs by less than a margin far beyond it: each of the few roundings
+    // of either is within 2^-53 of the largest magnitude on the way, and
+    // 2^-40 of that is thousands of them. A point outside the box around
+    // the ink by more than the margin and a pixel is not covered (0); a
+    // point nearer the middle of a pixel than the margin allows the exact
+    // one to leave rounds to that pixel, and covers what it holds (1).
+    // Anything else is for the exact working (-1): near the edge of a
+    // pixel, near the double range, the third component's sum not 0, or
+    // anything not finite (the margin is then infinite or NaN).
+    int RoughAnswer(const TColumn &c)
     {
         const double scaleX = surface_.ScaleX;
         const double shiftX = surface_.ShiftX;
-        const double px = scaleX * (c.a[0] + rowApprox_[0]) + shiftX;
-        const double mx =
-            (std::fabs(scaleX) * (std::fabs(c.a[0]) + std::fabs(rowApprox_[0])) + std::fabs(shiftX)) * 0x1p-40 + 1;
-        if (px + mx < inkLeft_ || px - mx > inkRight_)
-            return true;
         const double scaleY = surface_.ScaleY;
         const double shiftY = surface_.ShiftY;
-        const double py = shiftY - scaleY * (c.a[1] + rowApprox_[1]);
-        const double my =
-            (std::fabs(scaleY) * (std::fabs(c.a[1]) + std::fabs(rowApprox_[1])) + std::fabs(shiftY)) * 0x1p-40 + 1;
-        return py + my < inkTop_ || py - my > inkBottom_;
+        const double u0 = c.a[0] + rowApprox_[0];
+        const double u1 = c.a[1] + rowApprox_[1];
+        const double px = scaleX * u0 + shiftX;
+        const double py = shiftY - scaleY * u1;
+        const double ex =
+            (std::fabs(scaleX) * (std::fabs(c.a[0]) + std::fabs(rowApprox_[0])) + std::fabs(shiftX)) * 0x1p-40 +
+            0x1p-1000;
+        const double ey =
+            (std::fabs(scaleY) * (std::fabs(c.a[1]) + std::fabs(rowApprox_[1])) + std::fabs(shiftY)) * 0x1p-40 +
+            0x1p-1000;
+        if (px + ex + 1 < inkLeft_ || px - ex - 1 > inkRight_ || py + ey + 1 < inkTop_ || py - ey - 1 > inkBottom_)
+            return 0;
+        // (The rounding below needs doubles worked out as doubles, not
+        // wider, as on the x87 unit of 32-bit x86.)
+        if (FLT_EVAL_METHOD != 0 || thirdCanOverflow_ || !(std::fabs(u0) < 0x1p1000) ||
+            !(std::fabs(u1) < 0x1p1000) || !(std::fabs(px) < 0x1p40) || !(std::fabs(py) < 0x1p40))
+            return -1;
+        // The nearest integers, ties to even, in the doubles' own rounding.
+        const double rx = (px + 0x1.8p52) - 0x1.8p52;
+        const double ry = (py + 0x1.8p52) - 0x1.8p52;
+        if (!(std::fabs(px - rx) < 0.5 - ex) || !(std::fabs(py - ry) < 0.5 - ey))
+            return -1;
+        const int X = static_cast<int>(rx);
+        const int Y = static_cast<int>(ry);
+        return InkAt(X, Y) ? 1 : 0;
+    }
+
+    // Whether the pixel lies in the picture and in `before`, and is not
+    // white there.
+    bool InkAt(int X, int Y)
+    {
+        if (X < 0 || X >= surface_.ImageWidth() || Y < 0 || Y >= surface_.ImageHeight() || X >= before_.Width() ||
+            Y >= before_.Height())
+            return false;
+        const TInk &ink = Ink(Y);
+        if (X < ink.First || X >= ink.End)
+            return false;
+        return !IsWhitePixel(before_.ScanLine(Y) + 3 * static_cast<std::ptrdiff_t>(X));
     }
 
     const TDrawingSurface &surface_;

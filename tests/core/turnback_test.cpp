@@ -79,10 +79,17 @@ const std::vector<TurnBackCase> &Cases()
              M[2][2] = 1;
              return M;
          }},
-        {"ZSumOverflowsRightOfTheCentre", [] { return Scattered(37, 23, 5); },
+        // world x from -1.85 to 1.85; x * DBL_MAX overflows from x = 1
+        // on, past column 28, where the ink is not covered
+        {"ZSumOverflowsRightOfTheCentre",
+         [] {
+             TDrawingSurface s = Scattered(37, 23, 5);
+             s.ScaleX = 10;
+             return s;
+         },
          [] {
              TMatrix3 M = Back(0);
-             M[0][2] = DBL_MAX / 2; // x * DBL_MAX / 2 overflows for x above 2
+             M[0][2] = DBL_MAX;
              return M;
          }},
         {"NaNInTheMatrix", [] { return Scattered(37, 23, 6); },
@@ -110,6 +117,14 @@ const std::vector<TurnBackCase> &Cases()
              s.ShiftX = 18;
          }),
          [] { return Back(60); }},
+        // a window of whole pixels shifted by a quarter: turned by a half
+        // turn, every point falls next to the edge between two pixels
+        {"HalfTurnOntoTheEdgesOfPixels", with([](TDrawingSurface &s) {
+             s.ScaleX = s.ScaleY = 1;
+             s.ShiftX = s.ShiftY = 0.25;
+         }),
+         [] { return Back(180); }},
+        {"ProgramTextInPlace", [] { return program; }, [] { return Back(0); }},
         {"RasterNarrowerThanTheImage", with([](TDrawingSurface &s) {
              const TDrawingSurface narrow = Scattered(30, 20, 7);
              s.Bitmap = narrow.Bitmap;
