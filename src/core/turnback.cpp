@@ -25,15 +25,6 @@ namespace rotation {
 
 namespace {
 
-bool Finite(const TMatrix3 &M)
-{
-    for (const auto &row : M.M)
-        for (double v : row)
-            if (!std::isfinite(v))
-                return false;
-    return true;
-}
-
 bool AllFF(const std::uint8_t *p)
 {
     std::uint64_t v;
@@ -55,7 +46,7 @@ bool RoundInRange(Extended v, std::int32_t &n)
 
 TTurnBackCoverage::TTurnBackCoverage(const TDrawingSurface &surface, const TMatrix3 &back, const TRaster &before)
     : surface_(surface), back_(back), before_(before),
-      fast_(Finite(back) && std::isfinite(surface.ScaleX) && std::isfinite(surface.ShiftX) &&
+      fast_(AllFinite(back) && std::isfinite(surface.ScaleX) && std::isfinite(surface.ShiftX) &&
             std::isfinite(surface.ScaleY) && std::isfinite(surface.ShiftY)),
       thirdCanOverflow_(back.M[0][2] != 0 || back.M[1][2] != 0),
       columns_(fast_ ? static_cast<std::size_t>(std::max(surface.ImageWidth(), 0)) : 0),
