@@ -1,6 +1,7 @@
-// The scan of the rotation command against the memory floor: a bare pass that
-// reads every pixel of the same raster. Both run in this binary, so the ratio
-// is read off one run (bench/README.md says how to build and read it):
+// The scan of the rotation command against its floor: the same reads and
+// writes of the same picture without the arithmetic. Both run in this
+// binary, so the ratio is read off one run (bench/README.md says how to
+// build and read it):
 //   build-perf/bench/core_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 #include "core/command.h"
 #include "core/forwardscan.h"
@@ -8,7 +9,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <vector>
 
 using namespace rotation;
 using rotation::testing::NullHost;
@@ -26,6 +30,16 @@ void DrawSyntheticText(TDrawingSurface &s)
                 if ((x / 5) % 4 == 0 || (y - top) % 31 < 3)
                     s.PutPixelRGB(TPoint{x, y}, 0, 0, 0);
     }
+}
+
+// IsWhitePixel for 8 pixels at once, as the scan passes over white.
+bool EightWhite(const std::uint8_t *p)
+{
+    std::uint64_t a, b, c;
+    std::memcpy(&a, p, 8);
+    std::memcpy(&b, p + 8, 8);
+    std::memcpy(&c, p + 16, 8);
+    return (a & b & c) == ~std::uint64_t{0};
 }
 
 void PrepareProgramPicture(TDrawingSurface &s)
@@ -103,22 +117,72 @@ void BM_ScanWhite(benchmark::State &state)
 }
 BENCHMARK(BM_ScanWhite)->Unit(benchmark::kMicrosecond);
 
-// Reads every pixel once and tests it against white, nothing else.
-void BM_BarePass(benchmark::State &state)
+// Where each point that the scan rotates lands, in the order it rotates
+// them: the byte offset of the pixel it plots, or -1 for one that falls
+// outside.
+class TDestinations final : public TScanObserver {
+public:
+    void Rotating(TPoint) override {}
+    void Plotted(TPoint t, bool inside, bool) override
+    {
+        Offsets.push_back(inside ? static_cast<std::ptrdiff_t>(t.Y) * stride + 3 * t.X : -1);
+    }
+    std::ptrdiff_t stride = 0;
+    std::vector<std::ptrdiff_t> Offsets;
+};
+
+// The floor under the scan: what any scan of this picture has to do, and
+// nothing else. It reads every pixel as the scan does (eight at a time
+// across white, rows read again after each write, so that a copy written
+// ahead is found), and plots each non-white pixel onto the pixel the scan
+// plots it onto, taken from a table worked out beforehand by the scan
+// itself: the same reads, the same writes in the same order, none of the
+// arithmetic. The picture is restored between runs, as for BM_Scan.
+void BM_Floor(benchmark::State &state)
 {
     TDrawingSurface s;
     PrepareProgramPicture(s);
+    const TRaster source = s.Bitmap;
+    TDestinations table;
+    table.stride = s.Bitmap.BytesPerLine();
+    {
+        TMatrix3 M;
+        s.RotationMatrix(M, DegreesToRadians(60));
+        NullHost host;
+        ScanAndRotate(s, M, host, &table);
+    }
+    const int width = s.ImageWidth();
+    const int height = s.ImageHeight();
     for (auto _ : state) {
-        int nonWhite = 0;
-        for (int y = 0; y < 500; ++y) {
-            const std::uint8_t *row = s.Bitmap.ScanLine(y);
-            for (int x = 0; x < 500; ++x)
-                nonWhite += (row[3 * x] & row[3 * x + 1] & row[3 * x + 2]) != 255;
+        state.PauseTiming();
+        s.Bitmap = source;
+        state.ResumeTiming();
+        std::uint8_t *const bits = s.Bitmap.Bits();
+        const std::ptrdiff_t *next = table.Offsets.data();
+        for (int y = 0; y < height; ++y) {
+            const std::uint8_t *const line = s.Bitmap.ScanLine(y);
+            for (int x = 0;;) {
+                while (x + 8 <= width && EightWhite(line + 3 * static_cast<std::ptrdiff_t>(x)))
+                    x += 8;
+                while (x < width && IsWhitePixel(line + 3 * static_cast<std::ptrdiff_t>(x)))
+                    ++x;
+                if (x == width)
+                    break;
+                if (*next >= 0) {
+                    std::uint8_t *p = bits + *next;
+                    p[0] = kPlotBlue;
+                    p[1] = kPlotGreen;
+                    p[2] = kPlotRed;
+                }
+                ++next;
+                ++x;
+            }
         }
-        benchmark::DoNotOptimize(nonWhite);
+        benchmark::DoNotOptimize(bits);
+        benchmark::ClobberMemory();
     }
     PerPixel(state);
 }
-BENCHMARK(BM_BarePass)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Floor)->Unit(benchmark::kMicrosecond);
 
 } // namespace

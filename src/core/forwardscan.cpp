@@ -76,15 +76,6 @@ bool SameMatrix(const TMatrix3 &a, const TMatrix3 &b)
     return std::memcmp(a.M, b.M, sizeof a.M) == 0;
 }
 
-bool AllFinite(const TMatrix3 &M)
-{
-    for (const auto &row : M.M)
-        for (double v : row)
-            if (!std::isfinite(v))
-                return false;
-    return true;
-}
-
 // t + (+0) in the arithmetic's rounding: t, but -0 becomes +0. Worked on the
 // bits, so that no hardware setting (such as treating subnormals as zero) can
 // change it.

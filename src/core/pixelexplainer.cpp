@@ -1,6 +1,7 @@
 #include "core/pixelexplainer.h"
 
 #include "core/command.h"
+#include "core/turnback.h"
 
 #include <algorithm>
 
@@ -120,7 +121,7 @@ TCarriedPoint TPixelExplainer::TurnBack(TPoint pixel) const
 
 bool TPixelExplainer::IsHole(TPoint pixel) const
 {
-    if (!turns_ || written_[static_cast<std::size_t>(pixel.Y) * history_.Width() + pixel.X])
+    if (!turns_ || Written(pixel))
         return false;
     return CoveredByTheRotation(surface_, back_, before_, pixel);
 }
@@ -132,10 +133,16 @@ long TPixelExplainer::CountHoles() const
 
 long TPixelExplainer::CountHoles(int firstRow, int endRow) const
 {
+    if (!turns_)
+        return 0;
+    // IsHole for every pixel, the turn-back done row by row.
+    TTurnBackCoverage covered(surface_, back_, before_);
     long holes = 0;
-    for (int y = std::max(firstRow, 0); y < std::min(endRow, history_.Height()); ++y)
-        for (int x = 0; x < history_.Width(); ++x)
-            holes += IsHole(TPoint{x, y});
+    for (int y = std::max(firstRow, 0); y < std::min(endRow, history_.Height()); ++y) {
+        const TTurnBackCoverage::TColumnSpan span = covered.ColumnsThatMayCover(y);
+        for (int x = std::max(span.First, 0); x < std::min(span.End, history_.Width()); ++x)
+            holes += !Written(TPoint{x, y}) && covered.Covers(TPoint{x, y});
+    }
     return holes;
 }
 

@@ -135,6 +135,10 @@ private:
     const TScanHistory &history_;
     TRunFacts facts_;
     std::vector<bool> written_; // a pixel a bit: some write reached it
+    bool Written(TPoint pixel) const
+    {
+        return written_[static_cast<std::size_t>(pixel.Y) * history_.Width() + pixel.X];
+    }
 };
 
 // The matrix that turns a point back by the angle: the inverse scan's,

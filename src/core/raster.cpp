@@ -5,12 +5,53 @@
 
 namespace rotation {
 
+namespace {
+TRasterStorageAdvice storageAdvice = nullptr;
+}
+
+void SetRasterStorageAdvice(TRasterStorageAdvice advice)
+{
+    storageAdvice = advice;
+}
+
+void TRaster::Allocate(std::size_t bytes)
+{
+    if (bytes <= bytes_.capacity())
+        return;
+    // A new vector: its old bytes need not be copied over. Should there be
+    // no memory for it, the raster is left empty, and consistent.
+    width_ = height_ = stride_ = 0;
+    std::vector<std::uint8_t>().swap(bytes_);
+    bytes_.reserve(bytes);
+    if (storageAdvice)
+        storageAdvice(bytes_.data(), bytes_.capacity());
+}
+
+TRaster::TRaster(const TRaster &other)
+{
+    *this = other;
+}
+
+TRaster &TRaster::operator=(const TRaster &other)
+{
+    if (this != &other) {
+        Allocate(other.bytes_.size());
+        bytes_.assign(other.bytes_.begin(), other.bytes_.end());
+        width_ = other.width_;
+        height_ = other.height_;
+        stride_ = other.stride_;
+    }
+    return *this;
+}
+
 void TRaster::SetSize(int width, int height)
 {
     if (width <= 0 || height <= 0)
         width = height = 0;
     const int stride = StrideFor(width);
-    bytes_.assign(static_cast<std::size_t>(stride) * static_cast<std::size_t>(height), 0xFF);
+    const std::size_t bytes = static_cast<std::size_t>(stride) * static_cast<std::size_t>(height);
+    Allocate(bytes);
+    bytes_.assign(bytes, 0xFF);
     width_ = width;
     height_ = height;
     stride_ = stride;

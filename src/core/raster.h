@@ -2,11 +2,20 @@
 // red, each row padded to a multiple of 4 bytes, row 0 at the top.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 #include <vector>
 
 namespace rotation {
+
+// Told of the storage of every raster as it is made, before anything is
+// written into it: `bytes` from `storage` on. The renderer asks the system
+// for huge pages there (for a large picture the first touch of its pages
+// costs more than the scan); the core itself does nothing with it. Set once
+// at the start, before any raster is made; none at first.
+using TRasterStorageAdvice = void (*)(void *storage, std::size_t bytes);
+void SetRasterStorageAdvice(TRasterStorageAdvice advice);
 
 inline constexpr const char *kScanLineMessage = "Scan line index out of range";
 
@@ -25,6 +34,14 @@ inline bool IsWhitePixel(const std::uint8_t *bgr)
 
 class TRaster {
 public:
+    TRaster() = default;
+    // A copy's storage is new, and told of as any other (a copy into a
+    // raster of the same size uses the storage it has).
+    TRaster(const TRaster &other);
+    TRaster &operator=(const TRaster &other);
+    TRaster(TRaster &&) noexcept = default;
+    TRaster &operator=(TRaster &&) noexcept = default;
+
     // Zero or negative sizes give an empty raster. The new pixels are white,
     // which nothing relies on.
     void SetSize(int width, int height);
@@ -58,6 +75,9 @@ public:
     TRaster Magnified(int k) const;
 
 private:
+    // Storage for `bytes` bytes, told of before anything is written into it.
+    void Allocate(std::size_t bytes);
+
     int width_ = 0;
     int height_ = 0;
     int stride_ = 0;

@@ -78,17 +78,6 @@ double TDrawingSurface::PixelToWorldY(std::int32_t row) const
     return StoreDouble(Div(Sub(ShiftY, row), ScaleY));
 }
 
-void TDrawingSurface::PutPixelRGB(TPoint P, std::uint8_t R, std::uint8_t G, std::uint8_t B)
-{
-    std::uint8_t *row = Bitmap.ScanLine(P.Y);
-    LinePtr = row;
-    std::uint8_t *p = row + 3 * static_cast<std::ptrdiff_t>(P.X);
-    p[0] = B;
-    p[1] = G;
-    p[2] = R;
-    MarkDirty(P.X, P.Y);
-}
-
 void TDrawingSurface::GetPixelRGB(TPoint P, std::uint8_t &R, std::uint8_t &G, std::uint8_t &B)
 {
     std::uint8_t *row = Bitmap.ScanLine(P.Y);

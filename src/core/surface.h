@@ -102,7 +102,18 @@ public:
     Extended UnroundedPixelY(double y) const;
 
     // Pixel access by rows; the column is the caller's to keep in range.
-    void PutPixelRGB(TPoint P, std::uint8_t R, std::uint8_t G, std::uint8_t B);
+    // The write is here in the header: the scan makes one for every pixel
+    // it rotates, and a call for each cost a quarter of its time.
+    void PutPixelRGB(TPoint P, std::uint8_t R, std::uint8_t G, std::uint8_t B)
+    {
+        std::uint8_t *row = Bitmap.ScanLine(P.Y);
+        LinePtr = row;
+        std::uint8_t *p = row + 3 * static_cast<std::ptrdiff_t>(P.X);
+        p[0] = B;
+        p[1] = G;
+        p[2] = R;
+        MarkDirty(P.X, P.Y);
+    }
     void GetPixelRGB(TPoint P, std::uint8_t &R, std::uint8_t &G, std::uint8_t &B);
     void PlotWorldPoint(TVector3 V, std::uint8_t R, std::uint8_t G, std::uint8_t B);
 

@@ -1,6 +1,7 @@
 // The plain types shared by the drawing surface and the rotation command.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -24,6 +25,16 @@ struct TMatrix3 {
     double *operator[](int i) { return M[i]; }
     const double *operator[](int i) const { return M[i]; }
 };
+
+// Whether all nine are finite.
+inline bool AllFinite(const TMatrix3 &M)
+{
+    for (const auto &row : M.M)
+        for (double v : row)
+            if (!std::isfinite(v))
+                return false;
+    return true;
+}
 
 // A pixel position: column X, row Y, origin at the top-left pixel.
 struct TPoint {

@@ -1,13 +1,14 @@
 #include "render/imagefile.h"
 
-#include "qtsurface/heldmessages.h"
-#include "qtsurface/rasterimage.h"
 #include "render/outputfile.h"
 
 #include "core/raster.h"
 
 #include <QIODevice>
-#include <QImageWriter>
+
+#include <png.h>
+
+#include <csetjmp>
 
 #include <cstring>
 #include <functional>
@@ -97,19 +98,82 @@ bool WritePpm(const TRaster &picture, QIODevice &device, std::string &why)
     return true;
 }
 
-// Qt's PNG writer reads the blue-green-red rows as they are, one at a time.
-// It reports a failed write as a warning of libpng's ("libpng error: Write
-// Error") besides its own result; those are held instead of reaching the
-// terminal, where the device's reason says it better.
+// PNG through libpng itself, the rows handed over as the raster holds them
+// (libpng swaps blue and red as it reads each). The filter and the zlib
+// level were chosen by measuring this program's pictures (bench/README.md,
+// "PNG"): no filter is both the fastest and the smallest at every level, as
+// a rotated picture is mostly runs of one colour that any filter would only
+// break up; libpng left to itself tries all five on every row, as Qt's
+// writer does, for files some 10 % larger at the same level. Level 3 is
+// zlib's last "fast" one: from 4 on zlib searches lazily, at three times
+// the time, for files a third smaller at 2000 pixels (155 against 96 kB at
+// 6) and a fifth at 500 (21 against 17 kB); the time counts more here.
+constexpr int kPngLevel = 3;
+
+struct TPngWrite {
+    QIODevice &device;
+    std::string why;
+};
+
+void PngWrite(png_structp png, png_bytep data, png_size_t size)
+{
+    auto *w = static_cast<TPngWrite *>(png_get_io_ptr(png));
+    if (w->device.write(reinterpret_cast<const char *>(data), static_cast<qint64>(size)) ==
+        static_cast<qint64>(size))
+        return;
+    w->why = w->device.errorString().toStdString();
+    png_error(png, "write failed");
+}
+
+void PngFlush(png_structp) {}
+
+// libpng's own complaints end up in `why`; its warnings (none is possible for
+// what is written here) are not printed.
+void PngError(png_structp png, png_const_charp message)
+{
+    auto *w = static_cast<TPngWrite *>(png_get_error_ptr(png));
+    if (w->why.empty())
+        w->why = message;
+    png_longjmp(png, 1);
+}
+
+void PngWarning(png_structp, png_const_charp) {}
+
+// The writing proper; only plain values live here, as a failure comes back
+// by a long jump to the setjmp below.
+bool WritePngRows(png_structp png, png_infop info, const TRaster &picture)
+{
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    png_set_IHDR(png, info, static_cast<png_uint_32>(picture.Width()), static_cast<png_uint_32>(picture.Height()),
+                 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_pHYs(png, info, kPixelsPerMetre, kPixelsPerMetre, PNG_RESOLUTION_METER);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    png_set_compression_level(png, kPngLevel);
+    png_write_info(png, info);
+    png_set_bgr(png);
+    for (int y = 0; y < picture.Height(); ++y)
+        png_write_row(png, picture.ScanLine(y));
+    png_write_end(png, info);
+    return true;
+}
+
 bool WritePng(const TRaster &picture, QIODevice &device, std::string &why)
 {
-    const qt::THeldQtMessages messages;
-    QImageWriter writer(&device, "png");
-    if (writer.write(qt::ViewRaster(picture)))
-        return true;
-    const QStringList said = messages.Texts();
-    why = (said.isEmpty() ? writer.errorString() : said.join(QLatin1String("; "))).toStdString();
-    return false;
+    TPngWrite w{device, {}};
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &w, PngError, PngWarning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        why = "out of memory";
+        return false;
+    }
+    png_set_write_fn(png, &w, PngWrite, PngFlush);
+    const bool written = WritePngRows(png, info, picture);
+    png_destroy_write_struct(&png, &info);
+    if (!written)
+        why = w.why;
+    return written;
 }
 
 } // namespace

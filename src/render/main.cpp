@@ -5,6 +5,7 @@
 #include "core/version.h"
 #include "qtsurface/standardoutput.h"
 #include "render/filemode.h"
+#include "render/hugepages.h"
 #include "render/progress.h"
 #include "render/rendercommandline.h"
 #include "render/run.h"
@@ -52,6 +53,7 @@ int main(int argc, char **argv)
     rotation::SetFloatingPointMode();
     RememberUmask();
     SetUpSignals();
+    AskHugePagesForLargePictures();
     rotation::qt::TakeBrokenPipesAsWriteErrors();
     return rotation::qt::CloseStandardOutput(Run(argc, argv), kProgramName);
 }

@@ -103,9 +103,9 @@ bool TOutputFile::Flush()
 
 qint64 TOutputFile::writeData(const char *data, qint64 size)
 {
-    // After a failure every byte is taken and dropped: Finish() reports it.
-    // Told of a failed write, Qt's PNG writer would have libpng print its
-    // own "libpng error: Write Error" straight to standard error.
+    // After a failure every byte is taken and dropped: Finish() reports it,
+    // with the system's reason noted here, which says more than any
+    // encoder's own complaint of a failed write would.
     if (fd_ < 0 || !error_.empty())
         return size;
     const qint64 total = size;

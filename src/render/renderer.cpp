@@ -1,6 +1,7 @@
 #include "render/renderer.h"
 
 #include "core/angletext.h"
+#include "core/turnback.h"
 #include "qtsurface/canvastext.h"
 
 #include <cmath>
@@ -212,11 +213,12 @@ void TRenderer::CountHoles()
     const TCounter &counter = *counter_;
     // The run succeeded, so the entry converts and the matrix can be had.
     const TMatrix3 back = TurnBackMatrix(Surface, AngleDegrees());
-    const int w = Surface.ImageWidth();
+    TTurnBackCoverage covered(Surface, back, Before);
     const int h = Surface.ImageHeight();
     for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x)
-            Stats.Holes += !counter.WasPlotted(x, y) && CoveredByTheRotation(Surface, back, Before, TPoint{x, y});
+        const TTurnBackCoverage::TColumnSpan span = covered.ColumnsThatMayCover(y);
+        for (int x = span.First; x < span.End; ++x)
+            Stats.Holes += !counter.WasPlotted(x, y) && covered.Covers(TPoint{x, y});
         if (OnHolesRow)
             OnHolesRow(y);
     }

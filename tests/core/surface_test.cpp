@@ -524,3 +524,40 @@ TEST(VectorTimesMatrix, FailureKeepsFinishedComponentsAndPartialSum)
 }
 
 } // namespace
+
+namespace {
+
+struct StorageSeen {
+    const void *storage = nullptr;
+    std::size_t bytes = 0;
+    int calls = 0;
+};
+StorageSeen seen;
+
+void Note(void *storage, std::size_t bytes)
+{
+    seen = StorageSeen{storage, bytes, seen.calls + 1};
+}
+
+} // namespace
+
+// The advice hears of a raster's storage as it is made, and of a copy's;
+// the pixels are what they are without it.
+TEST(Raster, StorageAdviceHearsOfEveryNewStorage)
+{
+    seen = {};
+    SetRasterStorageAdvice(Note);
+    TRaster r;
+    r.SetSize(101, 40);
+    ASSERT_EQ(1, seen.calls);
+    EXPECT_EQ(r.Bits(), seen.storage);
+    EXPECT_GE(seen.bytes, r.SizeInBytes());
+    const TRaster copy = r;
+    SetRasterStorageAdvice(nullptr);
+    ASSERT_EQ(2, seen.calls);
+    EXPECT_EQ(copy.Bits(), seen.storage);
+    EXPECT_TRUE(IsWhitePixel(copy.ScanLine(39) + 3 * 100));
+    TRaster unadvised;
+    unadvised.SetSize(10, 10);
+    EXPECT_EQ(2, seen.calls);
+}

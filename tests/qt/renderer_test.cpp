@@ -3,6 +3,7 @@
 #include "app/application.h"
 #include "app/controlpanel.h"
 #include "app/graph2d_2005.h"
+#include "render/hugepages.h"
 #include "render/startpicture.h"
 #include "rendertest.h"
 
@@ -29,6 +30,8 @@ class RendererTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void hugePagesOnlyWhereOffered_data();
+    void hugePagesOnlyWhereOffered();
     void sameBytesAsTheProgram_data();
     void sameBytesAsTheProgram();
     void statsAddUp_data();
@@ -40,6 +43,23 @@ private slots:
     void fromPictureTakesTheTextsPlace();
     void startPictureIsReadOnTheWhite();
 };
+
+void RendererTest::hugePagesOnlyWhereOffered_data()
+{
+    QTest::addColumn<QByteArray>("setting");
+    QTest::addColumn<bool>("offered");
+    QTest::newRow("madvise") << QByteArray("always [madvise] never") << true;
+    QTest::newRow("always") << QByteArray("[always] madvise never") << true;
+    QTest::newRow("never") << QByteArray("always madvise [never]") << false;
+    QTest::newRow("no such file") << QByteArray() << false;
+}
+
+void RendererTest::hugePagesOnlyWhereOffered()
+{
+    QFETCH(QByteArray, setting);
+    QFETCH(bool, offered);
+    QCOMPARE(rotation::render::HugePagesOffered(setting.toStdString()), offered);
+}
 
 void RendererTest::sameBytesAsTheProgram_data()
 {

@@ -9,6 +9,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <png.h>
+
+#include <cstring>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,6 +32,24 @@ bool WriteWhole(const QString &path, const QByteArray &bytes)
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
+// The picture in a PNG as libpng reads it, blue-green-red and unpadded, or
+// nothing where libpng refuses the file.
+std::vector<std::uint8_t> ReadPngWithLibpng(const QByteArray &file, int &width, int &height)
+{
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, file.constData(), static_cast<std::size_t>(file.size())))
+        return {};
+    image.format = PNG_FORMAT_BGR;
+    std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr))
+        return {};
+    width = static_cast<int>(image.width);
+    height = static_cast<int>(image.height);
+    return pixels;
+}
+
 QByteArray ReadWhole(const QString &path)
 {
     QFile f(path);
@@ -43,6 +64,8 @@ class FileWritingTest : public QObject {
 private slots:
     void filesReadBackAsThePicture_data();
     void filesReadBackAsThePicture();
+    void pngReadsBackByLibpng_data();
+    void pngReadsBackByLibpng();
     void failingDeviceIsReported_data();
     void failingDeviceIsReported();
     void outputFileReplacesOnlyWhenFinished();
@@ -74,6 +97,39 @@ void FileWritingTest::filesReadBackAsThePicture()
     QCOMPARE(read.convertToFormat(QImage::Format_RGB32), PictureOf(r));
     if (!name.endsWith("ppm")) // PPM has no resolution
         QCOMPARE(read.dotsPerMeterX(), 3780);
+}
+
+void FileWritingTest::pngReadsBackByLibpng_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QByteArray>("angle");
+    // an odd width (rows padded in the picture, not in the file), a picture
+    // of one pixel, and one of many colours: the scan's red over the text
+    QTest::newRow("37, -10") << 37 << QByteArray("-10");
+    QTest::newRow("1, 60") << 1 << QByteArray("60");
+    QTest::newRow("301, 60") << 301 << QByteArray("60");
+}
+
+void FileWritingTest::pngReadsBackByLibpng()
+{
+    QFETCH(int, size);
+    QFETCH(QByteArray, angle);
+    const TRenderer r = Rendered(angle.toStdString(), size, false);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    std::string why;
+    QVERIFY(WriteImage(r.Surface.Bitmap, TImageFormat::Png, buffer, why));
+    int width = 0;
+    int height = 0;
+    const std::vector<std::uint8_t> read = ReadPngWithLibpng(buffer.data(), width, height);
+    QVERIFY(!read.empty());
+    QCOMPARE(width, size);
+    QCOMPARE(height, size);
+    const rotation::TRaster &picture = r.Surface.Bitmap;
+    const std::size_t rowBytes = static_cast<std::size_t>(size) * 3;
+    for (int y = 0; y < size; ++y)
+        QVERIFY2(std::memcmp(read.data() + y * rowBytes, picture.ScanLine(y), rowBytes) == 0,
+                 qPrintable(QString::number(y)));
 }
 
 void FileWritingTest::failingDeviceIsReported_data()
