@@ -87,11 +87,6 @@ public:
     }
 };
 
-bool SamePixel(TPoint a, TPoint b)
-{
-    return a.X == b.X && a.Y == b.Y;
-}
-
 void View(TSvg &svg, double x0, double y0, const TRaster &picture, const TMagnifiedView &view)
 {
     const TFigureLayout &f = kFigureLayout;
@@ -129,27 +124,17 @@ void View(TSvg &svg, double x0, double y0, const TRaster &picture, const TMagnif
                 "\" stroke-width=\"1\"/>\n";
     svg.text += "<g clip-path=\"url(#view-clip)\">\n";
     svg.Frame(kViewRadius * cell, kViewRadius * cell, cell);
-    // A point at pixel coordinate c lies in the cell of the pixel it rounds
-    // to, which spans c - 0.5 to c + 0.5: the cell's centre is the whole number.
-    const auto place = [&](double v, int first) { return (v - first + 0.5) * cell; };
-    // The marked dots last, over the others.
-    for (const bool marked : {false, true})
-        for (const TCarriedPoint &d : view.Dots) {
-            const bool isMarked = std::any_of(view.Marked.begin(), view.Marked.end(),
-                                              [&](TPoint m) { return SamePixel(m, d.From); });
-            if (isMarked != marked || d.Steps != TCarriedPoint::kRounded)
-                continue;
-            const double x = place(RoundToDouble(d.PixelX), left);
-            const double y = place(RoundToDouble(d.PixelY), top);
-            if (marked)
-                svg.Circle(x, y, cell * kViewStyle.MarkedDotRadius, kViewStyle.MarkedDot, kViewStyle.MarkedDotEdge,
-                           kViewStyle.MarkedDotEdgeWidth, "marked-dot");
-            else
-                svg.Circle(x, y, cell * kViewStyle.DotRadius, kViewStyle.Dot, kViewStyle.DotEdge,
-                           kViewStyle.DotEdgeWidth, "dot");
-        }
-    if (view.Cross)
-        svg.Cross(place(view.CrossX, left), place(view.CrossY, top), cell * kViewStyle.CrossArm);
+    for (const TViewDot &d : DrawnDots(view))
+        if (d.Marked)
+            svg.Circle(d.X * cell, d.Y * cell, cell * kViewStyle.MarkedDotRadius, kViewStyle.MarkedDot,
+                       kViewStyle.MarkedDotEdge, kViewStyle.MarkedDotEdgeWidth, "marked-dot");
+        else
+            svg.Circle(d.X * cell, d.Y * cell, cell * kViewStyle.DotRadius, kViewStyle.Dot, kViewStyle.DotEdge,
+                       kViewStyle.DotEdgeWidth, "dot");
+    if (view.Cross) {
+        const TViewDot c = InViewCells(view, view.CrossX, view.CrossY);
+        svg.Cross(c.X * cell, c.Y * cell, cell * kViewStyle.CrossArm);
+    }
     svg.text += "</g>\n</g>\n";
 }
 

@@ -2,6 +2,8 @@
 
 #include "core/numbertext.h"
 
+#include <algorithm>
+
 namespace rotation {
 
 std::pair<TMagnifiedView, TMagnifiedView> ExplanationViews(const TPixelExplainer &explainer,
@@ -37,6 +39,27 @@ std::pair<TMagnifiedView, TMagnifiedView> ExplanationViews(const TPixelExplainer
         source.Caption = "Turned back: from " + PixelText(source.Centre) + ", the cross";
     }
     return {target, source};
+}
+
+TViewDot InViewCells(const TMagnifiedView &view, double x, double y)
+{
+    return TViewDot{x - (view.Centre.X - kViewRadius) + 0.5, y - (view.Centre.Y - kViewRadius) + 0.5, false};
+}
+
+std::vector<TViewDot> DrawnDots(const TMagnifiedView &view)
+{
+    std::vector<TViewDot> dots;
+    for (const bool marked : {false, true})
+        for (const TCarriedPoint &d : view.Dots) {
+            const bool isMarked = std::any_of(view.Marked.begin(), view.Marked.end(),
+                                              [&](TPoint m) { return m.X == d.From.X && m.Y == d.From.Y; });
+            if (isMarked != marked || d.Steps != TCarriedPoint::kRounded)
+                continue;
+            TViewDot dot = InViewCells(view, RoundToDouble(d.PixelX), RoundToDouble(d.PixelY));
+            dot.Marked = marked;
+            dots.push_back(dot);
+        }
+    return dots;
 }
 
 TViewLegend ViewLegend(const TPixelExplanation &e)

@@ -77,6 +77,22 @@ inline constexpr TViewStyle kViewStyle{
 std::pair<TMagnifiedView, TMagnifiedView> ExplanationViews(const TPixelExplainer &explainer,
                                                            const TPixelExplanation &explanation);
 
+// A dot of a view as every screen draws it: where it sits, in cells from the
+// view's top-left corner (a pixel's cell spans its coordinate - 0.5 to
+// + 0.5, so the cell's centre is the whole number), and whether it is one of
+// the larger ones.
+struct TViewDot {
+    double X = 0;
+    double Y = 0;
+    bool Marked = false;
+};
+// Where a point at pixel coordinates (x, y) sits in a view, in cells.
+TViewDot InViewCells(const TMagnifiedView &view, double x, double y);
+// The dots of a view in the order they are drawn: the others first, the
+// larger ones last, over them; a point whose steps stopped at a fault has no
+// place and is left out.
+std::vector<TViewDot> DrawnDots(const TMagnifiedView &view);
+
 // What the marks of the views mean, in words.
 struct TViewLegend {
     const char *Dot;         // a rotated point

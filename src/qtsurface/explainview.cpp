@@ -41,11 +41,6 @@ void PaintFrame(QPainter &painter, const QRectF &cell)
 const QColor kCross = Colour(kViewStyle.Cross);
 const QColor kHatch = Colour(kViewStyle.Hatch);
 
-bool SamePixel(TPoint a, TPoint b)
-{
-    return a.X == b.X && a.Y == b.Y;
-}
-
 } // namespace
 
 QString Caption(const TMagnifiedView &view)
@@ -85,24 +80,16 @@ void PaintMagnifiedView(QPainter &painter, const QPoint &topLeft, int cell, cons
     painter.setClipRect(0, 0, kViewSide * cell + 1, kViewSide * cell + 1);
     PaintFrame(painter, QRectF(kViewRadius * cell, kViewRadius * cell, cell, cell));
     painter.setRenderHint(QPainter::Antialiasing, true);
-    // A point at pixel coordinate c lies in the cell of the pixel it rounds
-    // to, which spans c - 0.5 to c + 0.5: the cell's centre is the whole number.
-    auto place = [&](double x, double y) { return QPointF((x - left + 0.5) * cell, (y - top + 0.5) * cell); };
-    // The marked dots last, over the others.
-    for (const bool marked : {false, true})
-        for (const TCarriedPoint &d : view.Dots) {
-            const bool isMarked = std::any_of(view.Marked.begin(), view.Marked.end(),
-                                              [&](TPoint m) { return SamePixel(m, d.From); });
-            if (isMarked != marked || d.Steps != TCarriedPoint::kRounded)
-                continue;
-            const double radius = cell * (marked ? kViewStyle.MarkedDotRadius : kViewStyle.DotRadius);
-            painter.setPen(marked ? QPen(kMarkedDotEdge, kViewStyle.MarkedDotEdgeWidth)
-                                  : QPen(kDotEdge, kViewStyle.DotEdgeWidth));
-            painter.setBrush(marked ? kMarkedDot : kDot);
-            painter.drawEllipse(place(RoundToDouble(d.PixelX), RoundToDouble(d.PixelY)), radius, radius);
-        }
+    for (const TViewDot &d : DrawnDots(view)) {
+        const double radius = cell * (d.Marked ? kViewStyle.MarkedDotRadius : kViewStyle.DotRadius);
+        painter.setPen(d.Marked ? QPen(kMarkedDotEdge, kViewStyle.MarkedDotEdgeWidth)
+                                : QPen(kDotEdge, kViewStyle.DotEdgeWidth));
+        painter.setBrush(d.Marked ? kMarkedDot : kDot);
+        painter.drawEllipse(QPointF(d.X * cell, d.Y * cell), radius, radius);
+    }
     if (view.Cross) {
-        const QPointF c = place(view.CrossX, view.CrossY);
+        const TViewDot cross = InViewCells(view, view.CrossX, view.CrossY);
+        const QPointF c(cross.X * cell, cross.Y * cell);
         const double arm = cell * kViewStyle.CrossArm;
         painter.setPen(QPen(kCross, kViewStyle.CrossWidth));
         painter.drawLine(c + QPointF(-arm, -arm), c + QPointF(arm, arm));
