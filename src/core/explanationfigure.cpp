@@ -46,25 +46,32 @@ class TSvg {
 public:
     std::string text;
 
+    // Appends each part in turn: no temporary strings, less code.
+    template <class... Parts>
+    void Put(const Parts &...parts)
+    {
+        (text.append(parts), ...);
+    }
+
     void Rect(double x, double y, double w, double h, const std::string &fill, const std::string &more = "")
     {
-        text += "<rect x=\"" + Number(x) + "\" y=\"" + Number(y) + "\" width=\"" + Number(w) + "\" height=\"" +
-                Number(h) + "\" fill=\"" + fill + "\"" + more + "/>\n";
+        Put("<rect x=\"", Number(x), "\" y=\"", Number(y), "\" width=\"", Number(w), "\" height=\"", Number(h),
+            "\" fill=\"", fill, "\"", more, "/>\n");
     }
     void Circle(double x, double y, double r, TRGB fill, TRGB edge, double edgeWidth, const char *kind)
     {
-        text += "<circle class=\"" + std::string(kind) + "\" cx=\"" + Number(x) + "\" cy=\"" + Number(y) +
-                "\" r=\"" + Number(r) + "\" fill=\"" + Colour(fill) + "\" stroke=\"" + Colour(edge) +
-                "\" stroke-width=\"" + Number(edgeWidth) + "\"/>\n";
+        Put("<circle class=\"", std::string(kind), "\" cx=\"", Number(x), "\" cy=\"", Number(y), "\" r=\"",
+            Number(r), "\" fill=\"", Colour(fill), "\" stroke=\"", Colour(edge), "\" stroke-width=\"",
+            Number(edgeWidth), "\"/>\n");
     }
     void Line(double x1, double y1, double x2, double y2, TRGB colour, double width)
     {
-        text += "<line x1=\"" + Number(x1) + "\" y1=\"" + Number(y1) + "\" x2=\"" + Number(x2) + "\" y2=\"" +
-                Number(y2) + "\" stroke=\"" + Colour(colour) + "\" stroke-width=\"" + Number(width) + "\"/>\n";
+        Put("<line x1=\"", Number(x1), "\" y1=\"", Number(y1), "\" x2=\"", Number(x2), "\" y2=\"", Number(y2),
+            "\" stroke=\"", Colour(colour), "\" stroke-width=\"", Number(width), "\"/>\n");
     }
     void Text(double x, double y, const std::string &words)
     {
-        text += "<text x=\"" + Number(x) + "\" y=\"" + Number(y) + "\">" + Escaped(words) + "</text>\n";
+        Put("<text x=\"", Number(x), "\" y=\"", Number(y), "\">", Escaped(words), "</text>\n");
     }
     // The frame around the square at (x, y) of `side`: its edge, then the
     // frame over it, both wholly outside the square (a stroke is centred on
@@ -80,10 +87,10 @@ public:
     }
     void Cross(double x, double y, double arm)
     {
-        text += "<g class=\"cross\">\n";
+        Put("<g class=\"cross\">\n");
         Line(x - arm, y - arm, x + arm, y + arm, kViewStyle.Cross, kViewStyle.CrossWidth);
         Line(x - arm, y + arm, x + arm, y - arm, kViewStyle.Cross, kViewStyle.CrossWidth);
-        text += "</g>\n";
+        Put("</g>\n");
     }
 };
 
@@ -93,8 +100,8 @@ void View(TSvg &svg, double x0, double y0, const TRaster &picture, const TMagnif
     const int cell = f.Cell;
     const int left = view.Centre.X - kViewRadius;
     const int top = view.Centre.Y - kViewRadius;
-    svg.text += "<g class=\"view\" transform=\"translate(" + Number(x0) + "," + Number(y0) + ")\">\n";
-    svg.text += "<g class=\"cells\">\n";
+    svg.Put("<g class=\"view\" transform=\"translate(", Number(x0), ",", Number(y0), ")\">\n");
+    svg.Put("<g class=\"cells\">\n");
     for (int j = 0; j < kViewSide; ++j)
         for (int i = 0; i < kViewSide; ++i) {
             const int x = left + i;
@@ -111,7 +118,7 @@ void View(TSvg &svg, double x0, double y0, const TRaster &picture, const TMagnif
             if (nearlyWhite)
                 svg.Rect(i * cell, j * cell, cell, cell, "url(#hatch)", " class=\"nearly-white\"");
         }
-    svg.text += "</g>\n";
+    svg.Put("</g>\n");
     // The grid on the pixels' edges, at half pixels so that it is one pixel
     // wide and crisp, as the painted views have it.
     std::string grid;
@@ -120,9 +127,9 @@ void View(TSvg &svg, double x0, double y0, const TRaster &picture, const TMagnif
         const std::string end = std::to_string(kViewSide * cell + 1);
         grid += "M" + at + ",0V" + end + "M0," + at + "H" + end;
     }
-    svg.text += "<path class=\"grid\" d=\"" + grid + "\" fill=\"none\" stroke=\"" + Colour(kViewStyle.Grid) +
-                "\" stroke-width=\"1\"/>\n";
-    svg.text += "<g clip-path=\"url(#view-clip)\">\n";
+    svg.Put("<path class=\"grid\" d=\"", grid, "\" fill=\"none\" stroke=\"", Colour(kViewStyle.Grid),
+            "\" stroke-width=\"1\"/>\n");
+    svg.Put("<g clip-path=\"url(#view-clip)\">\n");
     svg.Frame(kViewRadius * cell, kViewRadius * cell, cell);
     for (const TViewDot &d : DrawnDots(view))
         if (d.Marked)
@@ -135,7 +142,7 @@ void View(TSvg &svg, double x0, double y0, const TRaster &picture, const TMagnif
         const TViewDot c = InViewCells(view, view.CrossX, view.CrossY);
         svg.Cross(c.X * cell, c.Y * cell, cell * kViewStyle.CrossArm);
     }
-    svg.text += "</g>\n</g>\n";
+    svg.Put("</g>\n</g>\n");
 }
 
 } // namespace
@@ -147,18 +154,18 @@ std::string ExplanationSvg(const TPixelExplainer &explainer, const TPixelExplana
     const auto [target, source] = ExplanationViews(explainer, explanation);
     const TFigureLayout &f = kFigureLayout;
     TSvg svg;
-    svg.text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
-               std::to_string(f.Width() * scale) + "\" height=\"" + std::to_string(f.Height() * scale) +
-               "\" viewBox=\"0 0 " + std::to_string(f.Width()) + " " + std::to_string(f.Height()) +
-               "\" font-family=\"sans-serif\"" + " font-size=\"" + std::to_string(f.TextSize) + "\">\n";
-    svg.text += "<title>" + Escaped(ExplanationHeading(explanation.Pixel, explainer.Facts())) + "</title>\n";
+    svg.Put("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"",
+            std::to_string(f.Width() * scale), "\" height=\"", std::to_string(f.Height() * scale),
+            "\" viewBox=\"0 0 ", std::to_string(f.Width()), " ", std::to_string(f.Height()),
+            "\" font-family=\"sans-serif\"", " font-size=\"", std::to_string(f.TextSize), "\">\n");
+    svg.Put("<title>", Escaped(ExplanationHeading(explanation.Pixel, explainer.Facts())), "</title>\n");
     const std::string side = std::to_string(kViewSide * f.Cell + 1);
-    svg.text += "<defs>\n<pattern id=\"hatch\" width=\"8\" height=\"8\" patternUnits=\"userSpaceOnUse\">"
-                "<path d=\"M0,8L8,0M-1,1L1,-1M7,9L9,7\" stroke=\"" +
-                Colour(kViewStyle.Hatch) +
-                "\" stroke-width=\"1\"/></pattern>\n"
-                "<clipPath id=\"view-clip\"><rect x=\"0\" y=\"0\" width=\"" +
-                side + "\" height=\"" + side + "\"/></clipPath>\n</defs>\n";
+    svg.Put("<defs>\n<pattern id=\"hatch\" width=\"8\" height=\"8\" patternUnits=\"userSpaceOnUse\">"
+            "<path d=\"M0,8L8,0M-1,1L1,-1M7,9L9,7\" stroke=\"",
+            Colour(kViewStyle.Hatch),
+            "\" stroke-width=\"1\"/></pattern>\n"
+            "<clipPath id=\"view-clip\"><rect x=\"0\" y=\"0\" width=\"",
+            side, "\" height=\"", side, "\"/></clipPath>\n</defs>\n");
     svg.Rect(0, 0, f.Width(), f.Height(), "rgb(255,255,255)");
     int view = 0;
     for (const TMagnifiedView *v : {&target, &source}) {
@@ -189,7 +196,7 @@ std::string ExplanationSvg(const TPixelExplainer &explainer, const TPixelExplana
         svg.Cross(right + 8, y + f.LegendLine + 8, 6);
         words(right, 1, legend.Cross);
     }
-    svg.text += "</svg>\n";
+    svg.Put("</svg>\n");
     return svg.text;
 }
 

@@ -21,6 +21,7 @@
 #include "core/command.h"
 #include "core/explainedpicture.h"
 #include "core/explanation.h"
+#include "core/explanationfigure.h"
 #include "core/fontsize.h"
 #include "core/forwardscan.h"
 #include "core/fpu.h"
@@ -536,6 +537,20 @@ EMSCRIPTEN_KEEPALIVE const char *rotation_explain_totals(int rows)
             d.totals = TotalsText(e.History().Totals(), d.holes);
     }
     return d.totals.c_str();
+}
+
+// The figure of the last explanation as an SVG document (UTF-8), its views
+// showing the picture as that explanation's do (coloured by generation or
+// not); empty where there is no finished picture (as rotation_explain says).
+EMSCRIPTEN_KEEPALIVE const char *rotation_explain_svg()
+{
+    TDraw &d = Draw();
+    d.text.clear();
+    if (Finished()) {
+        const TExplainedPicture &e = Explained();
+        d.text = ExplanationSvg(e.Explainer(), d.explanation, d.byGeneration ? d.generations : e.Surface().Bitmap);
+    }
+    return d.text.c_str();
 }
 
 // The picture as it stands painted by generation of copy (PaintGenerations),

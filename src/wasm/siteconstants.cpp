@@ -9,6 +9,7 @@
 // of its texts and the page's own.
 #include "core/command.h"
 #include "core/explanation.h"
+#include "core/explanationfigure.h"
 #include "core/fontsize.h"
 #include "core/scanhistory.h"
 #include "core/startup.h"
@@ -71,6 +72,19 @@ std::string ViewStyle()
            ", \"hatch\": " + Colour(s.Hatch) + ", " + sizes + "}";
 }
 
+// The figure's layout, for the figure the page paints as PNG to match the
+// SVG the core writes.
+std::string FigureLayout()
+{
+    const TFigureLayout &f = kFigureLayout;
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "{\"cell\": %d, \"margin\": %d, \"caption\": %d, \"gap\": %d, \"legend\": %d, "
+                  "\"textSize\": %d, \"legendLine\": %d}",
+                  f.Cell, f.Margin, f.Caption, f.Gap, f.Legend, f.TextSize, f.LegendLine);
+    return text;
+}
+
 } // namespace
 
 int main()
@@ -99,6 +113,6 @@ int main()
     std::printf(" \"headingSample\": %s,\n", Text(ExplanationHeading(TPoint{150, 11}, facts)).c_str());
     std::printf(" \"showNumbers\": %s,\n \"showBits\": %s,\n \"numbersHeading\": %s,\n",
                 Text(kShowNumbers).c_str(), Text(kShowBits).c_str(), Text(kNumbersHeading).c_str());
-    std::printf(" \"viewStyle\": %s,\n \"colourByGeneration\": %s\n}\n", ViewStyle().c_str(),
-                Text(kColourByGeneration).c_str());
+    std::printf(" \"viewStyle\": %s,\n \"figureLayout\": %s,\n \"colourByGeneration\": %s\n}\n",
+                ViewStyle().c_str(), FigureLayout().c_str(), Text(kColourByGeneration).c_str());
 }

@@ -24,8 +24,14 @@ headless, through chromedriver:
   says before the first "Draw", while one runs, for a picture opened after
   a "Draw" and not drawn yet, and after one failed; the
   colouring by generation against --generations, on the screen only;
+- figures: on a projector (1920 x 1080 at 1 device pixel each) the picture
+  at 2 pixels a picture pixel with the explain panel beside it, clicks on
+  the right pixel, at 1366 x 768 as before; "Save figure" as SVG the same
+  bytes as rotation-render --explain-picture (by generation: the cells in
+  the colours of --generations), as PNG at 1x, 2x and 4x; the picture at 2x
+  and 4x, each pixel a block of one colour;
 - axe-core in the page at rest, with the error box, the font chooser and
-  the explain panel open, and on a phone;
+  the explain panel open, on a projector and on a phone;
 - a phone (390 x 844 CSS pixels at 3 device pixels each, touch): the panel
   above the picture, the picture at whole device pixels, 44 pixel buttons,
   a tap on "Draw", a tap on a pixel opens the explain panel below the
@@ -43,7 +49,7 @@ headless, through chromedriver:
 usage: page_test.py SITE_DIR ROTATION_RENDER AXE_JS [STEP...]
 (AXE_JS: axe.min.js of the axe-core that tests/web/package-lock.json pins;
 scripts/test installs it with npm ci.) STEP names one of the steps, each in
-a browser of its own (desktop, explain, phone, offline, damaged; a name that
+a browser of its own (desktop, explain, figures, phone, offline, damaged; a name that
 is none of them lists them): those alone, every step without. A missing
 browser, driver or tool is a failure, never a skip.
 """
@@ -245,6 +251,7 @@ def browser(profile, downloads=None):
         options.add_argument(flag)
     if downloads:
         options.add_experimental_option("prefs", {"download.default_directory": downloads,
+                                                  "profile.default_content_setting_values.automatic_downloads": 1,
                                                   "download.prompt_for_download": False})
     driver = webdriver.Chrome(service=Service(executable_path=CHROMEDRIVER), options=options)
     driver.set_page_load_timeout(60)
@@ -1222,6 +1229,160 @@ def explain(driver, server, renderer, site, work, downloads, axe_source):
     check_quiet(page, "explain")
 
 
+# --- Figures, and a projector ------------------------------------------------------
+
+
+def layout_at(driver, server, width, height):
+    """The page in a window of width x height CSS pixels at 1 device pixel
+    each, a pixel explained: the picture's and the panels' places."""
+    driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                           {"width": width, "height": height, "deviceScaleFactor": 1, "mobile": False})
+    page = Page(driver, server.url)
+    page.draw()
+    click_pixel(page, 150, 11)
+    wait_explained(page, 150, 11)
+    return page, page.js("""const r = (id) => document.getElementById(id).getBoundingClientRect().toJSON();
+        const e = document.getElementById('explain'), n = document.getElementById('explain-numbers');
+        return {canvas: r('picture'), drawing: r('drawing'), explain: r('explain'),
+                scrolled: document.scrollingElement.scrollWidth, width: innerWidth,
+                across: [e.scrollWidth - e.clientWidth, n.scrollWidth > n.clientWidth ? 'numbers' : '']}""")
+
+
+def saved_file(page, downloads, button, name):
+    """Clicks `button`, waits for the download `name`: its bytes."""
+    path = os.path.join(downloads, name)
+    if os.path.exists(path):
+        os.remove(path)
+    # (the emulated window is wider than the browser's own, where
+    # chromedriver refuses to click)
+    page.js("document.getElementById(arguments[0]).click()", button)
+    page.wait(lambda: os.path.isfile(path) and os.path.getsize(path) > 0, f"the download {name}")
+    time.sleep(0.2)  # written whole
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def svg_cells(svg):
+    """The fills of the first view's cells, row by row."""
+    cells = svg.split('<g class="cells">\n', 1)[1].split("</g>", 1)[0]
+    return re.findall(r'<rect x="[^"]+" y="[^"]+" width="[^"]+" height="[^"]+" fill="rgb\((\d+),(\d+),(\d+)\)"/>',
+                      cells)
+
+
+def figures(driver, server, renderer, site, work, downloads, axe_source):
+    with open(os.path.join(site, "constants.json"), encoding="utf-8") as f:
+        constants = json.load(f)
+    # 1366 x 768: the picture at 1 pixel a picture pixel, as before.
+    page, at = layout_at(driver, server, 1366, 768)
+    check(at["canvas"]["width"] == 500 and at["scrolled"] <= 1366 and at["across"] == [0, ""],
+          f"figures, 1366 x 768: the picture at 1x, nothing across: {at}")
+    # A projector: 2 pixels a picture pixel, the panel beside it, the
+    # picture within the window, nothing wider than it.
+    page, at = layout_at(driver, server, 1920, 1080)
+    canvas = at["canvas"]
+    check(canvas["width"] == 1000 and canvas["height"] == 1000 and canvas["bottom"] <= 1080
+          and canvas["left"] == int(canvas["left"]) and canvas["top"] == int(canvas["top"]),
+          f"figures, 1920 x 1080: the picture at 2x, on whole pixels, within the window: {canvas}")
+    check(at["explain"]["left"] >= at["drawing"]["right"] and at["explain"]["top"] < at["drawing"]["bottom"],
+          f"figures, 1920 x 1080: the explain panel beside the picture: {at}")
+    check(at["scrolled"] <= 1920 and at["across"] == [0, ""], f"figures, 1920 x 1080: nothing across: {at}")
+    check(page.js("return getComputedStyle(document.getElementById('picture')).imageRendering") == "pixelated",
+          "figures: the picture's pixels drawn as blocks")
+    # A click anywhere in a picture pixel's 2 x 2 block is on that pixel; the
+    # marks follow.
+    for x, y, dx, dy in ((150, 11, 0.1, 0.1), (151, 11, 1.9, 1.9), (499, 499, 1.9, 0.1), (0, 0, 0.1, 1.9)):
+        for kind in ("mousePressed", "mouseReleased"):
+            page.d.execute_cdp_cmd("Input.dispatchMouseEvent", {"type": kind, "x": canvas["left"] + 2 * x + dx,
+                                                                "y": canvas["top"] + 2 * y + dy, "button": "left",
+                                                                "clickCount": 1})
+        wait_explained(page, x, y)
+        check(mark_on(page, "cursor") == [x, y], f"figures, 2x: a click at +{dx},+{dy} in ({x}, {y}): "
+                                                 f"the cursor at {mark_on(page, 'cursor')}")
+    run_axe(page, axe_source, "on a projector, the explain panel open")
+
+    # "Save figure": the SVG is rotation-render's for the picture before the
+    # scan (the page drew the text, the renderer read a picture: the
+    # heading says neither); the PNG at 1x, 2x, 4x of the SVG's size times k.
+    before = page.picture("beforeScan")
+    click_pixel(page, 150, 11)
+    wait_explained(page, 150, 11)
+    svg = saved_file(page, downloads, "figure-svg", "rotation-pixel-150-11-at-60.svg")
+    reference = os.path.join(work, "figure.svg")
+    with open(os.path.join(work, "figure-before.png"), "wb") as f:
+        f.write(before)
+    result = renderer.run("--from", os.path.join(work, "figure-before.png"), "-a", "60", "--explain", "150,11",
+                          "--explain-picture", reference)
+    check(result.returncode == 0, f"figures: rotation-render --explain-picture: {result.stderr}")
+    with open(reference, "rb") as f:
+        expected = f.read()
+    check(svg == expected, f"figures: the SVG saved ({len(svg)} bytes) is not rotation-render's ({len(expected)})")
+    f = constants["figureLayout"]
+    side = page.js("return document.getElementById('view-0').width / devicePixelRatio - 1") // 16 * f["cell"]
+    size = (2 * f["margin"] + 2 * side + f["gap"], 2 * f["margin"] + f["caption"] + side + f["legend"])
+    found = re.search(r'<svg [^>]*width="(\d+)" height="(\d+)"', svg.decode())
+    check(found and (int(found[1]), int(found[2])) == size, f"figures: the SVG is {found and found.groups()}, not {size}")
+    for k in (1, 2, 4):
+        png = image_pixels(saved_file(page, downloads, f"figure-{k}",
+                                      f"rotation-pixel-150-11-at-60{'' if k == 1 else f'-{k}x'}.png"))
+        check(png[:2] == (k * size[0], k * size[1]), f"figures: the PNG at {k}x is {png[:2]}, not {k} x {size}")
+        # The first view's cells in the SVG's colours, at each cell's corner
+        # just inside the grid where no mark lies (a dot, the frame around
+        # the middle cell, a hatch).
+        fills = svg_cells(svg.decode())
+        n = int(len(fills) ** 0.5)
+        view = svg.decode().split('<g class="view"', 2)[1]
+        dots = [tuple(map(float, d)) for d in re.findall(r'<circle [^>]*cx="([^"]+)" cy="([^"]+)" r="([^"]+)"', view)]
+        hatched = {(float(x), float(y)) for x, y in re.findall(r'<rect x="([^"]+)" y="([^"]+)"[^>]*hatch', view)}
+        wrong, seen = [], 0
+        for j in range(n):
+            for i in range(n):
+                x, y = i * f["cell"] + 2, j * f["cell"] + 2
+                if (max(abs(i - n // 2), abs(j - n // 2)) <= 1 or (x - 2, y - 2) in hatched
+                        or any((x - cx) ** 2 + (y - cy) ** 2 <= (r + 3) ** 2 for cx, cy, r in dots)):
+                    continue
+                seen += 1
+                at = 3 * (png[0] * k * (f["margin"] + f["caption"] + y) + k * (f["margin"] + x))
+                if png[2][at:at + 3] != bytes(map(int, fills[j * n + i])):
+                    wrong.append((i, j))
+        check(seen > n and not wrong, f"figures: the PNG at {k}x: {seen} cells seen, not in the SVG's colours: {wrong[:5]}")
+
+    # The picture at 2x and 4x: every pixel a k x k block of one colour,
+    # the picture's own.
+    shown = image_pixels(page.picture("pictureNow()"))
+    for k in (2, 4):
+        width, height, data = image_pixels(saved_file(page, downloads, f"save-{k}", f"rotation-{k}x.png"))
+        check((width, height) == (k * shown[0], k * shown[1]), f"figures: the picture at {k}x is {width} x {height}")
+        blocks = bytearray()
+        mixed = 0
+        for y in range(0, height, k):
+            row = data[3 * y * width:3 * (y + 1) * width]
+            rows = [data[3 * (y + j) * width:3 * (y + j + 1) * width] for j in range(k)]
+            mixed += sum(1 for r in rows if r != row)
+            blocks += b"".join(row[3 * x:3 * x + 3] for x in range(0, width, k))
+            mixed += sum(1 for x in range(0, width, k) if row[3 * x:3 * (x + k)] != row[3 * x:3 * x + 3] * k)
+        check(mixed == 0, f"figures: the picture at {k}x: {mixed} blocks of more than one colour")
+        check(differing((shown[0], shown[1], bytes(blocks)), shown) == "",
+              f"figures: the picture at {k}x: its blocks are not the picture's pixels")
+
+    # By generation: the figure's cells in the colours the picture shows.
+    page.type_entry("-10")
+    page.draw()
+    before = page.picture("beforeScan")
+    page.js("document.getElementById('by-generation').click()")
+    click_pixel(page, 196, 382)
+    wait_explained(page, 196, 382)
+    svg = saved_file(page, downloads, "figure-svg", "rotation-pixel-196-382-at--10-by-generation.svg").decode()
+    coloured = renderer.generations("-10", before)
+    fills = svg_cells(svg)
+    n = int(len(fills) ** 0.5)
+    wrong = [(i, j) for j in range(n) for i in range(n)
+             if bytes(map(int, fills[j * n + i])) != coloured[2][3 * (coloured[0] * (382 - n // 2 + j) + 196 - n // 2 + i):][:3]]
+    check(n > 1 and not wrong, f"figures, by generation: the SVG's cells against --generations: {wrong[:5]}")
+    driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+    check_quiet(page, "figures")
+    print("ok figures", flush=True)
+
+
 # --- On a phone -------------------------------------------------------------------
 
 
@@ -1440,6 +1601,7 @@ def main():
     steps = [
         ("desktop", lambda d, s: desktop(d, s, renderer, work, os.path.join(work, "downloads"), axe_source)),
         ("explain", lambda d, s: explain(d, s, renderer, site, work, os.path.join(work, "downloads"), axe_source)),
+        ("figures", lambda d, s: figures(d, s, renderer, site, work, os.path.join(work, "downloads"), axe_source)),
         ("phone", lambda d, s: phone(d, s, axe_source)),
         ("offline", lambda d, s: offline(d, site, work)),
         ("stuck", lambda d, s: stuck_server(d, site, work)),

@@ -163,6 +163,8 @@ export async function loadCore(textOut) {
     // parts (the holes take a while): each call counts `rows` more rows and
     // gives '' until all are counted.
     totals: (rows) => m.UTF8ToString(m._rotation_explain_totals(rows)),
+    // The last explanation's figure as SVG, its views coloured as its cells.
+    explainSvg: () => m.UTF8ToString(m._rotation_explain_svg()),
     // The picture as it stands painted by generation of copy, laid out as
     // pixels(), or null where there is no finished picture; the picture
     // itself stays as it is.

@@ -6,6 +6,7 @@
 // A panel of its own beside the drawing window (below it on a narrow
 // screen), opened by the user; the picture and the commands stay as they
 // are.
+import { download, pngOf } from './files.js';
 import { ensure } from './fonts.js';
 import { nextTurn } from './turns.js';
 
@@ -46,6 +47,7 @@ export class ExplainPanel {
   constructor(core, constants) {
     this.core = core;
     this.style = constants.viewStyle;
+    this.layout = constants.figureLayout;
     this.nothingDrawn = constants.nothingDrawnYet;
     this.running = constants.drawRunning;
     this.undrawn = constants.pictureNotDrawnYet;
@@ -102,6 +104,8 @@ export class ExplainPanel {
       if (e.key === 'Escape') this.close();
     });
     $('explain-close').addEventListener('click', () => this.close());
+    $('figure-svg').addEventListener('click', () => this.saveFigure(0));
+    for (const k of [1, 2, 4]) $(`figure-${k}`).addEventListener('click', () => this.saveFigure(k));
     // The marks follow the picture when it moves or grows.
     addEventListener('resize', () => this.showMarks());
     new ResizeObserver(() => this.showMarks()).observe(canvas);
@@ -182,6 +186,8 @@ export class ExplainPanel {
     $('explain-numbers').hidden = below < 0;
     $('explain-views').hidden = blank;
     $('explain-legend').hidden = blank;
+    $('figure-save').hidden = blank;
+    this.said = said;
     $('explain-totals').textContent = '';
     this.explained.source = null;
     if (!blank) {
@@ -224,8 +230,11 @@ export class ExplainPanel {
   paintView(i, view) {
     $(`view-caption-${i}`).textContent = view ? view.caption : '';
     $(`view-${i}`).parentElement.hidden = !view;
-    if (!view) return;
-    const ctx = this.viewContext($(`view-${i}`), this.side * CELL + 1);
+    if (view) this.drawView(this.viewContext($(`view-${i}`), this.side * CELL + 1), view, CELL);
+  }
+
+  // A view's cells of `cell` CSS pixels from (0, 0) on.
+  drawView(ctx, view, cell) {
     const s = this.style;
     const side = this.side;
     const radius = side >> 1;
@@ -233,36 +242,36 @@ export class ExplainPanel {
       for (let k = 0; k < side; ++k) {
         const c = view.cells.subarray(4 * (j * side + k), 4 * (j * side + k) + 4);
         ctx.fillStyle = `rgb(${c[0]}, ${c[1]}, ${c[2]})`;
-        ctx.fillRect(k * CELL, j * CELL, CELL, CELL);
+        ctx.fillRect(k * cell, j * cell, cell, cell);
         // Not white, though it looks so: hatched, as the scan sees ink there.
-        if (c[3] === 1) this.hatch(ctx, k * CELL, j * CELL, CELL);
+        if (c[3] === 1) this.hatch(ctx, k * cell, j * cell, cell);
       }
     ctx.strokeStyle = s.grid;
     ctx.lineWidth = 1;
     ctx.beginPath();
     for (let k = 0; k <= side; ++k) {
-      ctx.moveTo(k * CELL + 0.5, 0);
-      ctx.lineTo(k * CELL + 0.5, side * CELL + 1);
-      ctx.moveTo(0, k * CELL + 0.5);
-      ctx.lineTo(side * CELL + 1, k * CELL + 0.5);
+      ctx.moveTo(k * cell + 0.5, 0);
+      ctx.lineTo(k * cell + 0.5, side * cell + 1);
+      ctx.moveTo(0, k * cell + 0.5);
+      ctx.lineTo(side * cell + 1, k * cell + 0.5);
     }
     ctx.stroke();
 
     ctx.save();
     ctx.beginPath();
-    ctx.rect(0, 0, side * CELL + 1, side * CELL + 1);
+    ctx.rect(0, 0, side * cell + 1, side * cell + 1);
     ctx.clip();
     // A point at pixel coordinate c lies in the cell of the pixel it rounds
     // to, from c - 0.5 to c + 0.5: the cell's centre is the whole number.
     const left = view.centre.x - radius, top = view.centre.y - radius;
-    const place = (x, y) => [(x - left + 0.5) * CELL, (y - top + 0.5) * CELL];
+    const place = (x, y) => [(x - left + 0.5) * cell, (y - top + 0.5) * cell];
     // The frame first: the dots and the cross over it, none of them covered.
-    this.frame(ctx, radius * CELL, radius * CELL, CELL);
+    this.frame(ctx, radius * cell, radius * cell, cell);
     // The larger dots last, over the others.
     for (const marked of [false, true])
       for (const d of view.dots)
-        if (d.marked === marked) this.dot(ctx, ...place(d.x, d.y), marked);
-    if (view.cross) this.cross(ctx, ...place(view.cross.x, view.cross.y), CELL * s.crossArm);
+        if (d.marked === marked) this.dot(ctx, ...place(d.x, d.y), marked, cell);
+    if (view.cross) this.cross(ctx, ...place(view.cross.x, view.cross.y), cell * s.crossArm);
     ctx.restore();
   }
 
@@ -290,10 +299,10 @@ export class ExplainPanel {
     return ctx;
   }
 
-  dot(ctx, x, y, marked) {
+  dot(ctx, x, y, marked, cell = CELL) {
     const s = this.style;
     ctx.beginPath();
-    ctx.arc(x, y, CELL * (marked ? s.markedDotRadius : s.dotRadius), 0, 2 * Math.PI);
+    ctx.arc(x, y, cell * (marked ? s.markedDotRadius : s.dotRadius), 0, 2 * Math.PI);
     ctx.fillStyle = marked ? s.markedDot : s.dot;
     ctx.fill();
     ctx.strokeStyle = marked ? s.markedDotEdge : s.dotEdge;
@@ -326,6 +335,58 @@ export class ExplainPanel {
     }
     ctx.stroke();
     ctx.restore();
+  }
+
+  // The figure of the pixel explained, as shown (by generation or not):
+  // the core's SVG (k 0), or painted here as PNG at k PNG pixels a pixel of
+  // the figure, laid out as the SVG.
+  async saveFigure(k) {
+    const said = this.said;
+    if (!said || said.state !== 'explained') return;
+    const painted = this.colouring();
+    const { x, y } = this.explained;
+    const name = `rotation-pixel-${x}-${y}-at-${this.core.angle().degrees}${painted ? '-by-generation' : ''}`;
+    if (!k) {
+      download(new Blob([this.core.explainSvg()], { type: 'image/svg+xml' }), `${name}.svg`);
+      return;
+    }
+    const f = this.layout;
+    const side = this.side * f.cell;
+    const width = 2 * f.margin + 2 * side + f.gap;
+    const canvas = document.createElement('canvas');
+    canvas.width = width * k;
+    canvas.height = (2 * f.margin + f.caption + side + f.legend) * k;
+    const ctx = canvas.getContext('2d');
+    ctx.scale(k, k);
+    ctx.fillStyle = '#fff';
+    ctx.fillRect(0, 0, width, canvas.height / k);
+    ctx.font = `${f.textSize}px "Liberation Sans", sans-serif`;
+    const text = (words, left, top) => { ctx.fillStyle = '#000'; ctx.fillText(words, left, top); };
+    const right = f.margin + side + f.gap;
+    said.views.forEach((view, i) => {
+      if (!view) return;
+      text(view.caption, f.margin + i * (side + f.gap), f.margin + f.textSize);
+      ctx.save();
+      ctx.translate(f.margin + i * (side + f.gap), f.margin + f.caption);
+      this.drawView(ctx, view, f.cell);
+      ctx.restore();
+    });
+    // The legend, as the SVG lays it out.
+    const top = f.margin + f.caption + side + 12;
+    const words = (left, line, what) => text(said.legend[what], left + 22, top + line * f.legendLine + 13);
+    this.dot(ctx, f.margin + 8, top + 8, false, f.cell);
+    words(f.margin, 0, 'dot');
+    this.dot(ctx, f.margin + 8, top + f.legendLine + 8, true, f.cell);
+    words(f.margin, 1, 'markedDot');
+    this.frame(ctx, right + 3, top + 3, 10);
+    words(right, 0, 'frame');
+    this.hatch(ctx, f.margin + 2, top + 2 * f.legendLine + 2, 12);
+    words(f.margin, 2, 'nearlyWhite');
+    if (said.views[1] && said.views[1].cross) {
+      this.cross(ctx, right + 8, top + f.legendLine + 8, 6);
+      words(right, 1, 'cross');
+    }
+    download(await pngOf(canvas), `${name}${k > 1 ? `-${k}x` : ''}.png`);
   }
 
   // The legend's marks, drawn as the views draw them.

@@ -14,3 +14,15 @@ export async function fetchFile(path) {
   }
   return response;
 }
+
+// Saves `blob` as a download named `name`.
+export function download(blob, name) {
+  const link = document.createElement('a');
+  link.href = URL.createObjectURL(blob);
+  link.download = name;
+  link.click();
+  setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+}
+
+// A canvas as a PNG Blob.
+export const pngOf = (canvas) => new Promise((done) => canvas.toBlob(done, 'image/png'));

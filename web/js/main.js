@@ -18,7 +18,7 @@
 import { isolated } from './bidi.js';
 import { loadCore } from './core.js';
 import { ExplainPanel } from './explain.js';
-import { fetchFile } from './files.js';
+import { download, fetchFile } from './files.js';
 import { FontChooser } from './fontchooser.js';
 import { ensure, labelFaces, loadFaceList } from './fonts.js';
 import { GenerationView } from './generations.js';
@@ -272,12 +272,9 @@ function changed() {
   explainPanel.refresh();
 }
 
-async function save() {
-  const link = document.createElement('a');
-  link.href = URL.createObjectURL(await picture.toPngBlob());
-  link.download = generations.shown ? 'rotation-by-generation.png' : 'rotation.png';
-  link.click();
-  setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+// The picture as shown, at `k` PNG pixels a picture pixel.
+async function save(k) {
+  download(await picture.toPngBlob(k), `rotation${generations.shown ? '-by-generation' : ''}${k > 1 ? `-${k}x` : ''}.png`);
 }
 
 function wire() {
@@ -296,7 +293,7 @@ function wire() {
     if (readPaceField()) updateLink();
   });
   $('draw-at-once').addEventListener('change', updateLink);
-  $('save').addEventListener('click', save);
+  for (const k of [1, 2, 4]) $(k > 1 ? `save-${k}` : 'save').addEventListener('click', () => save(k));
   $('copy-link').addEventListener('click', copyLink);
   $('open').addEventListener('click', () => $('open-file').click());
   $('open-file').addEventListener('change', () => {

@@ -1,6 +1,7 @@
 // The drawing window's picture: the core's bytes shown in a <canvas> at a
 // whole number of device pixels a picture pixel, and the text drawn into
 // those bytes.
+import { pngOf } from './files.js';
 import { drawText, resolve } from './fonts.js';
 
 export class Picture {
@@ -41,6 +42,14 @@ export class Picture {
     }
     const fits = Math.floor(room * ratio / this.size);
     this.scale = Math.max(1, Math.min(Math.round(ratio), fits));
+    // A large screen (a projector): more, so long as the explain panel
+    // still fits beside the picture and the picture in the window's height.
+    if (getComputedStyle(windows).flexDirection !== 'column') {
+      const explain = document.getElementById('explain');
+      const beside = room - parseFloat(getComputedStyle(explain).flexBasis) - parseFloat(getComputedStyle(windows).columnGap);
+      const below = innerHeight - this.canvas.offsetTop - window_.offsetTop - border - parseFloat(getComputedStyle(document.body).paddingBottom);
+      this.scale = Math.max(this.scale, Math.floor(Math.min(beside, below) * ratio / this.size));
+    }
     const css = `${this.size * this.scale / ratio}px`;
     this.canvas.style.width = css;
     this.canvas.style.height = css;
@@ -160,7 +169,18 @@ export class Picture {
     return this.work.toDataURL('image/png');
   }
 
-  toPngBlob() {
-    return new Promise((done) => this.canvas.toBlob(done, 'image/png'));
+  // As shown, at `k` PNG pixels a picture pixel: each one a k x k block.
+  toPngBlob(k = 1) {
+    const out = document.createElement('canvas');
+    out.width = out.height = this.size * k;
+    const ctx = out.getContext('2d');
+    const from = this.ctx.getImageData(0, 0, this.size, this.size).data;
+    const image = ctx.createImageData(out.width, out.height);
+    const to = new Uint32Array(image.data.buffer);
+    const pixels = new Uint32Array(from.buffer);
+    for (let y = 0; y < out.height; ++y)
+      for (let x = 0; x < out.width; ++x) to[y * out.width + x] = pixels[((y / k) | 0) * this.size + ((x / k) | 0)];
+    ctx.putImageData(image, 0, 0);
+    return pngOf(out);
   }
 }
