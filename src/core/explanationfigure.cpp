@@ -6,72 +6,78 @@ namespace rotation {
 
 namespace {
 
-// A coordinate: the fewest digits that give the double again, as everywhere
-// in the program's numbers, and the same in every locale.
-std::string Number(double v)
-{
-    return ShortestDecimalText(v);
-}
-
-std::string Colour(TRGB c)
-{
-    return "rgb(" + std::to_string(c.R) + "," + std::to_string(c.G) + "," + std::to_string(c.B) + ")";
-}
-
-// Text as XML character data or an attribute's value.
-std::string Escaped(const std::string &text)
-{
-    std::string out;
-    for (const char c : text)
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        default:
-            out += c;
-        }
-    return out;
-}
-
+// The document as it is written, part after part: a number in the fewest
+// digits that give the double again (as everywhere in the program's
+// numbers, and the same in every locale), a whole number, a colour, text
+// as it is or escaped. Each part is appended where it is made, with no
+// strings in between: the page's WebAssembly pays for every temporary.
 class TSvg {
 public:
     std::string text;
 
-    // Appends each part in turn: no temporary strings, less code.
-    template <class... Parts>
-    void Put(const Parts &...parts)
+    TSvg &operator<<(const char *part)
     {
-        (text.append(parts), ...);
+        text += part;
+        return *this;
+    }
+    TSvg &operator<<(const std::string &part)
+    {
+        text += part;
+        return *this;
+    }
+    TSvg &operator<<(double v)
+    {
+        text += ShortestDecimalText(v);
+        return *this;
+    }
+    TSvg &operator<<(int v)
+    {
+        text += std::to_string(v);
+        return *this;
+    }
+    TSvg &operator<<(TRGB c) { return *this << "rgb(" << int{c.R} << "," << int{c.G} << "," << int{c.B} << ")"; }
+    // Text as XML character data or an attribute's value.
+    TSvg &Escaped(const std::string &words)
+    {
+        for (const char c : words)
+            switch (c) {
+            case '&':
+                text += "&amp;";
+                break;
+            case '<':
+                text += "&lt;";
+                break;
+            case '>':
+                text += "&gt;";
+                break;
+            case '"':
+                text += "&quot;";
+                break;
+            default:
+                text += c;
+            }
+        return *this;
     }
 
-    void Rect(double x, double y, double w, double h, const std::string &fill, const std::string &more = "")
+    // A rect up to its fill's value, which the caller writes and ends.
+    TSvg &Rect(double x, double y, double w, double h)
     {
-        Put("<rect x=\"", Number(x), "\" y=\"", Number(y), "\" width=\"", Number(w), "\" height=\"", Number(h),
-            "\" fill=\"", fill, "\"", more, "/>\n");
+        return *this << "<rect x=\"" << x << "\" y=\"" << y << "\" width=\"" << w << "\" height=\"" << h
+                     << "\" fill=\"";
     }
     void Circle(double x, double y, double r, TRGB fill, TRGB edge, double edgeWidth, const char *kind)
     {
-        Put("<circle class=\"", std::string(kind), "\" cx=\"", Number(x), "\" cy=\"", Number(y), "\" r=\"",
-            Number(r), "\" fill=\"", Colour(fill), "\" stroke=\"", Colour(edge), "\" stroke-width=\"",
-            Number(edgeWidth), "\"/>\n");
+        *this << "<circle class=\"" << kind << "\" cx=\"" << x << "\" cy=\"" << y << "\" r=\"" << r << "\" fill=\""
+              << fill << "\" stroke=\"" << edge << "\" stroke-width=\"" << edgeWidth << "\"/>\n";
     }
     void Line(double x1, double y1, double x2, double y2, TRGB colour, double width)
     {
-        Put("<line x1=\"", Number(x1), "\" y1=\"", Number(y1), "\" x2=\"", Number(x2), "\" y2=\"", Number(y2),
-            "\" stroke=\"", Colour(colour), "\" stroke-width=\"", Number(width), "\"/>\n");
+        *this << "<line x1=\"" << x1 << "\" y1=\"" << y1 << "\" x2=\"" << x2 << "\" y2=\"" << y2 << "\" stroke=\""
+              << colour << "\" stroke-width=\"" << width << "\"/>\n";
     }
     void Text(double x, double y, const std::string &words)
     {
-        Put("<text x=\"", Number(x), "\" y=\"", Number(y), "\">", Escaped(words), "</text>\n");
+        (*this << "<text x=\"" << x << "\" y=\"" << y << "\">").Escaped(words) << "</text>\n";
     }
     // The frame around the square at (x, y) of `side`: its edge, then the
     // frame over it, both wholly outside the square (a stroke is centred on
@@ -82,15 +88,15 @@ public:
         const double out = outer / 2;
         for (const auto &[colour, width] :
              {std::pair{kViewStyle.FrameEdge, outer}, std::pair{kViewStyle.Frame, kViewStyle.FrameWidth}})
-            Rect(x - out, y - out, side + 2 * out, side + 2 * out, "none",
-                 " class=\"frame\" stroke=\"" + Colour(colour) + "\" stroke-width=\"" + Number(width) + "\"");
+            Rect(x - out, y - out, side + 2 * out, side + 2 * out)
+                << "none\" class=\"frame\" stroke=\"" << colour << "\" stroke-width=\"" << width << "\"/>\n";
     }
     void Cross(double x, double y, double arm)
     {
-        Put("<g class=\"cross\">\n");
+        *this << "<g class=\"cross\">\n";
         Line(x - arm, y - arm, x + arm, y + arm, kViewStyle.Cross, kViewStyle.CrossWidth);
         Line(x - arm, y + arm, x + arm, y - arm, kViewStyle.Cross, kViewStyle.CrossWidth);
-        Put("</g>\n");
+        *this << "</g>\n";
     }
 };
 
@@ -100,8 +106,8 @@ void View(TSvg &svg, double x0, double y0, const TRaster &picture, const TMagnif
     const int cell = f.Cell;
     const int left = view.Centre.X - kViewRadius;
     const int top = view.Centre.Y - kViewRadius;
-    svg.Put("<g class=\"view\" transform=\"translate(", Number(x0), ",", Number(y0), ")\">\n");
-    svg.Put("<g class=\"cells\">\n");
+    svg << "<g class=\"view\" transform=\"translate(" << x0 << "," << y0 << ")\">\n";
+    svg << "<g class=\"cells\">\n";
     for (int j = 0; j < kViewSide; ++j)
         for (int i = 0; i < kViewSide; ++i) {
             const int x = left + i;
@@ -113,23 +119,22 @@ void View(TSvg &svg, double x0, double y0, const TRaster &picture, const TMagnif
                 colour = TRGB{p[2], p[1], p[0]};
                 nearlyWhite = IsNearlyWhitePixel(p);
             }
-            svg.Rect(i * cell, j * cell, cell, cell, Colour(colour));
+            svg.Rect(i * cell, j * cell, cell, cell) << colour << "\"/>\n";
             // Not white, though it looks so: hatched, as the scan sees ink there.
             if (nearlyWhite)
-                svg.Rect(i * cell, j * cell, cell, cell, "url(#hatch)", " class=\"nearly-white\"");
+                svg.Rect(i * cell, j * cell, cell, cell) << "url(#hatch)\" class=\"nearly-white\"/>\n";
         }
-    svg.Put("</g>\n");
+    svg << "</g>\n";
     // The grid on the pixels' edges, at half pixels so that it is one pixel
     // wide and crisp, as the painted views have it.
-    std::string grid;
+    svg << "<path class=\"grid\" d=\"";
+    const int end = kViewSide * cell + 1;
     for (int k = 0; k <= kViewSide; ++k) {
-        const std::string at = Number(k * cell + 0.5);
-        const std::string end = std::to_string(kViewSide * cell + 1);
-        grid += "M" + at + ",0V" + end + "M0," + at + "H" + end;
+        const double at = k * cell + 0.5;
+        svg << "M" << at << ",0V" << end << "M0," << at << "H" << end;
     }
-    svg.Put("<path class=\"grid\" d=\"", grid, "\" fill=\"none\" stroke=\"", Colour(kViewStyle.Grid),
-            "\" stroke-width=\"1\"/>\n");
-    svg.Put("<g clip-path=\"url(#view-clip)\">\n");
+    svg << "\" fill=\"none\" stroke=\"" << kViewStyle.Grid << "\" stroke-width=\"1\"/>\n";
+    svg << "<g clip-path=\"url(#view-clip)\">\n";
     svg.Frame(kViewRadius * cell, kViewRadius * cell, cell);
     for (const TViewDot &d : DrawnDots(view))
         if (d.Marked)
@@ -142,7 +147,7 @@ void View(TSvg &svg, double x0, double y0, const TRaster &picture, const TMagnif
         const TViewDot c = InViewCells(view, view.CrossX, view.CrossY);
         svg.Cross(c.X * cell, c.Y * cell, cell * kViewStyle.CrossArm);
     }
-    svg.Put("</g>\n</g>\n");
+    svg << "</g>\n</g>\n";
 }
 
 } // namespace
@@ -154,19 +159,18 @@ std::string ExplanationSvg(const TPixelExplainer &explainer, const TPixelExplana
     const auto [target, source] = ExplanationViews(explainer, explanation);
     const TFigureLayout &f = kFigureLayout;
     TSvg svg;
-    svg.Put("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"",
-            std::to_string(f.Width() * scale), "\" height=\"", std::to_string(f.Height() * scale),
-            "\" viewBox=\"0 0 ", std::to_string(f.Width()), " ", std::to_string(f.Height()),
-            "\" font-family=\"sans-serif\"", " font-size=\"", std::to_string(f.TextSize), "\">\n");
-    svg.Put("<title>", Escaped(ExplanationHeading(explanation.Pixel, explainer.Facts())), "</title>\n");
-    const std::string side = std::to_string(kViewSide * f.Cell + 1);
-    svg.Put("<defs>\n<pattern id=\"hatch\" width=\"8\" height=\"8\" patternUnits=\"userSpaceOnUse\">"
-            "<path d=\"M0,8L8,0M-1,1L1,-1M7,9L9,7\" stroke=\"",
-            Colour(kViewStyle.Hatch),
-            "\" stroke-width=\"1\"/></pattern>\n"
-            "<clipPath id=\"view-clip\"><rect x=\"0\" y=\"0\" width=\"",
-            side, "\" height=\"", side, "\"/></clipPath>\n</defs>\n");
-    svg.Rect(0, 0, f.Width(), f.Height(), "rgb(255,255,255)");
+    svg << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\""
+        << f.Width() * scale << "\" height=\"" << f.Height() * scale << "\" viewBox=\"0 0 " << f.Width() << " "
+        << f.Height() << "\" font-family=\"sans-serif\" font-size=\"" << f.TextSize << "\">\n";
+    (svg << "<title>").Escaped(ExplanationHeading(explanation.Pixel, explainer.Facts())) << "</title>\n";
+    const int side = kViewSide * f.Cell + 1;
+    svg << "<defs>\n<pattern id=\"hatch\" width=\"8\" height=\"8\" patternUnits=\"userSpaceOnUse\">"
+           "<path d=\"M0,8L8,0M-1,1L1,-1M7,9L9,7\" stroke=\""
+        << kViewStyle.Hatch
+        << "\" stroke-width=\"1\"/></pattern>\n"
+           "<clipPath id=\"view-clip\"><rect x=\"0\" y=\"0\" width=\""
+        << side << "\" height=\"" << side << "\"/></clipPath>\n</defs>\n";
+    svg.Rect(0, 0, f.Width(), f.Height()) << "rgb(255,255,255)\"/>\n";
     int view = 0;
     for (const TMagnifiedView *v : {&target, &source}) {
         if (!v->Caption.empty()) {
@@ -190,13 +194,13 @@ std::string ExplanationSvg(const TPixelExplainer &explainer, const TPixelExplana
     words(f.Margin, 1, legend.MarkedDot);
     svg.Frame(right + 3, y + 3, 10);
     words(right, 0, legend.Frame);
-    svg.Rect(f.Margin + 2, y + 2 * f.LegendLine + 2, 12, 12, "url(#hatch)");
+    svg.Rect(f.Margin + 2, y + 2 * f.LegendLine + 2, 12, 12) << "url(#hatch)\"/>\n";
     words(f.Margin, 2, legend.NearlyWhite);
     if (source.Cross) {
         svg.Cross(right + 8, y + f.LegendLine + 8, 6);
         words(right, 1, legend.Cross);
     }
-    svg.Put("</svg>\n");
+    svg << "</svg>\n";
     return svg.text;
 }
 
