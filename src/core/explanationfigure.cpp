@@ -37,10 +37,10 @@ public:
     }
     TSvg &operator<<(TRGB c) { return *this << "rgb(" << int{c.R} << "," << int{c.G} << "," << int{c.B} << ")"; }
     // Text as XML character data or an attribute's value.
-    TSvg &Escaped(const std::string &words)
+    TSvg &Escaped(const char *words)
     {
-        for (const char c : words)
-            switch (c) {
+        for (; *words; ++words)
+            switch (const char c = *words) {
             case '&':
                 text += "&amp;";
                 break;
@@ -75,7 +75,7 @@ public:
         *this << "<line x1=\"" << x1 << "\" y1=\"" << y1 << "\" x2=\"" << x2 << "\" y2=\"" << y2 << "\" stroke=\""
               << colour << "\" stroke-width=\"" << width << "\"/>\n";
     }
-    void Text(double x, double y, const std::string &words)
+    void Text(double x, double y, const char *words)
     {
         (*this << "<text x=\"" << x << "\" y=\"" << y << "\">").Escaped(words) << "</text>\n";
     }
@@ -99,6 +99,19 @@ public:
         *this << "</g>\n";
     }
 };
+
+// A view's dots, in the order they are drawn.
+void Dots(TSvg &svg, const TMagnifiedView &view)
+{
+    const int cell = kFigureLayout.Cell;
+    for (const TViewDot &d : DrawnDots(view))
+        if (d.Marked)
+            svg.Circle(d.X * cell, d.Y * cell, cell * kViewStyle.MarkedDotRadius, kViewStyle.MarkedDot,
+                       kViewStyle.MarkedDotEdge, kViewStyle.MarkedDotEdgeWidth, "marked-dot");
+        else
+            svg.Circle(d.X * cell, d.Y * cell, cell * kViewStyle.DotRadius, kViewStyle.Dot, kViewStyle.DotEdge,
+                       kViewStyle.DotEdgeWidth, "dot");
+}
 
 void View(TSvg &svg, double x0, double y0, const TRaster &picture, const TMagnifiedView &view)
 {
@@ -136,13 +149,7 @@ void View(TSvg &svg, double x0, double y0, const TRaster &picture, const TMagnif
     svg << "\" fill=\"none\" stroke=\"" << kViewStyle.Grid << "\" stroke-width=\"1\"/>\n";
     svg << "<g clip-path=\"url(#view-clip)\">\n";
     svg.Frame(kViewRadius * cell, kViewRadius * cell, cell);
-    for (const TViewDot &d : DrawnDots(view))
-        if (d.Marked)
-            svg.Circle(d.X * cell, d.Y * cell, cell * kViewStyle.MarkedDotRadius, kViewStyle.MarkedDot,
-                       kViewStyle.MarkedDotEdge, kViewStyle.MarkedDotEdgeWidth, "marked-dot");
-        else
-            svg.Circle(d.X * cell, d.Y * cell, cell * kViewStyle.DotRadius, kViewStyle.Dot, kViewStyle.DotEdge,
-                       kViewStyle.DotEdgeWidth, "dot");
+    Dots(svg, view);
     if (view.Cross) {
         const TViewDot c = InViewCells(view, view.CrossX, view.CrossY);
         svg.Cross(c.X * cell, c.Y * cell, cell * kViewStyle.CrossArm);
@@ -150,19 +157,17 @@ void View(TSvg &svg, double x0, double y0, const TRaster &picture, const TMagnif
     svg << "</g>\n</g>\n";
 }
 
-} // namespace
-
-std::string ExplanationSvg(const TPixelExplainer &explainer, const TPixelExplanation &explanation,
-                           const TRaster &picture, int scale)
+// The document, written by a function that holds nothing to destroy: in the
+// page's WebAssembly every call made while such an object lives costs a
+// landing pad for exceptions.
+void Document(TSvg &svg, const char *heading, const TMagnifiedView &target, const TMagnifiedView &source,
+              const TViewLegend &legend, const TRaster &picture, int scale)
 {
-    scale = std::max(scale, 1);
-    const auto [target, source] = ExplanationViews(explainer, explanation);
     const TFigureLayout &f = kFigureLayout;
-    TSvg svg;
     svg << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\""
         << f.Width() * scale << "\" height=\"" << f.Height() * scale << "\" viewBox=\"0 0 " << f.Width() << " "
         << f.Height() << "\" font-family=\"sans-serif\" font-size=\"" << f.TextSize << "\">\n";
-    (svg << "<title>").Escaped(ExplanationHeading(explanation.Pixel, explainer.Facts())) << "</title>\n";
+    (svg << "<title>").Escaped(heading) << "</title>\n";
     const int side = kViewSide * f.Cell + 1;
     svg << "<defs>\n<pattern id=\"hatch\" width=\"8\" height=\"8\" patternUnits=\"userSpaceOnUse\">"
            "<path d=\"M0,8L8,0M-1,1L1,-1M7,9L9,7\" stroke=\""
@@ -174,14 +179,13 @@ std::string ExplanationSvg(const TPixelExplainer &explainer, const TPixelExplana
     int view = 0;
     for (const TMagnifiedView *v : {&target, &source}) {
         if (!v->Caption.empty()) {
-            svg.Text(f.ViewLeft(view), f.Margin + f.TextSize, v->Caption);
+            svg.Text(f.ViewLeft(view), f.Margin + f.TextSize, v->Caption.c_str());
             View(svg, f.ViewLeft(view), f.ViewTop(), picture, *v);
         }
         ++view;
     }
 
     // The legend: each mark drawn as in the views, with its words.
-    const TViewLegend legend = ViewLegend(explanation);
     const int y = f.LegendTop();
     const int right = f.ViewLeft(1);
     const auto words = [&](int at, int line, const char *text) {
@@ -201,7 +205,18 @@ std::string ExplanationSvg(const TPixelExplainer &explainer, const TPixelExplana
         words(right, 1, legend.Cross);
     }
     svg << "</svg>\n";
-    return svg.text;
+}
+
+} // namespace
+
+std::string ExplanationSvg(const TPixelExplainer &explainer, const TPixelExplanation &explanation,
+                           const TRaster &picture, int scale)
+{
+    const auto [target, source] = ExplanationViews(explainer, explanation);
+    const std::string heading = ExplanationHeading(explanation.Pixel, explainer.Facts());
+    TSvg svg;
+    Document(svg, heading.c_str(), target, source, ViewLegend(explanation), picture, std::max(scale, 1));
+    return std::move(svg.text);
 }
 
 } // namespace rotation

@@ -174,13 +174,8 @@ export class Picture {
     const out = document.createElement('canvas');
     out.width = out.height = this.size * k;
     const ctx = out.getContext('2d');
-    const from = this.ctx.getImageData(0, 0, this.size, this.size).data;
-    const image = ctx.createImageData(out.width, out.height);
-    const to = new Uint32Array(image.data.buffer);
-    const pixels = new Uint32Array(from.buffer);
-    for (let y = 0; y < out.height; ++y)
-      for (let x = 0; x < out.width; ++x) to[y * out.width + x] = pixels[((y / k) | 0) * this.size + ((x / k) | 0)];
-    ctx.putImageData(image, 0, 0);
+    ctx.imageSmoothingEnabled = false; // nearest neighbour
+    ctx.drawImage(this.canvas, 0, 0, out.width, out.height);
     return pngOf(out);
   }
 }
