@@ -21,8 +21,12 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The libraries come from the binaries (dpkg-shlibdeps). The text asks for
 # "Times New Roman", which fontconfig maps to Liberation Serif, the font with
 # the same metrics; without it the picture would be drawn in another face.
+# The pictures are drawn with its version 2.1.5: Debian 12 has it as
+# fonts-liberation2 (its fonts-liberation is 1.07); from Debian 13 on,
+# fonts-liberation is that version and fonts-liberation2 only a transitional
+# package, which a later Debian may drop.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation (>= 1:2.1.5) | fonts-liberation2")
 set(CPACK_ROTATION_STRIP "${CMAKE_STRIP}")
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/package-strip.cmake)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS

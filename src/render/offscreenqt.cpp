@@ -28,6 +28,11 @@ bool PrepareQt()
     // whose failed allocation (a thread's dispatcher under a memory limit)
     // recurses in its own logging until the stack overflows.
     qputenv("QT_NO_GLIB", "1");
+    // Qt 6.8 hands large fills to a thread pool of its own for the GUI
+    // instead of the global pool, whose one thread KeepOnePaintingThread()
+    // starts, and where no thread can be started it waits for one forever.
+    // Without that pool it fills on the calling thread. (Qt 6.4 has none.)
+    qputenv("QT_NO_GUI_THREADPOOL", "1");
     InstallQtMessageHandler();
     // Qt, fontconfig and the painting thread get their room before they
     // start: not all of them survive an allocation that fails.

@@ -5,6 +5,8 @@
 // address space or commit limit) that wait never ends: Qt 6.4 keeps the task
 // as running. So the pool gets one thread, started before the pictures take
 // their memory, and kept for the whole run.
+// (Qt 6.8 has a pool of its own for these fills, which offscreenqt.cpp
+// turns off.)
 #pragma once
 
 namespace rotation::render {

@@ -31,7 +31,8 @@ grep -v '^running with root privileges' "$work/lintian.txt"
 
 version=$(dpkg-deb -f "$deb" Version)
 depends=$(dpkg-deb -f "$deb" Depends)
-expect "depends on the serif font" grep -q 'fonts-liberation2' <<<"$depends"
+# Liberation 2.1.5, by the name of Debian 13 and later or of Debian 12
+expect "depends on the serif font" grep -qF 'fonts-liberation (>= 1:2.1.5) | fonts-liberation2' <<<"$depends"
 expect "depends on Qt Widgets, found in the binaries" grep -q 'libqt6widgets6' <<<"$depends"
 
 root=$work/root

@@ -28,6 +28,15 @@
 #include <utility>
 #include <vector>
 
+// QTRY_COMPARE, waiting with QTest::qWaitFor: Qt 6.8's QTRY_COMPARE converts
+// its timeout's count (a long) to int in the test's own code, which
+// -Wconversion warns of, and the build takes warnings for errors.
+#define APPTEST_TRY_COMPARE(actual, expected)                          \
+    do {                                                               \
+        (void)QTest::qWaitFor([&] { return (actual) == (expected); }); \
+        QCOMPARE(actual, expected);                                    \
+    } while (false)
+
 namespace apptest {
 
 // --- the test program ----------------------------------------------------

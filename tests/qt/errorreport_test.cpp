@@ -50,7 +50,7 @@ void ErrorReportTest::errorInACreationHandlerIsReportedAndTheWindowStillShown()
 
 void ErrorReportTest::overflowingAngleIsReportedAndThePictureKept()
 {
-    QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(Control_Panel));
+    APPTEST_TRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(Control_Panel));
     ClickDraw(QStringLiteral("60"));
     const QImage earlier = Picture();
     QSignalSpy repaints(Draw2D->Image1, &TImage::Repainted);
@@ -66,7 +66,7 @@ void ErrorReportTest::overflowingAngleIsReportedAndThePictureKept()
     // the box belongs to the panel, active before it, and the panel is
     // active again after it
     QCOMPARE(box.owner, static_cast<QWidget *>(Control_Panel));
-    QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(Control_Panel));
+    APPTEST_TRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(Control_Panel));
     QCOMPARE(Picture(), earlier);
     QCOMPARE(repaints.count(), 0);
     QCOMPARE(std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW), 0);

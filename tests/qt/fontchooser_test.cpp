@@ -357,7 +357,7 @@ void FontChooserTest::chooserOpensOverThePanelOnTheScreen()
     QFETCH(QPoint, panelAt);
     Control_Panel->SetTop(panelAt.y());
     Control_Panel->SetLeft(panelAt.x());
-    QTRY_COMPARE(Control_Panel->frameGeometry().topLeft(), panelAt);
+    APPTEST_TRY_COMPARE(Control_Panel->frameGeometry().topLeft(), panelAt);
     const QRect panel = Control_Panel->frameGeometry();
     const QRect screen = Control_Panel->screen()->availableGeometry();
     QRect opened;

@@ -181,7 +181,7 @@ void StartupTest::startUpPlacesAndTitlesBothWindows()
     QCOMPARE(Control_Panel->frameGeometry().topLeft(), QPoint(16, 42));
     QCOMPARE(Control_Panel->frameGeometry().size(), QSize(187, 173));
     QCOMPARE(Control_Panel->windowTitle(), QStringLiteral("Control Panel"));
-    QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(Control_Panel));
+    APPTEST_TRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(Control_Panel));
 
     const rotation::TFontDesc &font = Draw2D->Canvas.Font;
     QCOMPARE(QString::fromStdString(font.Name), QStringLiteral("Times New Roman"));

@@ -599,23 +599,45 @@ if ( (ulimit -v 400000 && exec "$render" --version); exit $? ) >/dev/null 2>&1; 
     grep -Eqx "rotation-render: not enough memory: --size 20000 with --stats --explain needs about 4\.[0-9] GB" err.txt
   # Around the edges (what the libraries below need, the pictures, the work):
   # done or one line and status 1, never an abort or a hang.
+  edge_run() { # limit, in kB
+    (ulimit -v "$1" && exec timeout 60 "$render" --size 3000 --before edge-before.png -o edge.png) \
+      >out.txt 2>err.txt
+  }
+  edge_check() { # limit, in kB
+    edge_run "$1"
+    local status=$?
+    if [[ $status == 1 ]]; then
+      expect "limit $1: one line" test "$(grep -c . err.txt)" = 1
+      expect "limit $1: memory named" grep -q "^rotation-render: not enough memory" err.txt
+    else
+      expect "limit $1: exit 0 or 1 (got $status)" test "$status" = 0
+    fi
+  }
   tried=0
   for limit in 90000 110000 130000 150000 170000; do
     ( (ulimit -v "$limit" && exec "$render" --version); exit $? ) >/dev/null 2>&1 || continue # the loader's own limit
     tried=$((tried + 1))
-    (ulimit -v "$limit" && exec timeout 60 "$render" --size 3000 --before edge-before.png -o edge.png) \
-      >out.txt 2>err.txt
-    status=$?
-    if [[ $status == 1 ]]; then
-      expect "limit $limit: one line" test "$(grep -c . err.txt)" = 1
-      expect "limit $limit: memory named" grep -q "^rotation-render: not enough memory" err.txt
-    else
-      expect "limit $limit: exit 0 or 1 (got $status)" test "$status" = 0
-    fi
+    edge_check "$limit"
   done
   # A limit under which even --version cannot start checks nothing: if that
   # were every one, the edges were never tried.
   expect "some memory limit lets the renderer start (tried $tried)" test "$tried" -gt 0
+  # Just above the least memory the pictures fit in, the libraries have the
+  # least room: there Qt 6.8 waited forever for painting threads of its own
+  # that could not start. That edge (found by halving, to 500 kB: it moves
+  # with the libraries and the processors), then every 500 kB for 4 MB.
+  low=90000 high=170000
+  if edge_run "$high"; then
+    while ((high - low > 500)); do
+      middle=$(((low + high) / 2))
+      # at or past the edge: further than the pictures' own check
+      if edge_run "$middle" || ! grep -q "needs about" err.txt; then high=$middle; else low=$middle; fi
+    done
+    for ((limit = high; limit <= high + 4000; limit += 500)); do edge_check "$limit"; done
+  else
+    echo "FAIL limit $high: --size 3000 --before does not fit (status $?)"
+    failures=$((failures + 1))
+  fi
 else
   # Not a skip: AddressSanitizer reserves terabytes of address space, so its
   # build can never run under such a limit (docs/robustness.md).

@@ -4,11 +4,15 @@
 # status, the same message and the same bytes in every file, and explain a
 # pixel in the same words, every number to the last digit.
 #
-#   tests/render/same_pictures.sh RENDER_A RENDER_B [ENTRY...]
+#   tests/render/same_pictures.sh [--same-arithmetic] RENDER_A RENDER_B [ENTRY...]
 #
 # A renderer is an absolute path, or a command with words before the path
-# (an emulator, say), split at blanks.
+# (an emulator, say), split at blanks. --same-arithmetic: the two are one
+# back end built on two systems (Debian 12's libraries against Debian 13's),
+# so they may say the same version.
 set -u
+same_arithmetic=no
+[[ ${1:-} == --same-arithmetic ]] && { same_arithmetic=yes; shift; }
 read -r -a render_a <<<"$1"
 read -r -a render_b <<<"$2"
 shift 2
@@ -27,7 +31,7 @@ failures=0
 version_a=$("${render_a[@]}" --version 2>&1)
 version_b=$("${render_b[@]}" --version 2>&1)
 echo "same_pictures: '$version_a' against '$version_b'"
-if [[ $version_a == "$version_b" ]]; then
+if [[ $same_arithmetic == no && $version_a == "$version_b" ]]; then
   echo "FAIL: both renderers run on the same arithmetic; compare the x87 build with the mpfr one"
   exit 1
 fi
