@@ -4,6 +4,22 @@
 //       pixels that differ from the image file (exit 0 when none), and can
 //       save what it grabbed; with SCALE, every pixel of the image file is
 //       taken as a SCALE x SCALE block first;
+//   x11probe find WINDOW EXPECTED.png [ACTUAL.png [X Y W H]]
+//       grabs the whole window (the root: the screen) and prints "X Y", the
+//       corner where the image file stands in it pixel for pixel (exit 0),
+//       or nothing (exit 1): a compositor puts the program's windows where
+//       the program cannot tell; the pixels of the rectangle given (a window
+//       over the picture) are not compared;
+//   x11probe spot WINDOW BEFORE.png RRGGBB SIZE [X Y W H]
+//       prints "X Y", the middle of a square of SIZE x SIZE pixels of the
+//       colour in the whole window (the screen) that were all of another
+//       colour in BEFORE, a screenshot of the same window (and outside the
+//       rectangle given): a spot of a window that came since, which a
+//       click raises (exit 1 when there is none);
+//   x11probe area WINDOW RRGGBB X Y
+//       prints "X Y W H", the rectangle around the pixels of the colour
+//       that join the one at X Y, side by side (a window's background
+//       around its controls: its client area);
 //   x11probe close WINDOW
 //       asks a window to close as a window manager does (WM_DELETE_WINDOW).
 #include "closerequest.h"
@@ -13,7 +29,9 @@
 #include <QPixmap>
 #include <QScreen>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -69,6 +87,101 @@ int Compare(WId window, int x, int y, int w, int h, const char *expectedPath, co
     return differ == 0 ? 0 : 1;
 }
 
+int Find(WId window, const char *expectedPath, const char *actualPath, const QRect &over)
+{
+    const QImage expected = QImage(QString::fromLocal8Bit(expectedPath)).convertToFormat(QImage::Format_RGB32);
+    if (expected.isNull()) {
+        std::fprintf(stderr, "x11probe: cannot read %s\n", expectedPath);
+        return 3;
+    }
+    const QImage actual =
+        QGuiApplication::primaryScreen()->grabWindow(window).toImage().convertToFormat(QImage::Format_RGB32);
+    if (actualPath && *actualPath)
+        actual.save(QString::fromLocal8Bit(actualPath));
+    // Each place is tried first at the pixels of the image that are not
+    // white (few places pass them), then at every pixel.
+    QList<QPoint> marks;
+    for (int row = 0; row < expected.height() && marks.size() < 64; row += 7)
+        for (int col = 0; col < expected.width() && marks.size() < 64; col += 3)
+            if ((expected.pixel(col, row) & 0xFFFFFF) != 0xFFFFFF)
+                marks << QPoint(col, row);
+    const auto same = [&](int x, int y, const QPoint &p) {
+        return over.contains(x + p.x(), y + p.y()) ||
+               (actual.pixel(x + p.x(), y + p.y()) & 0xFFFFFF) == (expected.pixel(p) & 0xFFFFFF);
+    };
+    for (int y = 0; y + expected.height() <= actual.height(); ++y)
+        for (int x = 0; x + expected.width() <= actual.width(); ++x) {
+            if (!std::all_of(marks.begin(), marks.end(), [&](const QPoint &p) { return same(x, y, p); }))
+                continue;
+            bool all = true;
+            for (int row = 0; row < expected.height() && all; ++row)
+                for (int col = 0; col < expected.width() && all; ++col)
+                    all = same(x, y, QPoint(col, row));
+            if (all) {
+                std::printf("%d %d\n", x, y);
+                return 0;
+            }
+        }
+    return 1;
+}
+
+int Spot(WId window, const char *beforePath, QRgb colour, int size, const QRect &avoid)
+{
+    const QImage before = QImage(QString::fromLocal8Bit(beforePath)).convertToFormat(QImage::Format_RGB32);
+    const QImage now =
+        QGuiApplication::primaryScreen()->grabWindow(window).toImage().convertToFormat(QImage::Format_RGB32);
+    if (before.size() != now.size() || size < 1) {
+        std::fprintf(stderr, "x11probe: cannot read %s, or not of the screen's size\n", beforePath);
+        return 3;
+    }
+    // came[y][x]: the pixel has the colour now and had another before
+    const auto came = [&](int x, int y) {
+        return (now.pixel(x, y) & 0xFFFFFF) == colour && (before.pixel(x, y) & 0xFFFFFF) != colour;
+    };
+    for (int y = 0; y + size <= now.height(); y += 2)
+        for (int x = 0; x + size <= now.width(); x += 2) {
+            const QRect square(x, y, size, size);
+            if (avoid.intersects(square))
+                continue;
+            bool all = true;
+            for (int row = y; row < y + size && all; ++row)
+                for (int col = x; col < x + size && all; ++col)
+                    all = came(col, row);
+            if (all) {
+                std::printf("%d %d\n", x + size / 2, y + size / 2);
+                return 0;
+            }
+        }
+    return 1;
+}
+
+int Area(WId window, QRgb colour, const QPoint &start)
+{
+    const QImage now =
+        QGuiApplication::primaryScreen()->grabWindow(window).toImage().convertToFormat(QImage::Format_RGB32);
+    const auto of = [&](const QPoint &p) { return now.rect().contains(p) && (now.pixel(p) & 0xFFFFFF) == colour; };
+    if (!of(start))
+        return 1;
+    std::vector<bool> seen(static_cast<size_t>(now.width()) * now.height());
+    const auto index = [&](const QPoint &p) { return static_cast<size_t>(p.y()) * now.width() + p.x(); };
+    QList<QPoint> todo{start};
+    seen[index(start)] = true;
+    QRect around(start, start);
+    while (!todo.isEmpty()) {
+        const QPoint p = todo.takeLast();
+        around |= QRect(p, p);
+        for (const QPoint &d : {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)}) {
+            const QPoint n = p + d;
+            if (of(n) && !seen[index(n)]) {
+                seen[index(n)] = true;
+                todo << n;
+            }
+        }
+    }
+    std::printf("%d %d %d %d\n", around.x(), around.y(), around.width(), around.height());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -81,13 +194,28 @@ int main(int argc, char **argv)
     bool ok = false;
     if (args.size() >= 3) {
         const WId window = args[2].toULongLong(&ok, 0);
+        if (ok && args[1] == QLatin1String("find") && args.size() >= 4)
+            return Find(window, argv[3], args.size() > 4 ? argv[4] : nullptr,
+                        args.size() >= 9
+                            ? QRect(args[5].toInt(), args[6].toInt(), args[7].toInt(), args[8].toInt())
+                            : QRect());
+        if (ok && args[1] == QLatin1String("spot") && args.size() >= 6) {
+            const QRect avoid = args.size() >= 10
+                                    ? QRect(args[6].toInt(), args[7].toInt(), args[8].toInt(), args[9].toInt())
+                                    : QRect();
+            return Spot(window, argv[3], args[4].toUInt(nullptr, 16), args[5].toInt(), avoid);
+        }
+        if (ok && args[1] == QLatin1String("area") && args.size() >= 6)
+            return Area(window, args[3].toUInt(nullptr, 16), QPoint(args[4].toInt(), args[5].toInt()));
         if (ok && args[1] == QLatin1String("close"))
             return Close(window);
         if (ok && args[1] == QLatin1String("compare") && args.size() >= 8)
             return Compare(window, args[3].toInt(), args[4].toInt(), args[5].toInt(), args[6].toInt(), argv[7],
                            args.size() > 8 ? argv[8] : nullptr, args.size() > 9 ? args[9].toInt() : 1);
     }
-    std::fprintf(stderr,
-                 "usage: x11probe compare WINDOW X Y W H EXPECTED.png [ACTUAL.png [SCALE]] | close WINDOW\n");
+    std::fprintf(stderr, "usage: x11probe compare WINDOW X Y W H EXPECTED.png [ACTUAL.png [SCALE]] | find WINDOW "
+                         "EXPECTED.png [ACTUAL.png [X Y W H]] | spot WINDOW BEFORE.png RRGGBB SIZE [X Y W H] | "
+                         "area WINDOW RRGGBB X Y | "
+                         "close WINDOW\n");
     return 2;
 }
