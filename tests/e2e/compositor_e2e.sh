@@ -116,6 +116,12 @@ xw=
 if [[ $mode == xwayland ]]; then
   wait_for xwayland_display >/dev/null || fail "the compositor started no XWayland"
   xw=$(xwayland_display)
+  # mutter's XWayland lets in only the clients with its key
+  if [[ $compositor == mutter ]]; then
+    wait_for compgen -G "$XDG_RUNTIME_DIR/.mutter-Xwaylandauth.*" >/dev/null || fail "mutter wrote no key for XWayland"
+    export XAUTHORITY
+    XAUTHORITY=$(compgen -G "$XDG_RUNTIME_DIR/.mutter-Xwaylandauth.*" | head -1)
+  fi
 fi
 # The desktop before the program: the panel is found as what it changed.
 sleep 1
@@ -237,25 +243,42 @@ else
   echo "windows, outer: drawing $(outer_of "$draw"), control panel $(outer_of "$panel") (client $(client "$panel"))"
 fi
 
-# The control panel's client area on the screen, "qx qy qw qh": where the
-# background around its controls joins a spot of it. It is on top at start.
-at=$(spot efefef 16) || fail "the control panel is not to be seen"
-read -r cx cy <<<"$at"
-read -r qx qy qw qh <<<"$(DISPLAY=$outer "$probe" area "$root" efefef "$cx" "$cy")"
-echo "the control panel's client area on the screen: $qx $qy $qw $qh"
+# The control panel on the screen: the area of its background colour
+# around a spot of it, "ax ay aw ah" (its client area on X; on Wayland the
+# whole window, whose frame Qt draws in that colour), of the panel's size
+# (another window's spot is passed over), and the corner of its client
+# area "qx qy", 7 pixels before its first button. It is on top at start.
 if [[ $mode == xwayland ]]; then
-  [[ "$qw $qh" == "$(client "$panel" | cut -d' ' -f3-)" ]] || fail "the panel's client area is $(client "$panel")"
+  want=$(client "$panel" | cut -d' ' -f3-)
+else
+  want="187 173"
 fi
+find_panel() {
+  local avoid=() at bx by _
+  for _ in $(seq 12); do
+    at=$(spot efefef 16 "${avoid[@]}") || return 1
+    read -r cx cy <<<"$at"
+    read -r ax ay aw ah bx by <<<"$(DISPLAY=$outer "$probe" area "$root" efefef "$cx" "$cy" $want)"
+    if [[ "$aw $ah" == "$want" ]]; then
+      qx=$((bx - 7)) qy=$((by - 7))
+      return 0
+    fi
+    avoid+=("$ax" "$ay" "$aw" "$ah")
+  done
+  return 1
+}
+find_panel || fail "the control panel ($want) is not to be seen"
+echo "the control panel on the screen: $ax $ay $aw $ah, its client area from $qx,$qy"
 # The panel and its frame, left out where the picture is compared.
-over=($((qx - 40)) $((qy - 60)) $((qw + 80)) $((qh + 100)))
-# A click on the panel's background, which raises it (weston leaves no
-# window active after a dialog closes); the panel stays where it is.
+over=($((ax - 40)) $((ay - 60)) $((aw + 80)) $((ah + 100)))
 # A click on a control of the panel, at its place in the panel's layout.
 press() { # x y
   click_at $((qx + $1)) $((qy + $2))
 }
+# A click on the panel's background, which raises it (weston leaves no
+# window active after a dialog closes); the panel stays where it is.
 raise_panel() {
-  press $((qw - 12)) $((qh - 12))
+  click_at $((ax + 4)) $((ay + ah - 4))
   sleep 0.5
 }
 press_draw() { press 43 23; }
@@ -318,13 +341,18 @@ wait_for gone "Explain" || fail "Escape did not close the explain window"
 echo "a click on the picture: the explain window, closed with Escape (screenshots: $PWD/e2e_${compositor}_${mode}_*.png)"
 sleep 0.5
 
-# "Exit". Where the drawing window is over the panel now (weston put it
-# there), the compositor's window switcher (Super+Tab) brings the panel up.
-panel_on_top() { [[ $(DISPLAY=$outer "$probe" area "$root" efefef $((qx + qw - 12)) $((qy + qh - 12))) == "$qx $qy $qw $qh" ]]; }
+# "Exit". Where the drawing window is over the panel now (weston and KWin
+# may put it there), the compositor's window switcher brings the panel up
+# (weston's Super+Tab, KWin's Alt+Tab).
+# (the background there, though the active window's shadow may darken
+# the rest of it: KWin's)
+panel_on_top() { DISPLAY=$outer "$probe" area "$root" efefef $((ax + 4)) $((ay + ah - 4)) >/dev/null; }
 if ! panel_on_top; then
-  key key --delay 200 super+Tab
+  switcher=alt+Tab
+  [[ $compositor == weston ]] && switcher=super+Tab
+  key key --delay 200 "$switcher"
   sleep 1
-  panel_on_top || fail "the panel is under the drawing window, and Super+Tab did not bring it up"
+  panel_on_top || fail "the panel is under the drawing window, and $switcher did not bring it up"
 else
   raise_panel
 fi

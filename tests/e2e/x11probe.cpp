@@ -10,16 +10,22 @@
 //       or nothing (exit 1): a compositor puts the program's windows where
 //       the program cannot tell; the pixels of the rectangle given (a window
 //       over the picture) are not compared;
-//   x11probe spot WINDOW BEFORE.png RRGGBB SIZE [X Y W H]
+//   x11probe spot WINDOW BEFORE.png RRGGBB SIZE [X Y W H]...
 //       prints "X Y", the middle of a square of SIZE x SIZE pixels of the
 //       colour in the whole window (the screen) that were all of another
 //       colour in BEFORE, a screenshot of the same window (and outside the
-//       rectangle given): a spot of a window that came since, which a
+//       rectangles given): a spot of a window that came since, which a
 //       click raises (exit 1 when there is none);
-//   x11probe area WINDOW RRGGBB X Y
+//   x11probe area WINDOW RRGGBB X Y [W H]
 //       prints "X Y W H", the rectangle around the pixels of the colour
-//       that join the one at X Y, side by side (a window's background
-//       around its controls: its client area);
+//       that join the one at X Y, side by side; with W H, where that is
+//       larger (two windows that touch), the one of W x H at a corner of
+//       it whose edges are of the colour, 2 pixels in (a window's background
+//       around its controls: its client area, or its whole window where
+//       its frame has that colour too), then "CX CY", the first pixel of
+//       another colour in it, row by row from the top, in its 24 columns
+//       at the left, that starts a line of 8 (the corner of the first
+//       control: a rounded corner of the frame is no such line);
 //   x11probe close WINDOW
 //       asks a window to close as a window manager does (WM_DELETE_WINDOW).
 #include "closerequest.h"
@@ -125,7 +131,7 @@ int Find(WId window, const char *expectedPath, const char *actualPath, const QRe
     return 1;
 }
 
-int Spot(WId window, const char *beforePath, QRgb colour, int size, const QRect &avoid)
+int Spot(WId window, const char *beforePath, QRgb colour, int size, const QList<QRect> &avoid)
 {
     const QImage before = QImage(QString::fromLocal8Bit(beforePath)).convertToFormat(QImage::Format_RGB32);
     const QImage now =
@@ -141,7 +147,7 @@ int Spot(WId window, const char *beforePath, QRgb colour, int size, const QRect 
     for (int y = 0; y + size <= now.height(); y += 2)
         for (int x = 0; x + size <= now.width(); x += 2) {
             const QRect square(x, y, size, size);
-            if (avoid.intersects(square))
+            if (std::any_of(avoid.begin(), avoid.end(), [&](const QRect &r) { return r.intersects(square); }))
                 continue;
             bool all = true;
             for (int row = y; row < y + size && all; ++row)
@@ -155,8 +161,9 @@ int Spot(WId window, const char *beforePath, QRgb colour, int size, const QRect 
     return 1;
 }
 
-int Area(WId window, QRgb colour, const QPoint &start)
+int Area(WId window, QRgb colour, const QPoint &start, const QSize &size)
 {
+    static constexpr int kLine[8] = {0, 1, 2, 3, 4, 5, 6, 7};
     const QImage now =
         QGuiApplication::primaryScreen()->grabWindow(window).toImage().convertToFormat(QImage::Format_RGB32);
     const auto of = [&](const QPoint &p) { return now.rect().contains(p) && (now.pixel(p) & 0xFFFFFF) == colour; };
@@ -178,7 +185,35 @@ int Area(WId window, QRgb colour, const QPoint &start)
             }
         }
     }
-    std::printf("%d %d %d %d\n", around.x(), around.y(), around.width(), around.height());
+    if (size.isValid() && around.size() != size) {
+        const auto edged = [&](const QRect &r) {
+            const QRect in = r.adjusted(2, 2, -2, -2);
+            for (int x = in.left() + 4; x <= in.right() - 4; ++x)
+                if (!of(QPoint(x, in.top())) || !of(QPoint(x, in.bottom())))
+                    return false;
+            for (int y = in.top() + 4; y <= in.bottom() - 4; ++y)
+                if (!of(QPoint(in.left(), y)) || !of(QPoint(in.right(), y)))
+                    return false;
+            return true;
+        };
+        const QRect corners[] = {
+            QRect(around.topLeft(), size), QRect(QPoint(around.right() + 1 - size.width(), around.top()), size),
+            QRect(QPoint(around.left(), around.bottom() + 1 - size.height()), size),
+            QRect(QPoint(around.right() + 1 - size.width(), around.bottom() + 1 - size.height()), size)};
+        const auto found = std::find_if(std::begin(corners), std::end(corners), edged);
+        if (found == std::end(corners))
+            return 1;
+        around = *found;
+    }
+    QPoint corner(-1, -1);
+    for (int y = around.top(); y <= around.bottom() && corner.x() < 0; ++y)
+        for (int x = around.left(); x < around.left() + 24 && x <= around.right(); ++x)
+            if (std::none_of(&kLine[0], &kLine[8], [&](int d) { return of(QPoint(x + d, y)); })) {
+                corner = QPoint(x, y);
+                break;
+            }
+    std::printf("%d %d %d %d %d %d\n", around.x(), around.y(), around.width(), around.height(), corner.x(),
+                corner.y());
     return 0;
 }
 
@@ -200,13 +235,14 @@ int main(int argc, char **argv)
                             ? QRect(args[5].toInt(), args[6].toInt(), args[7].toInt(), args[8].toInt())
                             : QRect());
         if (ok && args[1] == QLatin1String("spot") && args.size() >= 6) {
-            const QRect avoid = args.size() >= 10
-                                    ? QRect(args[6].toInt(), args[7].toInt(), args[8].toInt(), args[9].toInt())
-                                    : QRect();
+            QList<QRect> avoid;
+            for (qsizetype i = 6; i + 3 < args.size(); i += 4)
+                avoid << QRect(args[i].toInt(), args[i + 1].toInt(), args[i + 2].toInt(), args[i + 3].toInt());
             return Spot(window, argv[3], args[4].toUInt(nullptr, 16), args[5].toInt(), avoid);
         }
         if (ok && args[1] == QLatin1String("area") && args.size() >= 6)
-            return Area(window, args[3].toUInt(nullptr, 16), QPoint(args[4].toInt(), args[5].toInt()));
+            return Area(window, args[3].toUInt(nullptr, 16), QPoint(args[4].toInt(), args[5].toInt()),
+                        args.size() >= 8 ? QSize(args[6].toInt(), args[7].toInt()) : QSize());
         if (ok && args[1] == QLatin1String("close"))
             return Close(window);
         if (ok && args[1] == QLatin1String("compare") && args.size() >= 8)
@@ -214,7 +250,7 @@ int main(int argc, char **argv)
                            args.size() > 8 ? argv[8] : nullptr, args.size() > 9 ? args[9].toInt() : 1);
     }
     std::fprintf(stderr, "usage: x11probe compare WINDOW X Y W H EXPECTED.png [ACTUAL.png [SCALE]] | find WINDOW "
-                         "EXPECTED.png [ACTUAL.png [X Y W H]] | spot WINDOW BEFORE.png RRGGBB SIZE [X Y W H] | "
+                         "EXPECTED.png [ACTUAL.png [X Y W H]] | spot WINDOW BEFORE.png RRGGBB SIZE [X Y W H]... | "
                          "area WINDOW RRGGBB X Y | "
                          "close WINDOW\n");
     return 2;
