@@ -42,6 +42,24 @@ TWindowSystem SystemFor(const QStringList &environment, const QStringList &argum
     return ChooseWindowSystem(ParseCommandLine(QByteArrayList{"rotation"} + Bytes(arguments)), env);
 }
 
+// A probe that finds the plugins given, and a server or a compositor at
+// the displays and sockets given, none elsewhere.
+TPlatformProbe ProbeFinding(const QStringList &plugins, const QStringList &answering)
+{
+    TPlatformProbe probe;
+    probe.Plugins = [plugins] { return plugins; };
+    probe.OpenDisplay = [answering](const QByteArray &display) {
+        TDisplayAnswer answer;
+        if (!answering.contains(QString::fromLatin1(display)))
+            answer.Kind = TDisplayAnswer::TKind::NoServer;
+        return answer;
+    };
+    probe.CompositorAnswers = [answering](const QByteArray &socket) {
+        return answering.contains(QString::fromLatin1(socket));
+    };
+    return probe;
+}
+
 // An X server of the test's own on 127.0.0.1, at a port that the system
 // picks (the display's number is the port less 6000): it is not there, or
 // never answers, or refuses every connection with a text of its own.
@@ -596,18 +614,7 @@ void StartupTest::platformThatCannotBeUsed()
     QFETCH(QStringList, plugins);
     QFETCH(QStringList, answering);
     QFETCH(QString, refusal);
-    TPlatformProbe probe;
-    probe.Plugins = [&] { return plugins; };
-    probe.OpenDisplay = [&](const QByteArray &display) {
-        TDisplayAnswer answer;
-        if (!answering.contains(QString::fromLatin1(display)))
-            answer.Kind = TDisplayAnswer::TKind::NoServer;
-        return answer;
-    };
-    probe.CompositorAnswers = [&](const QByteArray &socket) {
-        return answering.contains(QString::fromLatin1(socket));
-    };
-    QCOMPARE(WindowSystemRefusal(SystemFor(environment, arguments), probe), refusal);
+    QCOMPARE(WindowSystemRefusal(SystemFor(environment, arguments), ProbeFinding(plugins, answering)), refusal);
 }
 
 void StartupTest::platformChosen_data()
@@ -644,18 +651,8 @@ void StartupTest::platformChosen()
     QFETCH(QStringList, answering);
     QFETCH(QString, platform);
     QFETCH(QString, note);
-    TPlatformProbe probe;
-    probe.Plugins = [] { return QStringList{"offscreen", "wayland", "xcb"}; };
-    probe.OpenDisplay = [&](const QByteArray &display) {
-        TDisplayAnswer answer;
-        if (!answering.contains(QString::fromLatin1(display)))
-            answer.Kind = TDisplayAnswer::TKind::NoServer;
-        return answer;
-    };
-    probe.CompositorAnswers = [&](const QByteArray &socket) {
-        return answering.contains(QString::fromLatin1(socket));
-    };
-    const TPlatformChoice choice = ChoosePlatform(SystemFor(environment, {}), probe);
+    const TPlatformChoice choice =
+        ChoosePlatform(SystemFor(environment, {}), ProbeFinding({"offscreen", "wayland", "xcb"}, answering));
     QCOMPARE(choice.Refusal, QString());
     QCOMPARE(QString::fromLatin1(choice.Platform), platform);
     QCOMPARE(choice.Note, note);
