@@ -309,9 +309,15 @@ void TWindowPlacement::CheckShownFrame()
         return;
     if (byExtents_) {
         // Placed again for the frame told, while the window stands where it
-        // was placed: one that the user moved, or that is maximized or
+        // was placed: its client where it was put, or moved along with a
+        // frame that the window manager kept in place (openbox tells no
+        // frame while it takes a window back from its icon, then the real
+        // one). One that the user moved, or that is maximized or
         // minimized, stays as it is.
-        if (*frame != placedWith_ && window_->geometry().topLeft() == placedAt_ &&
+        const QPoint at = window_->geometry().topLeft();
+        const QPoint frameKept =
+            placedAt_ - QPoint(placedWith_.left(), placedWith_.top()) + QPoint(frame->left(), frame->top());
+        if (*frame != placedWith_ && (at == placedAt_ || at == frameKept) &&
             !(window_->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)))
             Apply(*frame);
         return;

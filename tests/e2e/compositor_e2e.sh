@@ -254,12 +254,15 @@ else
   want="187 173"
 fi
 find_panel() {
-  local avoid=() at bx by _
+  local at bx by _
+  avoid=()
   for _ in $(seq 12); do
     at=$(spot efefef 16 "${avoid[@]}") || return 1
     read -r cx cy <<<"$at"
-    read -r ax ay aw ah bx by <<<"$(DISPLAY=$outer "$probe" area "$root" efefef "$cx" "$cy" $want)"
-    if [[ "$aw $ah" == "$want" ]]; then
+    read -r ax ay aw ah bx by <<<"$(DISPLAY=$outer "$probe" area "$root" efefef "$cx" "$cy")"
+    # the panel alone, or the panel in the corner of windows that touch
+    if [[ "$aw $ah" == "$want" ]] ||
+      { at=$(DISPLAY=$outer "$probe" area "$root" efefef "$cx" "$cy" $want) && read -r ax ay aw ah bx by <<<"$at"; }; then
       qx=$((bx - 7)) qy=$((by - 7))
       return 0
     fi
@@ -267,7 +270,8 @@ find_panel() {
   done
   return 1
 }
-find_panel || fail "the control panel ($want) is not to be seen"
+find_panel || { sleep 2; find_panel; } ||
+  fail "the control panel ($want) is not to be seen (areas of its colour: ${avoid[*]})"
 echo "the control panel on the screen: $ax $ay $aw $ah, its client area from $qx,$qy"
 # The panel and its frame, left out where the picture is compared.
 over=($((ax - 40)) $((ay - 60)) $((aw + 80)) $((ah + 100)))
