@@ -132,8 +132,11 @@ env=(XDG_SESSION_TYPE=wayland WAYLAND_DISPLAY="$socket")
 # On Wayland the protocol log tells the windows: their titles, sizes and
 # parents (no client can tell where its window is).
 [[ $mode == wayland ]] && env+=(WAYLAND_DEBUG=client)
-env "${env[@]}" "$rotation" >"$work/app.log" 2>&1 &
-app_pid=$!
+start_rotation() {
+  env "${env[@]}" "$rotation" >"$work/app.log" 2>&1 &
+  app_pid=$!
+}
+start_rotation
 
 # What the program says itself: the protocol log left out.
 said() { grep -v '^\[' "$work/app.log" | grep -v '^ *$'; }
@@ -205,6 +208,16 @@ spot() { # RRGGBB SIZE [X Y W H]
 wait_for shown "Using of the Rotation" || fail "the drawing window did not appear"
 wait_for shown "Control Panel" || fail "the control panel did not appear"
 wait_for spot ffffff 60 >/dev/null || fail "the picture is not shown"
+if ! wait_for spot efefef 24 >/dev/null && [[ $compositor:$mode == weston:xwayland ]]; then
+  # weston 10 can miss a window that XWayland maps, for good: its window
+  # manager meets the window's surface in a race (WL_SURFACE_ID; newer
+  # XWayland and weston pair them by serial). Said, and tried once more.
+  echo "weston never showed the control panel that XWayland mapped: rotation started once more"
+  kill "$app_pid"
+  wait "$app_pid"
+  start_rotation
+  wait_for shown "Control Panel" || fail "the control panel did not appear"
+fi
 wait_for spot efefef 24 >/dev/null || fail "the control panel is not shown"
 sleep 1 # the frames told
 screenshot "$PWD/e2e_${compositor}_${mode}_start.png" || fail "no screenshot"
