@@ -244,8 +244,18 @@ std::optional<QMargins> TWindowPlacement::KnownFrame()
         sourceKnown_ = true;
         byExtents_ = FrameToldByExtents(window_);
     }
-    if (byExtents_)
-        return ToldFrame(window_);
+    if (byExtents_) {
+        // Once a frame was told, none is no frame but a window manager
+        // that does not manage the window at the moment: openbox leaves
+        // _NET_FRAME_EXTENTS at 0 while the window is withdrawn (hidden
+        // with the drawing window's icon), until it frames it again.
+        std::optional<QMargins> told = ToldFrame(window_);
+        if (told && !told->isNull())
+            framed_ = true;
+        else if (told && framed_)
+            told.reset();
+        return told;
+    }
     const QMargins shown = ShownFrame(window_);
     return shown.isNull() ? std::nullopt : std::optional<QMargins>(shown);
 }
@@ -310,10 +320,8 @@ void TWindowPlacement::CheckShownFrame()
     if (byExtents_) {
         // Placed again for the frame told, while the window stands where it
         // was placed: its client where it was put, or moved along with a
-        // frame that the window manager kept in place (openbox tells no
-        // frame while it takes a window back from its icon, then the real
-        // one). One that the user moved, or that is maximized or
-        // minimized, stays as it is.
+        // frame that the window manager kept in place. One that the user
+        // moved, or that is maximized or minimized, stays as it is.
         const QPoint at = window_->geometry().topLeft();
         const QPoint frameKept =
             placedAt_ - QPoint(placedWith_.left(), placedWith_.top()) + QPoint(frame->left(), frame->top());

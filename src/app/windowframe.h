@@ -85,6 +85,8 @@ private:
     // Whether the frame is told by _NET_FRAME_EXTENTS, found out once.
     bool sourceKnown_ = false;
     bool byExtents_ = false;
+    // A frame other than none has been told.
+    bool framed_ = false;
     // Until the window is shown with its real frame known (where it is not
     // told).
     bool settled_ = false;
