@@ -45,7 +45,7 @@ int main(int argc, char **argv)
     case TCommandLine::TAction::Run:
         break;
     }
-    const TWindowSystem system = ChooseWindowSystem(line, environment);
+    TWindowSystem system = ChooseWindowSystem(line, environment);
     // Each platform asked for is looked at before Qt tries it: Qt aborts
     // when none can be used. The X display, when opened, is held open until
     // Qt has its own connection.
@@ -57,10 +57,17 @@ int main(int argc, char **argv)
         return display->Answer();
     };
     probe.CompositorAnswers = SocketAnswers;
-    const QString refusal = WindowSystemRefusal(system, probe);
-    if (!refusal.isEmpty()) {
-        std::fprintf(stderr, "%s: %s\n", kProgramName, qPrintable(refusal));
+    const TPlatformChoice choice = ChoosePlatform(system, probe);
+    if (!choice.Refusal.isEmpty()) {
+        std::fprintf(stderr, "%s: %s\n", kProgramName, qPrintable(choice.Refusal));
         return rotation::kExitFailure;
+    }
+    if (!choice.Note.isEmpty())
+        std::fprintf(stderr, "%s: %s\n", kProgramName, qPrintable(choice.Note));
+    if (!system.AskFor.isEmpty()) {
+        // the program's own choice: Qt is asked for the one that can be used
+        system.AskFor = choice.Platform;
+        system.Platforms = QByteArrayList{choice.Platform};
     }
     ApplyWindowSystem(system);
     rotation::qt::HoldBackQtChatter();

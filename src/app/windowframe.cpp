@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -66,40 +67,81 @@ bool Supports(xcb_ewmh_connection_t *ewmh, int screen, xcb_atom_t atom)
     return listed;
 }
 
-// The frame in the window system's pixels.
-QMargins AskFrameExtents(QWidget *window)
+// Qt's connection to the X server, with its EWMH atoms; none off X (the
+// offscreen platform has an X interface too, without a connection).
+struct TX11 {
+    xcb_connection_t *Connection = nullptr;
+    xcb_ewmh_connection_t *Ewmh = nullptr;
+};
+
+TX11 X11()
 {
-    const auto w = static_cast<xcb_window_t>(window->winId());
-    // (the offscreen platform has an X interface too, without a connection)
     auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     xcb_connection_t *c =
         x11 && QGuiApplication::platformName() == QLatin1String("xcb") ? x11->connection() : nullptr;
     xcb_ewmh_connection_t *ewmh = c ? Ewmh(c) : nullptr;
-    if (!ewmh)
-        return QMargins();
+    return ewmh ? TX11{c, ewmh} : TX11{};
+}
+
+// The screen of a window and its root; nb_screens when it cannot be told.
+int ScreenOf(const TX11 &x, xcb_window_t w, xcb_window_t *root)
+{
     const std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> geometry(
-        xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr), &std::free);
+        xcb_get_geometry_reply(x.Connection, xcb_get_geometry(x.Connection, w), nullptr), &std::free);
     if (!geometry)
+        return x.Ewmh->nb_screens;
+    *root = geometry->root;
+    return static_cast<int>(std::find_if(x.Ewmh->screens, x.Ewmh->screens + x.Ewmh->nb_screens,
+                                         [&](const xcb_screen_t *s) { return s->root == geometry->root; }) -
+                            x.Ewmh->screens);
+}
+
+// _NET_FRAME_EXTENTS of the window, in the window system's pixels, if it is
+// there and can be a frame: each side no larger than the screen (a
+// CARDINAL past that would be a negative margin in Qt's ints).
+std::optional<QMargins> ReadFrameExtents(const TX11 &x, xcb_window_t w, int screen)
+{
+    xcb_ewmh_get_extents_reply_t e;
+    if (!xcb_ewmh_get_frame_extents_reply(x.Ewmh, xcb_ewmh_get_frame_extents(x.Ewmh, w), &e, nullptr))
+        return std::nullopt;
+    const xcb_screen_t *s = x.Ewmh->screens[screen];
+    if (e.left > s->width_in_pixels || e.right > s->width_in_pixels || e.top > s->height_in_pixels ||
+        e.bottom > s->height_in_pixels)
+        return std::nullopt;
+    return QMargins(int(e.left), int(e.top), int(e.right), int(e.bottom));
+}
+
+QMargins InQtPixels(const QWidget *window, const QMargins &device)
+{
+    const qreal ratio = window->devicePixelRatioF();
+    return QMargins(qRound(device.left() / ratio), qRound(device.top() / ratio), qRound(device.right() / ratio),
+                    qRound(device.bottom() / ratio));
+}
+
+// The frame in the window system's pixels, asked of the window manager
+// before the window is shown; none where it does not answer.
+QMargins AskFrameExtents(QWidget *window)
+{
+    const auto w = static_cast<xcb_window_t>(window->winId());
+    const TX11 x = X11();
+    if (!x.Ewmh)
         return QMargins();
-    const int screen =
-        static_cast<int>(std::find_if(ewmh->screens, ewmh->screens + ewmh->nb_screens,
-                                      [&](const xcb_screen_t *s) { return s->root == geometry->root; }) -
-                         ewmh->screens);
-    if (screen == ewmh->nb_screens || !WindowManagerRuns(ewmh, geometry->root) ||
-        !Supports(ewmh, screen, ewmh->_NET_REQUEST_FRAME_EXTENTS))
+    xcb_window_t root = XCB_NONE;
+    const int screen = ScreenOf(x, w, &root);
+    if (screen == x.Ewmh->nb_screens || !WindowManagerRuns(x.Ewmh, root) ||
+        !Supports(x.Ewmh, screen, x.Ewmh->_NET_REQUEST_FRAME_EXTENTS))
         return QMargins();
 
-    xcb_ewmh_request_frame_extents(ewmh, screen, w);
-    xcb_flush(c);
+    xcb_ewmh_request_frame_extents(x.Ewmh, screen, w);
+    xcb_flush(x.Connection);
     // The answer is a property on the window. Qt's own thread reads this
     // connection's events, so the PropertyNotify cannot be waited for here:
     // the property is read until it is there.
     QElapsedTimer waited;
     waited.start();
     for (;;) {
-        xcb_ewmh_get_extents_reply_t extents;
-        if (xcb_ewmh_get_frame_extents_reply(ewmh, xcb_ewmh_get_frame_extents(ewmh, w), &extents, nullptr))
-            return QMargins(int(extents.left), int(extents.top), int(extents.right), int(extents.bottom));
+        if (const std::optional<QMargins> extents = ReadFrameExtents(x, w, screen))
+            return *extents;
         if (waited.elapsed() > kFrameAnswerMs)
             return QMargins();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -153,10 +195,7 @@ void WatchWindowFrames()
 
 QMargins FrameBeforeShow(QWidget *window)
 {
-    const QMargins device = AskFrameExtents(window);
-    const qreal ratio = window->devicePixelRatioF();
-    return QMargins(qRound(device.left() / ratio), qRound(device.top() / ratio), qRound(device.right() / ratio),
-                    qRound(device.bottom() / ratio));
+    return InQtPixels(window, AskFrameExtents(window));
 }
 
 QMargins ShownFrame(const QWidget *window)
@@ -168,6 +207,30 @@ QMargins ShownFrame(const QWidget *window)
     return w ? w->frameMargins() : QMargins();
 }
 
+bool FrameToldByExtents(QWidget *window)
+{
+    const TX11 x = X11();
+    if (!x.Ewmh)
+        return false;
+    xcb_window_t root = XCB_NONE;
+    const int screen = ScreenOf(x, static_cast<xcb_window_t>(window->winId()), &root);
+    return screen != x.Ewmh->nb_screens && WindowManagerRuns(x.Ewmh, root);
+}
+
+std::optional<QMargins> ToldFrame(QWidget *window)
+{
+    const TX11 x = X11();
+    if (!x.Ewmh)
+        return std::nullopt;
+    const auto w = static_cast<xcb_window_t>(window->winId());
+    xcb_window_t root = XCB_NONE;
+    const int screen = ScreenOf(x, w, &root);
+    if (screen == x.Ewmh->nb_screens)
+        return std::nullopt;
+    const std::optional<QMargins> device = ReadFrameExtents(x, w, screen);
+    return device ? std::optional<QMargins>(InQtPixels(window, *device)) : std::nullopt;
+}
+
 TWindowPlacement::TWindowPlacement(QWidget *window, std::function<QRect(const QMargins &)> outer)
     : QObject(window), window_(window), outer_(std::move(outer))
 {
@@ -175,11 +238,32 @@ TWindowPlacement::TWindowPlacement(QWidget *window, std::function<QRect(const QM
     window->installEventFilter(this);
 }
 
+std::optional<QMargins> TWindowPlacement::KnownFrame()
+{
+    if (!sourceKnown_) {
+        sourceKnown_ = true;
+        byExtents_ = FrameToldByExtents(window_);
+    }
+    if (byExtents_) {
+        // Once a frame was told, none is no frame but a window manager
+        // that does not manage the window at the moment: openbox leaves
+        // _NET_FRAME_EXTENTS at 0 while the window is withdrawn (hidden
+        // with the drawing window's icon), until it frames it again.
+        std::optional<QMargins> told = ToldFrame(window_);
+        if (told && !told->isNull())
+            framed_ = true;
+        else if (told && framed_)
+            told.reset();
+        return told;
+    }
+    const QMargins shown = ShownFrame(window_);
+    return shown.isNull() ? std::nullopt : std::optional<QMargins>(shown);
+}
+
 QMargins TWindowPlacement::Frame()
 {
-    const QMargins shown = ShownFrame(window_);
-    if (!shown.isNull())
-        return shown;
+    if (const std::optional<QMargins> known = KnownFrame())
+        return *known;
     if (!frameAsked_) {
         frameAsked_ = true;
         askedFrame_ = FrameBeforeShow(window_);
@@ -199,7 +283,9 @@ void TWindowPlacement::Place()
 void TWindowPlacement::Apply(const QMargins &frame)
 {
     placedWith_ = frame;
-    window_->setGeometry(outer_(frame).marginsRemoved(frame));
+    const QRect client = outer_(frame).marginsRemoved(frame);
+    placedAt_ = client.topLeft();
+    window_->setGeometry(client);
 }
 
 bool TWindowPlacement::eventFilter(QObject *watched, QEvent *event)
@@ -214,7 +300,10 @@ bool TWindowPlacement::eventFilter(QObject *watched, QEvent *event)
 
 void TWindowPlacement::FrameMayHaveChanged()
 {
-    if (settled_ || checkQueued_)
+    // A window manager that tells its frame may tell it late (KWin sets
+    // _NET_FRAME_EXTENTS a while after the window is mapped) or change it:
+    // it is heard every time.
+    if ((settled_ && !byExtents_) || checkQueued_)
         return;
     checkQueued_ = true;
     QMetaObject::invokeMethod(this, &TWindowPlacement::CheckShownFrame, Qt::QueuedConnection);
@@ -223,12 +312,27 @@ void TWindowPlacement::FrameMayHaveChanged()
 void TWindowPlacement::CheckShownFrame()
 {
     checkQueued_ = false;
-    if (settled_ || !window_->isVisible())
+    if (!window_->isVisible())
         return;
-    const QMargins frame = ShownFrame(window_);
-    if (frame.isNull())
+    const std::optional<QMargins> frame = KnownFrame();
+    if (!frame)
+        return;
+    if (byExtents_) {
+        // Placed again for the frame told, while the window stands where it
+        // was placed: its client where it was put, or moved along with a
+        // frame that the window manager kept in place. One that the user
+        // moved, or that is maximized or minimized, stays as it is.
+        const QPoint at = window_->geometry().topLeft();
+        const QPoint frameKept =
+            placedAt_ - QPoint(placedWith_.left(), placedWith_.top()) + QPoint(frame->left(), frame->top());
+        if (*frame != placedWith_ && (at == placedAt_ || at == frameKept) &&
+            !(window_->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)))
+            Apply(*frame);
+        return;
+    }
+    if (settled_)
         return;
     settled_ = true;
-    if (frame != placedWith_)
-        Apply(frame);
+    if (*frame != placedWith_)
+        Apply(*frame);
 }

@@ -7,9 +7,11 @@
 
 #include <QMargins>
 #include <QObject>
+#include <QPoint>
 #include <QRect>
 
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -23,16 +25,31 @@ class QWidget;
 QMargins FrameBeforeShow(QWidget *window);
 
 // The frame around a window, as Qt knows it (none before the window manager
-// has told it).
+// has told it). Where the window manager names no frame (twm), Qt measures
+// it from the window that the window manager put around the client.
 QMargins ShownFrame(const QWidget *window);
 
+// On X under a window manager that names itself (EWMH): the frame is what
+// it tells in the window's _NET_FRAME_EXTENTS, and nothing else. The window
+// it puts around the client is no measure there: weston's holds a shadow of
+// 32 pixels, KWin's is 1 x 1 until it has framed the window, and Qt's own
+// frame margins, measured from it where the property is not there yet,
+// come out negative.
+bool FrameToldByExtents(QWidget *window);
+
+// That frame, in Qt's pixels, once the window manager has told it.
+std::optional<QMargins> ToldFrame(QWidget *window);
+
 // Keeps a top-level window where its outer rectangle belongs: placed with
-// the frame as best known (Qt's once shown, else the window manager's
-// answer), and placed once more when the window shows with a frame that
-// differs from the one it was placed with. The window manager may frame a
-// window only after it is shown, and without moving it (twm); on X the
-// placement hears of the window being reparented or configured or of its
-// _NET_FRAME_EXTENTS, which Qt tells nobody. A child of the window.
+// the frame as best known, and placed once more when the frame known
+// differs from the one it was placed with. Under a window manager that
+// tells its frame (FrameToldByExtents) that is at every change of the
+// frame told, while the window stands where it was placed, and no frame
+// until it is told (weston never tells: its windows keep the size asked
+// for); under any other, once, when the window shows with its frame
+// (twm frames a window only after it is shown, and without moving it). On
+// X the placement hears of the window being reparented or configured or of
+// its _NET_FRAME_EXTENTS, which Qt tells nobody. A child of the window.
 class TWindowPlacement : public QObject {
     Q_OBJECT
 public:
@@ -51,6 +68,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The frame as told or shown, if it is known yet.
+    std::optional<QMargins> KnownFrame();
     QMargins Frame();
     void Apply(const QMargins &frame);
     void CheckShownFrame();
@@ -61,7 +80,15 @@ private:
     QMargins askedFrame_;
     bool frameAsked_ = false;
     QMargins placedWith_;
-    // Until the window is shown with its real frame known.
+    // The client corner the window was given then.
+    QPoint placedAt_;
+    // Whether the frame is told by _NET_FRAME_EXTENTS, found out once.
+    bool sourceKnown_ = false;
+    bool byExtents_ = false;
+    // A frame other than none has been told.
+    bool framed_ = false;
+    // Until the window is shown with its real frame known (where it is not
+    // told).
     bool settled_ = false;
     bool checkQueued_ = false;
 };

@@ -128,10 +128,13 @@ TWindowSystem ChooseWindowSystem(const TCommandLine &line, const TEnvironment &e
         platform = environment.value("QT_QPA_PLATFORM");
     if (platform.isEmpty()) {
         // Qt itself would pick its Wayland platform in a Wayland session;
-        // everywhere else, on this system, X.
+        // everywhere else, on this system, X. In a Wayland session X is
+        // asked for (XWayland) and Wayland is the second choice.
         platform = "xcb";
-        if (s.WaylandSession)
+        if (s.WaylandSession) {
             s.AskFor = "xcb";
+            platform = "xcb;wayland";
+        }
     }
     // A list ("wayland;xcb") is tried in its order, its empty entries passed over.
     for (const QByteArray &entry : platform.split(';'))
@@ -213,12 +216,15 @@ TDisplayCheck::~TDisplayCheck()
         xcb_disconnect(connection_);
 }
 
-QString WindowSystemRefusal(const TWindowSystem &system, const TPlatformProbe &probe)
+TPlatformChoice ChoosePlatform(const TWindowSystem &system, const TPlatformProbe &probe)
 {
+    TPlatformChoice choice;
     const QStringList plugins = probe.Plugins();
     QStringList reasons;
     bool pluginMissing = false;
     bool displayFailed = false;
+    // The platforms are the program's choice, not the user's.
+    const bool chosenHere = system.WaylandSession && !system.AskFor.isEmpty();
     for (const QByteArray &platform : system.Platforms) {
         const QByteArray name = PlatformName(platform);
         QString reason;
@@ -237,7 +243,7 @@ QString WindowSystemRefusal(const TWindowSystem &system, const TPlatformProbe &p
             reason = DisplayProblem(system.Display, answer);
             // Qt would stop here for good: a crash, or a wait for ever
             if (answer.Kind == TDisplayAnswer::TKind::NoScreen || answer.Kind == TDisplayAnswer::TKind::Silent)
-                return reason;
+                return {reason, QByteArray(), QString()};
             displayFailed = answer.Kind == TDisplayAnswer::TKind::NoServer;
         } else if (name.startsWith("wayland") && !system.WaylandSocketGiven) {
             const QByteArray socket = WaylandSocketPath(system);
@@ -246,19 +252,36 @@ QString WindowSystemRefusal(const TWindowSystem &system, const TPlatformProbe &p
             else if (!probe.CompositorAnswers(socket))
                 reason = QStringLiteral("no Wayland compositor answers at %1").arg(Quoted(socket));
         }
-        if (reason.isEmpty())
-            return QString();
+        if (reason.isEmpty()) {
+            choice.Platform = platform;
+            // X was asked for and cannot be had: Qt's Wayland platform
+            // runs the program, though it cannot place its windows.
+            if (chosenHere && name != "xcb")
+                choice.Note = reasons.join(QStringLiteral("; ")) +
+                              QStringLiteral(": running on Wayland, where the compositor places the windows");
+            return choice;
+        }
         reasons << reason;
+    }
+    if (chosenHere) {
+        choice.Refusal = reasons.join(QStringLiteral("; ")) +
+                         QStringLiteral("; in a Wayland session it needs XWayland, or Qt's Wayland plugin and the "
+                                        "compositor");
+        return choice;
     }
     QString line = reasons.size() == 1
                        ? reasons.first()
                        : QStringLiteral("none of the platforms %1 can be used: %2")
                              .arg(Quoted(system.Platforms.join(';')), reasons.join(QStringLiteral("; ")));
     if (displayFailed && reasons.size() == 1)
-        line += system.WaylandSession && !system.AskFor.isEmpty()
-                    ? QStringLiteral("; in a Wayland session it needs XWayland")
-                    : QStringLiteral("; it needs an X server or a Wayland session");
-    return line;
+        line += QStringLiteral("; it needs an X server or a Wayland session");
+    choice.Refusal = line;
+    return choice;
+}
+
+QString WindowSystemRefusal(const TWindowSystem &system, const TPlatformProbe &probe)
+{
+    return ChoosePlatform(system, probe).Refusal;
 }
 
 QStringList PlatformPlugins(const QByteArray &pluginPath)

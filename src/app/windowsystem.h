@@ -36,9 +36,9 @@ struct TWindowSystem {
     bool WaylandSession = false;
 };
 
-// In a Wayland session the program asks for X (XWayland), unless
-// QT_QPA_PLATFORM or -platform names a platform: only on X can it place its
-// windows where they belong.
+// In a Wayland session the program asks for X (XWayland), and for Wayland
+// where X cannot be had, unless QT_QPA_PLATFORM or -platform names a
+// platform: only on X can it place its windows where they belong.
 TWindowSystem ChooseWindowSystem(const TCommandLine &line, const TEnvironment &environment);
 
 // What opening an X display found.
@@ -77,6 +77,19 @@ struct TPlatformProbe {
 // opens, for Wayland, a compositor answers; whether another starts is
 // seen when it does (TPlatformStart).
 QString WindowSystemRefusal(const TWindowSystem &system, const TPlatformProbe &probe);
+
+// The same check, and what it found usable.
+struct TPlatformChoice {
+    // One line telling why no platform can be used; empty when one can.
+    QString Refusal;
+    // The first platform asked for that can be used (empty when refused).
+    QByteArray Platform;
+    // Where the program asked for X in a Wayland session and runs on
+    // Wayland instead: one line saying why, and that the compositor places
+    // the windows there; empty otherwise.
+    QString Note;
+};
+TPlatformChoice ChoosePlatform(const TWindowSystem &system, const TPlatformProbe &probe);
 
 // The platforms whose plugins Qt finds: in `pluginPath`, in the "platforms"
 // folders of QT_PLUGIN_PATH, of Qt's plugin folder and of the program's

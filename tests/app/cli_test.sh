@@ -123,22 +123,41 @@ expect "dead display named" \
   holds err.txt "rotation: cannot open the display ':65000'; it needs an X server or a Wayland session"
 check "-display wins" 1 "${nodisplay[@]}" DISPLAY=:65000 "$rotation" -display :65001
 expect "-display named" grep -q "display ':65001'" err.txt
+# The Wayland platform, where Qt has it (Debian's qt6-wayland, which the
+# package does not bring), finds no compositor in a runtime folder of the
+# test's own; where Qt lacks it, the plugin is what is missing. Either is
+# the one line, and the test holds for both.
+runtime=$work/runtime
+mkdir -m 700 "$runtime"
+nodisplay+=(-u WAYLAND_SOCKET XDG_RUNTIME_DIR="$runtime")
+no_wayland() { # socket name
+  echo "Qt has no platform plugin 'wayland' here"
+  echo "no Wayland compositor answers at '$runtime/$1'"
+}
+# the one line says one of the reasons from stdin, between $1 and $2
+one_line_of() { # before, after
+  local reason
+  [[ $(wc -l <err.txt) == 1 ]] || return 1
+  while read -r reason; do
+    case $(cat err.txt) in "rotation: $1$reason"*"$2") return 0 ;; esac
+  done
+  return 1
+}
 check "Wayland session without XWayland" 1 "${nodisplay[@]}" WAYLAND_DISPLAY=wayland-65000 "$rotation"
-expect "XWayland named" \
-  holds err.txt "rotation: cannot open the display ''; in a Wayland session it needs XWayland"
+expect "XWayland and Wayland named" one_line_of "cannot open the display ''; " \
+  "; in a Wayland session it needs XWayland, or Qt's Wayland plugin and the compositor" \
+  < <(no_wayland wayland-65000)
 
 # A platform that cannot be used: one line and status 1, never Qt's abort.
-# The package brings no Wayland plugin; where one is installed, nothing
-# answers for it here either.
 one_line_naming() { # text
   [[ $(wc -l <err.txt) == 1 ]] && head -1 err.txt | grep -q "^rotation: " && grep -qF -- "$1" err.txt
 }
 check "QT_QPA_PLATFORM=wayland" 1 "${nodisplay[@]}" QT_QPA_PLATFORM=wayland "$rotation"
-expect "QT_QPA_PLATFORM=wayland: one line" one_line_naming wayland
+expect "QT_QPA_PLATFORM=wayland: one line" one_line_of "" "" < <(no_wayland wayland-0)
 check "-platform wayland" 1 "${nodisplay[@]}" "$rotation" -platform wayland
-expect "-platform wayland: one line" one_line_naming wayland
+expect "-platform wayland: one line" one_line_of "" "" < <(no_wayland wayland-0)
 check "-platform wayland over DISPLAY" 1 "${nodisplay[@]}" DISPLAY=:65000 "$rotation" -platform wayland
-expect "-platform wayland over DISPLAY: one line" one_line_naming wayland
+expect "-platform wayland over DISPLAY: one line" one_line_of "" "" < <(no_wayland wayland-0)
 check "QT_QPA_PLATFORM=wayland;xcb" 1 "${nodisplay[@]}" "QT_QPA_PLATFORM=wayland;xcb" "$rotation"
 expect "wayland;xcb: one line for both" one_line_naming "none of the platforms 'wayland;xcb' can be used:"
 expect "wayland;xcb: the display named" grep -qF "cannot open the display ''" err.txt

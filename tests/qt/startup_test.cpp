@@ -42,6 +42,24 @@ TWindowSystem SystemFor(const QStringList &environment, const QStringList &argum
     return ChooseWindowSystem(ParseCommandLine(QByteArrayList{"rotation"} + Bytes(arguments)), env);
 }
 
+// A probe that finds the plugins given, and a server or a compositor at
+// the displays and sockets given, none elsewhere.
+TPlatformProbe ProbeFinding(const QStringList &plugins, const QStringList &answering)
+{
+    TPlatformProbe probe;
+    probe.Plugins = [plugins] { return plugins; };
+    probe.OpenDisplay = [answering](const QByteArray &display) {
+        TDisplayAnswer answer;
+        if (!answering.contains(QString::fromLatin1(display)))
+            answer.Kind = TDisplayAnswer::TKind::NoServer;
+        return answer;
+    };
+    probe.CompositorAnswers = [answering](const QByteArray &socket) {
+        return answering.contains(QString::fromLatin1(socket));
+    };
+    return probe;
+}
+
 // An X server of the test's own on 127.0.0.1, at a port that the system
 // picks (the display's number is the port less 6000): it is not there, or
 // never answers, or refuses every connection with a text of its own.
@@ -157,6 +175,8 @@ private slots:
     void windowSystemChoice();
     void platformThatCannotBeUsed_data();
     void platformThatCannotBeUsed();
+    void platformChosen_data();
+    void platformChosen();
     void displayAnswerSaid_data();
     void displayAnswerSaid();
     void displayCheckAgainstServers_data();
@@ -460,13 +480,14 @@ void StartupTest::windowSystemChoice_data()
                                        << false;
     QTest::newRow("-display wins over DISPLAY")
         << QStringList{"DISPLAY=:1"} << QStringList{"-display", ":2"} << "" << QStringList{"xcb"} << ":2" << false;
-    QTest::newRow("Wayland session: X asked for") << QStringList{"WAYLAND_DISPLAY=wayland-0", "DISPLAY=:0"}
-                                                  << QStringList{} << "xcb" << QStringList{"xcb"} << ":0" << true;
+    QTest::newRow("Wayland session: X asked for, then Wayland")
+        << QStringList{"WAYLAND_DISPLAY=wayland-0", "DISPLAY=:0"} << QStringList{} << "xcb"
+        << QStringList{"xcb", "wayland"} << ":0" << true;
     QTest::newRow("Wayland told by the session type")
-        << QStringList{"XDG_SESSION_TYPE=wayland", "DISPLAY=:0"} << QStringList{} << "xcb" << QStringList{"xcb"}
-        << ":0" << true;
-    QTest::newRow("Wayland without XWayland")
-        << QStringList{"WAYLAND_DISPLAY=wayland-0"} << QStringList{} << "xcb" << QStringList{"xcb"} << "" << true;
+        << QStringList{"XDG_SESSION_TYPE=wayland", "DISPLAY=:0"} << QStringList{} << "xcb"
+        << QStringList{"xcb", "wayland"} << ":0" << true;
+    QTest::newRow("Wayland without XWayland") << QStringList{"WAYLAND_DISPLAY=wayland-0"} << QStringList{} << "xcb"
+                                              << QStringList{"xcb", "wayland"} << "" << true;
     QTest::newRow("QT_QPA_PLATFORM=wayland is kept")
         << QStringList{"WAYLAND_DISPLAY=wayland-0", "QT_QPA_PLATFORM=wayland"} << QStringList{} << ""
         << QStringList{"wayland"} << "" << true;
@@ -519,9 +540,20 @@ void StartupTest::platformThatCannotBeUsed_data()
                                       << "";
     QTest::newRow("X, no display") << QStringList{} << QStringList{} << qt << QStringList{}
                                    << "cannot open the display ''; it needs an X server or a Wayland session";
-    QTest::newRow("Wayland session without XWayland")
-        << QStringList{"WAYLAND_DISPLAY=wayland-0"} << QStringList{} << qt << QStringList{}
-        << "cannot open the display ''; in a Wayland session it needs XWayland";
+    const QString neither = QStringLiteral("; in a Wayland session it needs XWayland, or Qt's Wayland plugin and "
+                                           "the compositor");
+    QTest::newRow("Wayland session, neither XWayland nor the plugin")
+        << QStringList{"WAYLAND_DISPLAY=wayland-0", "XDG_RUNTIME_DIR=/run/user/7"} << QStringList{} << qt
+        << QStringList{} << "cannot open the display ''; Qt has no platform plugin 'wayland' here" + has + neither;
+    QTest::newRow("Wayland session, neither XWayland nor the compositor")
+        << QStringList{"WAYLAND_DISPLAY=wayland-0", "XDG_RUNTIME_DIR=/run/user/7"} << QStringList{}
+        << QStringList{"wayland", "xcb"} << QStringList{}
+        << "cannot open the display ''; no Wayland compositor answers at '/run/user/7/wayland-0'" + neither;
+    QTest::newRow("Wayland session without XWayland: Wayland")
+        << QStringList{"WAYLAND_DISPLAY=wayland-0", "XDG_RUNTIME_DIR=/run/user/7"} << QStringList{}
+        << QStringList{"wayland", "xcb"} << QStringList{"/run/user/7/wayland-0"} << "";
+    QTest::newRow("Wayland session with XWayland: X") << QStringList{"WAYLAND_DISPLAY=wayland-0", "DISPLAY=:1"}
+                                                      << QStringList{} << qt << QStringList{":1"} << "";
     QTest::newRow("no Wayland plugin") << QStringList{"QT_QPA_PLATFORM=wayland"} << QStringList{} << qt
                                        << QStringList{} << "Qt has no platform plugin 'wayland' here" + has;
     QTest::newRow("-platform wayland, no plugin")
@@ -582,18 +614,48 @@ void StartupTest::platformThatCannotBeUsed()
     QFETCH(QStringList, plugins);
     QFETCH(QStringList, answering);
     QFETCH(QString, refusal);
-    TPlatformProbe probe;
-    probe.Plugins = [&] { return plugins; };
-    probe.OpenDisplay = [&](const QByteArray &display) {
-        TDisplayAnswer answer;
-        if (!answering.contains(QString::fromLatin1(display)))
-            answer.Kind = TDisplayAnswer::TKind::NoServer;
-        return answer;
-    };
-    probe.CompositorAnswers = [&](const QByteArray &socket) {
-        return answering.contains(QString::fromLatin1(socket));
-    };
-    QCOMPARE(WindowSystemRefusal(SystemFor(environment, arguments), probe), refusal);
+    QCOMPARE(WindowSystemRefusal(SystemFor(environment, arguments), ProbeFinding(plugins, answering)), refusal);
+}
+
+void StartupTest::platformChosen_data()
+{
+    // The platform Qt is asked for, and the line said when the program runs
+    // on Wayland for want of X.
+    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<QStringList>("answering"); // displays and sockets
+    QTest::addColumn<QString>("platform");
+    QTest::addColumn<QString>("note");
+    const QString placed = QStringLiteral(": running on Wayland, where the compositor places the windows");
+    QTest::newRow("X session") << QStringList{"DISPLAY=:1"} << QStringList{":1"} << "xcb"
+                               << "";
+    QTest::newRow("Wayland session with XWayland")
+        << QStringList{"WAYLAND_DISPLAY=w-1", "XDG_RUNTIME_DIR=/r", "DISPLAY=:1"} << QStringList{":1", "/r/w-1"}
+        << "xcb"
+        << "";
+    QTest::newRow("Wayland session without XWayland")
+        << QStringList{"WAYLAND_DISPLAY=w-1", "XDG_RUNTIME_DIR=/r"} << QStringList{"/r/w-1"} << "wayland"
+        << "cannot open the display ''" + placed;
+    QTest::newRow("Wayland session, XWayland gone")
+        << QStringList{"WAYLAND_DISPLAY=w-1", "XDG_RUNTIME_DIR=/r", "DISPLAY=:9"} << QStringList{"/r/w-1"}
+        << "wayland"
+        << "cannot open the display ':9'" + placed;
+    QTest::newRow("Wayland named: no line")
+        << QStringList{"WAYLAND_DISPLAY=w-1", "XDG_RUNTIME_DIR=/r", "QT_QPA_PLATFORM=xcb;wayland"}
+        << QStringList{"/r/w-1"} << "wayland"
+        << "";
+}
+
+void StartupTest::platformChosen()
+{
+    QFETCH(QStringList, environment);
+    QFETCH(QStringList, answering);
+    QFETCH(QString, platform);
+    QFETCH(QString, note);
+    const TPlatformChoice choice =
+        ChoosePlatform(SystemFor(environment, {}), ProbeFinding({"offscreen", "wayland", "xcb"}, answering));
+    QCOMPARE(choice.Refusal, QString());
+    QCOMPARE(QString::fromLatin1(choice.Platform), platform);
+    QCOMPARE(choice.Note, note);
 }
 
 void StartupTest::displayAnswerSaid_data()
