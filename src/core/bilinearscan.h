@@ -1,0 +1,64 @@
+// The bilinear scan: the inverse mapping with bilinear interpolation, the
+// smooth cure of the holes (the renderer's --method bilinear).
+//
+// Pixel (x, y) is turned back as by the inverse scan (inversescan.h): to the
+// world, (PixelToWorldX(x), PixelToWorldY(y), 0), times the matrix of the
+// negated angle, and to pixel coordinates, UnroundedPixelX and
+// UnroundedPixelY, not rounded. The four pixels whose centres surround that
+// point, (x0, y0) to (x0 + 1, y0 + 1) with x0 and y0 the floors, are its
+// sources; each weighs its ink (ink.h) in the picture as it stood before the
+// scan (none outside the picture) by the bilinear weights of the point's
+// fractions fx = px - x0 and fy = py - y0:
+//
+//   S = (1 - fy) * ((1 - fx) * k00 + fx * k10) + fy * ((1 - fx) * k01 + fx * k11)
+//
+// every operation extended and rounded to the 64-bit significand, and the
+// coverage S / 255 lays dark red over the pixel as it was before the scan
+// (BlendDarkRed, at CoverageLevel). Pixels of coverage level 0 are not
+// written. Smooth edges, and a blur of about a pixel.
+#pragma once
+
+#include "core/fpu.h"
+#include "core/types.h"
+
+#include <cstdint>
+
+namespace rotation {
+
+class TCommandHost;
+class TDrawingSurface;
+class TRaster;
+
+// What decided pixel (x, y): the turned-back point in pixel coordinates,
+// the four sources (x0 + i, y0 + j) at Source[j][i] with their inks
+// (0 .. 255, 0 outside the picture) and weights, and the coverage and its
+// level.
+struct TBilinearPixel {
+    TVector3 World;  // the pixel's point in the world
+    TVector3 Turned; // that point turned back, in the world
+    Extended PixelX; // the turned-back point in pixel coordinates
+    Extended PixelY;
+    TPoint Source[2][2];
+    int Ink[2][2] = {};
+    Extended Weight[2][2];
+    Extended Coverage; // S / 255
+    std::int32_t Level = 0;
+};
+
+// Works pixel (x, y) out as the scan does, from `before`. Errors of the
+// mapping as for the scan.
+TBilinearPixel ExplainBilinearPixel(const TDrawingSurface &surface, const TRaster &before, const TMatrix3 &M,
+                                    TPoint pixel);
+
+// Paints the rows [firstRow, endRow) of the surface from `before`, the
+// picture as it stood before the scan (of the surface's size). M is the
+// matrix of RotationMatrix for the negated angle in radians. Rows run in
+// any order or apart give the same picture. Errors of the mapping pass to
+// the caller at the pixel where they arise, the pixels before painted.
+void BilinearRows(TDrawingSurface &surface, const TRaster &before, const TMatrix3 &M, int firstRow, int endRow);
+
+// The whole scan, row by row from the picture as it stands, the host told
+// after every row.
+void BilinearScan(TDrawingSurface &surface, const TMatrix3 &M, TCommandHost &host);
+
+} // namespace rotation
