@@ -253,7 +253,7 @@ TEST_F(Exact, BeyondTwoToThe63NothingIsCovered)
 }
 
 // Where the turn moves the grid as a whole (by a fraction of a pixel here:
-// the world origin is at pixel (37.5, 156.25)), the rotated squares lie on
+// the world origin is near pixel (18.75, 234.375)), the rotated squares lie on
 // the grid's axes and the area a square shares with a pixel is the product
 // of the bilinear weights of its offsets: both methods paint alike.
 TEST(AreaMethods, BilinearAndExactAgreeWhereTheTurnMovesTheGrid)
