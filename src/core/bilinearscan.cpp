@@ -3,6 +3,9 @@
 #include "core/command.h"
 #include "core/ink.h"
 
+#include <algorithm>
+#include <cmath>
+#include <memory>
 #include <vector>
 
 namespace rotation {
@@ -24,23 +27,10 @@ int InkAt(const TRaster &before, std::int64_t x, std::int64_t y)
     return InkOf(before.ScanLine(static_cast<int>(y)) + 3 * static_cast<std::ptrdiff_t>(x));
 }
 
-// The sources, inks, weights and coverage of the point (px, py); the
-// weights and the coverage only where some source holds ink (otherwise
-// they stay as the caller had them and the level is 0).
-void Interpolate(const TRaster &before, Extended px, Extended py, TBilinearPixel &out)
+// The weights, the coverage and its level of the point (px, py), whose
+// sources from (x0, y0) on hold the inks out.Ink.
+void Weigh(Extended px, Extended py, std::int64_t x0, std::int64_t y0, TBilinearPixel &out)
 {
-    const std::int64_t x0 = Floor(px);
-    const std::int64_t y0 = Floor(py);
-    bool any = false;
-    for (int j = 0; j < 2; ++j)
-        for (int i = 0; i < 2; ++i) {
-            out.Source[j][i] = TPoint{static_cast<std::int32_t>(x0 + i), static_cast<std::int32_t>(y0 + j)};
-            out.Ink[j][i] = InkAt(before, x0 + i, y0 + j);
-            any = any || out.Ink[j][i] != 0;
-        }
-    out.Level = 0;
-    if (!any)
-        return;
     // Both fractions are exact: an integer taken from a value at most one
     // away from it.
     const Extended fx = Sub(px, Extended(static_cast<double>(x0)));
@@ -57,6 +47,44 @@ void Interpolate(const TRaster &before, Extended px, Extended py, TBilinearPixel
     out.Coverage = Div(sum, Extended(255));
     out.Level = CoverageLevel(out.Coverage);
 }
+
+// The inks of the picture before the scan, with a white border of one pixel
+// all round, so that the four sources of a point are read without a test of
+// each against the picture's edges.
+class TInkTable {
+public:
+    explicit TInkTable(const TRaster &r) : width_(r.Width()), height_(r.Height()), stride_(r.Width() + 2)
+    {
+        ink_.assign(static_cast<std::size_t>(stride_) * static_cast<std::size_t>(height_ + 2), 0);
+        for (int y = 0; y < height_; ++y) {
+            const std::uint8_t *line = r.ScanLine(y);
+            std::uint8_t *out = &ink_[static_cast<std::size_t>(y + 1) * static_cast<std::size_t>(stride_) + 1];
+            for (int x = 0; x < width_; ++x)
+                out[x] = static_cast<std::uint8_t>(InkOf(line + 3 * x));
+        }
+    }
+
+    // The inks of (x0, y0) to (x0 + 1, y0 + 1); false where all four are
+    // white (outside the picture included).
+    bool Read(std::int64_t x0, std::int64_t y0, int (&ink)[2][2]) const
+    {
+        if (x0 < -1 || y0 < -1 || x0 >= width_ || y0 >= height_)
+            return false;
+        const std::uint8_t *p = &ink_[static_cast<std::size_t>(y0 + 1) * static_cast<std::size_t>(stride_) +
+                                      static_cast<std::size_t>(x0 + 1)];
+        ink[0][0] = p[0];
+        ink[0][1] = p[1];
+        ink[1][0] = p[stride_];
+        ink[1][1] = p[stride_ + 1];
+        return (ink[0][0] | ink[0][1] | ink[1][0] | ink[1][1]) != 0;
+    }
+
+private:
+    int width_;
+    int height_;
+    int stride_;
+    std::vector<std::uint8_t> ink_;
+};
 
 void Paint(TDrawingSurface &s, const TRaster &before, TPoint target, std::int32_t level)
 {
@@ -75,56 +103,196 @@ TBilinearPixel ExplainBilinearPixel(const TDrawingSurface &s, const TRaster &bef
     s.VectorTimesMatrix(out.World, M, out.Turned);
     out.PixelX = s.UnroundedPixelX(out.Turned.x);
     out.PixelY = s.UnroundedPixelY(out.Turned.y);
-    Interpolate(before, out.PixelX, out.PixelY, out);
+    const std::int64_t x0 = Floor(out.PixelX);
+    const std::int64_t y0 = Floor(out.PixelY);
+    bool any = false;
+    for (int j = 0; j < 2; ++j)
+        for (int i = 0; i < 2; ++i) {
+            out.Source[j][i] = TPoint{static_cast<std::int32_t>(x0 + i), static_cast<std::int32_t>(y0 + j)};
+            out.Ink[j][i] = InkAt(before, x0 + i, y0 + j);
+            any = any || out.Ink[j][i] != 0;
+        }
+    if (any)
+        Weigh(out.PixelX, out.PixelY, x0, y0, out);
     return out;
 }
 
 namespace {
 
+// Where the ink is near: for every (a, b) from (-2, -2) to (W, H), whether
+// any pixel in columns a - 1 .. a + 2 and rows b - 1 .. b + 2 holds ink. A
+// point whose floor is (a, b) to within one pixel has its four sources in
+// that block, so where it is white the scan need not work the point out
+// exactly: its coverage is 0.
+class TNearInk {
+public:
+    explicit TNearInk(const TRaster &r) : width_(r.Width()), height_(r.Height()), stride_(r.Width() + 3)
+    {
+        const int W = width_;
+        const int H = height_;
+        // Along the rows first, then down the columns.
+        std::vector<std::uint8_t> across(static_cast<std::size_t>(stride_) * static_cast<std::size_t>(H), 0);
+        for (int y = 0; y < H; ++y) {
+            const std::uint8_t *line = r.ScanLine(y);
+            std::uint8_t *out = &across[static_cast<std::size_t>(y) * static_cast<std::size_t>(stride_)];
+            for (int x = 0; x < W; ++x)
+                if (!IsWhitePixel(line + 3 * x))
+                    for (int a = x - 2; a <= x + 1; ++a)
+                        if (a >= -2 && a <= W)
+                            out[a + 2] = 1;
+        }
+        near_.assign(static_cast<std::size_t>(stride_) * static_cast<std::size_t>(H + 3), 0);
+        for (int y = 0; y < H; ++y)
+            for (int b = y - 2; b <= y + 1; ++b) {
+                if (b < -2 || b > H)
+                    continue;
+                const std::uint8_t *in = &across[static_cast<std::size_t>(y) * static_cast<std::size_t>(stride_)];
+                std::uint8_t *out = &near_[static_cast<std::size_t>(b + 2) * static_cast<std::size_t>(stride_)];
+                for (int a = 0; a < stride_; ++a)
+                    out[a] |= in[a];
+            }
+    }
+
+    // Whether a point at about (px, py), within a quarter of a pixel, surely
+    // has four white sources (outside the picture included). Points so far
+    // out that the exact floor could leave the int32 range are never
+    // skipped: their error is the exact path's to raise.
+    bool SurelyWhite(double px, double py) const
+    {
+        constexpr double kFar = 1073741824.0; // 2^30
+        if (!(px > -kFar && px < kFar && py > -kFar && py < kFar))
+            return false;
+        const double a = std::floor(px);
+        const double b = std::floor(py);
+        if (a < -2 || b < -2 || a > width_ || b > height_)
+            return true;
+        return near_[static_cast<std::size_t>(b + 2) * static_cast<std::size_t>(stride_) +
+                     static_cast<std::size_t>(a + 2)] == 0;
+    }
+
+private:
+    int width_;
+    int height_;
+    int stride_;
+    std::vector<std::uint8_t> near_;
+};
+
+// The columns of a row whose turned-back points can lie near the picture:
+// along a row the point moves on a straight line, from p0 at the first
+// column to p1 at the last, so [from, to) is narrowed to the columns where
+// that coordinate lies within (-3, size + 2), a pixel wider than the near
+// table reaches (the points of the columns lie on the line to far better
+// than a pixel), and widened by a column each way. Left alone where the
+// line runs so far out that the exact path must see its points.
+void KeepColumnsInside(double p0, double p1, int width, int size, int &from, int &to)
+{
+    constexpr double kFar = 536870912.0; // 2^29
+    if (!(std::fabs(p0) < kFar && std::fabs(p1) < kFar))
+        return;
+    const double low = -3;
+    const double high = size + 2.0;
+    const double step = (p1 - p0) / (width - 1);
+    double first = 0;
+    double last = width - 1;
+    if (step == 0) {
+        if (!(p0 > low && p0 < high))
+            to = from;
+        return;
+    }
+    // p0 + c * step inside (low, high)
+    const double c1 = (low - p0) / step;
+    const double c2 = (high - p0) / step;
+    first = std::floor(std::min(c1, c2)) - 1;
+    last = std::ceil(std::max(c1, c2)) + 1;
+    from = std::max(from, static_cast<int>(std::max(first, 0.0)));
+    to = std::min(to, static_cast<int>(std::min(last + 1, double(width))));
+    if (to < from)
+        to = from;
+}
+
+} // namespace
+
+struct TBilinearPass::TTables {
+    explicit TTables(const TRaster &before) : inks(before), near(before) {}
+    TInkTable inks;
+    TNearInk near;
+};
+
 // VectorTimesMatrix of (x, y, 0), taken apart: each component is x * M[0][k]
 // stored, plus y * M[1][k], stored (the first sum, 0 plus the product, and
 // the last, plus 0 * M[2][k], change no value). The column terms are worked
-// out once a scan, the row terms once a row: the same bits as the whole
+// out once a pass, the row terms once a row: the same bits as the whole
 // product at every pixel, without a division at every pixel.
-void PaintRows(TDrawingSurface &s, const TRaster &before, const TMatrix3 &M, int firstRow, int endRow,
-               TCommandHost *host)
+TBilinearPass::TBilinearPass(const TDrawingSurface &s, const TRaster &before, const TMatrix3 &M)
+    : before_(before), M_(M), tables_(std::make_shared<const TTables>(before))
 {
     const int width = s.ImageWidth();
-    std::vector<double> columnX(static_cast<std::size_t>(width));
-    std::vector<double> columnY(static_cast<std::size_t>(width));
+    columnX_.resize(static_cast<std::size_t>(width));
+    columnY_.resize(static_cast<std::size_t>(width));
     for (int column = 0; column < width; ++column) {
         const double x = s.PixelToWorldX(column);
-        columnX[static_cast<std::size_t>(column)] = StoreDouble(Mul(x, M[0][0]));
-        columnY[static_cast<std::size_t>(column)] = StoreDouble(Mul(x, M[0][1]));
+        columnX_[static_cast<std::size_t>(column)] = StoreDouble(Mul(x, M[0][0]));
+        columnY_[static_cast<std::size_t>(column)] = StoreDouble(Mul(x, M[0][1]));
     }
+}
+
+void TBilinearPass::PaintRows(TDrawingSurface &s, int firstRow, int endRow, TCommandHost *host) const
+{
+    const int width = static_cast<int>(columnX_.size());
+    // UnroundedPixelX and UnroundedPixelY, inline: the product stays
+    // extended before the sum.
+    const Extended scaleX(s.ScaleX);
+    const Extended shiftX(s.ShiftX);
+    const Extended scaleY(s.ScaleY);
+    const Extended shiftY(s.ShiftY);
     TBilinearPixel p;
     for (int row = firstRow; row < endRow; ++row) {
         const double y = s.PixelToWorldY(row);
-        const Extended rowX = Mul(y, M[1][0]);
-        const Extended rowY = Mul(y, M[1][1]);
-        for (int column = 0; column < width; ++column) {
-            const double tx = StoreDouble(Add(columnX[static_cast<std::size_t>(column)], rowX));
-            const double ty = StoreDouble(Add(columnY[static_cast<std::size_t>(column)], rowY));
-            Interpolate(before, s.UnroundedPixelX(tx), s.UnroundedPixelY(ty), p);
+        const Extended rowX = Mul(y, M_[1][0]);
+        const Extended rowY = Mul(y, M_[1][1]);
+        // The same point in plain doubles, good to far better than a
+        // quarter of a pixel: only to pass over the pixels far from ink.
+        const double nearX = y * M_[1][0];
+        const double nearY = y * M_[1][1];
+        const auto nearPixelX = [&](std::size_t c) { return s.ScaleX * (columnX_[c] + nearX) + s.ShiftX; };
+        const auto nearPixelY = [&](std::size_t c) { return s.ShiftY - s.ScaleY * (columnY_[c] + nearY); };
+        int from = 0;
+        int to = width;
+        if (width > 1) {
+            const std::size_t last = static_cast<std::size_t>(width - 1);
+            KeepColumnsInside(nearPixelX(0), nearPixelX(last), width, s.ImageWidth(), from, to);
+            KeepColumnsInside(nearPixelY(0), nearPixelY(last), width, s.ImageHeight(), from, to);
+        }
+        for (int column = from; column < to; ++column) {
+            const std::size_t c = static_cast<std::size_t>(column);
+            if (tables_->near.SurelyWhite(nearPixelX(c), nearPixelY(c)))
+                continue;
+            const double tx = StoreDouble(Add(columnX_[c], rowX));
+            const double ty = StoreDouble(Add(columnY_[c], rowY));
+            const Extended px = Add(Mul(scaleX, tx), shiftX);
+            const Extended py = Sub(shiftY, Mul(scaleY, ty));
+            const std::int64_t x0 = Floor(px);
+            const std::int64_t y0 = Floor(py);
+            if (!tables_->inks.Read(x0, y0, p.Ink))
+                continue;
+            Weigh(px, py, x0, y0, p);
             if (p.Level != 0)
-                Paint(s, before, TPoint{column, row}, p.Level);
+                Paint(s, before_, TPoint{column, row}, p.Level);
         }
         if (host)
             host->RowFinished(row);
     }
 }
 
-} // namespace
-
 void BilinearRows(TDrawingSurface &s, const TRaster &before, const TMatrix3 &M, int firstRow, int endRow)
 {
-    PaintRows(s, before, M, firstRow, endRow, nullptr);
+    TBilinearPass(s, before, M).PaintRows(s, firstRow, endRow);
 }
 
 void BilinearScan(TDrawingSurface &s, const TMatrix3 &M, TCommandHost &host)
 {
     const TRaster before = s.Bitmap;
-    PaintRows(s, before, M, 0, s.ImageHeight(), &host);
+    TBilinearPass(s, before, M).PaintRows(s, 0, s.ImageHeight(), &host);
 }
 
 } // namespace rotation

@@ -22,6 +22,8 @@
 #include "core/types.h"
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 namespace rotation {
 
@@ -50,11 +52,29 @@ struct TBilinearPixel {
 TBilinearPixel ExplainBilinearPixel(const TDrawingSurface &surface, const TRaster &before, const TMatrix3 &M,
                                     TPoint pixel);
 
-// Paints the rows [firstRow, endRow) of the surface from `before`, the
-// picture as it stood before the scan (of the surface's size). M is the
-// matrix of RotationMatrix for the negated angle in radians. Rows run in
-// any order or apart give the same picture. Errors of the mapping pass to
-// the caller at the pixel where they arise, the pixels before painted.
+// The scan over the picture `before` (of the surface's size, with its world
+// window) under M, the matrix of RotationMatrix for the negated angle in
+// radians, set up once: the tables of the picture's ink and the terms of
+// every column. Keeps a reference to `before`. Rows painted in any order or
+// apart give the same picture; the host, if any, is told after every row.
+// Errors of the mapping pass to the caller at the pixel where they arise,
+// the pixels before painted.
+class TBilinearPass {
+public:
+    TBilinearPass(const TDrawingSurface &surface, const TRaster &before, const TMatrix3 &M);
+    void PaintRows(TDrawingSurface &surface, int firstRow, int endRow, TCommandHost *host = nullptr) const;
+
+private:
+    struct TTables;
+    const TRaster &before_;
+    TMatrix3 M_;
+    std::shared_ptr<const TTables> tables_;
+    std::vector<double> columnX_;
+    std::vector<double> columnY_;
+};
+
+// One pass for the rows [firstRow, endRow) alone (its tables are built at
+// every call: for many small ranges, keep one TBilinearPass).
 void BilinearRows(TDrawingSurface &surface, const TRaster &before, const TMatrix3 &M, int firstRow, int endRow);
 
 // The whole scan, row by row from the picture as it stands, the host told

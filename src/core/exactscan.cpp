@@ -3,6 +3,8 @@
 #include "core/command.h"
 #include "core/ink.h"
 
+#include <utility>
+
 namespace rotation {
 
 namespace {
@@ -102,29 +104,35 @@ void ClipSquare(const Extended (&qx)[4], const Extended (&qy)[4], int W, int H, 
     const std::int32_t ex = Floor(maxX + half);
     const std::int32_t by = Floor(minY + half);
     const std::int32_t ey = Floor(maxY + half);
-    TPolygon rest;
+    // Each cut leaves its two parts in spare polygons and the pointers
+    // change places: no polygon is copied.
+    TPolygon buffers[5];
+    TPolygon *rest = &buffers[0];
+    TPolygon *spare = &buffers[1];
     for (int i = 0; i < 4; ++i)
-        rest.Add(qx[i] - Extended(bx), qy[i] - Extended(by));
-    TPolygon column, right, cell, below;
+        rest->Add(qx[i] - Extended(bx), qy[i] - Extended(by));
     for (std::int32_t kx = 0; bx + kx <= ex && bx + kx < W; ++kx) {
+        TPolygon *column = rest;
+        TPolygon *columnSpare = &buffers[2];
         if (bx + kx < ex) {
-            Cut(rest, true, Extended(kx) + half, column, right);
-            rest = right;
-        } else {
-            column = rest;
+            Cut(*rest, true, Extended(kx) + half, buffers[2], *spare);
+            std::swap(rest, spare);
+            column = &buffers[2];
+            columnSpare = &buffers[3];
         }
         if (bx + kx < 0)
             continue;
+        TPolygon *cellSpare = &buffers[4];
         for (std::int32_t ky = 0; by + ky <= ey && by + ky < H; ++ky) {
+            const TPolygon *cell = column;
             if (by + ky < ey) {
-                Cut(column, false, Extended(ky) + half, cell, below);
-                column = below;
-            } else {
-                cell = column;
+                Cut(*column, false, Extended(ky) + half, *cellSpare, *columnSpare);
+                cell = cellSpare;
+                std::swap(column, columnSpare);
             }
             if (by + ky < 0)
                 continue;
-            const Extended area = Area(cell);
+            const Extended area = Area(*cell);
             if (area > Extended(0))
                 sink(bx + kx, by + ky, area);
         }
@@ -141,7 +149,7 @@ bool RowHasInk(const TRaster &r, int y)
 }
 
 // Every share of every inked source, in row order of the sources:
-// sink(source x, source y, ink, target x, target y, area).
+// sink(source x, source y, ink, ink share, target x, target y, area).
 //
 // A corner (px, py) is u = px - ShiftX, v = ShiftY - py from the world
 // origin in pixels (x to the right, y up); the matrix takes the world point
@@ -207,16 +215,17 @@ void ForEachShare(const TDrawingSurface &s, const TRaster &before, const TMatrix
                                     cornerX[bottom][l]};
             const Extended qy[4] = {cornerY[top][l], cornerY[top][l + 1], cornerY[bottom][l + 1],
                                     cornerY[bottom][l]};
-            ClipSquare(qx, qy, W, H, [&](int tx, int ty, Extended area) { sink(X, Y, ink, tx, ty, area); });
+            const Extended share = Div(Extended(ink), Extended(255));
+            ClipSquare(qx, qy, W, H, [&](int tx, int ty, Extended area) { sink(X, Y, ink, share, tx, ty, area); });
         }
     }
 }
 
 // A share added to a pixel's sum: the ink share times the area, added in
 // extended, the sum stored to double.
-double AddShare(double sum, int ink, Extended area)
+double AddShare(double sum, Extended share, Extended area)
 {
-    return StoreDouble(Add(sum, Mul(Div(Extended(ink), Extended(255)), area)));
+    return StoreDouble(Add(sum, Mul(share, area)));
 }
 
 } // namespace
@@ -227,10 +236,10 @@ TExactCoverage ExactCoverage(const TDrawingSurface &s, const TRaster &before, co
     out.Width = before.Width();
     out.Height = before.Height();
     out.Ink.assign(static_cast<std::size_t>(out.Width) * static_cast<std::size_t>(out.Height), 0.0);
-    ForEachShare(s, before, M, [&out](int, int, int ink, int tx, int ty, Extended area) {
+    ForEachShare(s, before, M, [&out](int, int, int, Extended share, int tx, int ty, Extended area) {
         double &sum = out.Ink[static_cast<std::size_t>(ty) * static_cast<std::size_t>(out.Width) +
                               static_cast<std::size_t>(tx)];
-        sum = AddShare(sum, ink, area);
+        sum = AddShare(sum, share, area);
     });
     return out;
 }
@@ -240,7 +249,10 @@ void ExactRows(TDrawingSurface &s, const TRaster &before, const TExactCoverage &
     for (int row = firstRow; row < endRow; ++row) {
         const std::uint8_t *line = before.ScanLine(row);
         for (int column = 0; column < coverage.Width; ++column) {
-            const std::int32_t level = CoverageLevel(coverage.At(column, row));
+            const double c = coverage.At(column, row);
+            if (c == 0) // most of the picture: nothing landed there
+                continue;
+            const std::int32_t level = CoverageLevel(c);
             if (level == 0)
                 continue;
             std::uint8_t bgr[3];
@@ -263,12 +275,13 @@ void ExactScan(TDrawingSurface &s, const TMatrix3 &M, TCommandHost &host)
 TExactPixel ExplainExactPixel(const TDrawingSurface &s, const TRaster &before, const TMatrix3 &M, TPoint pixel)
 {
     TExactPixel out;
-    ForEachShare(s, before, M, [&out, pixel](int x, int y, int ink, int tx, int ty, Extended area) {
-        if (tx != pixel.X || ty != pixel.Y)
-            return;
-        out.Shares.push_back(TExactShare{TPoint{x, y}, ink, area});
-        out.Coverage = AddShare(out.Coverage, ink, area);
-    });
+    ForEachShare(s, before, M,
+                 [&out, pixel](int x, int y, int ink, Extended share, int tx, int ty, Extended area) {
+                     if (tx != pixel.X || ty != pixel.Y)
+                         return;
+                     out.Shares.push_back(TExactShare{TPoint{x, y}, ink, area});
+                     out.Coverage = AddShare(out.Coverage, share, area);
+                 });
     out.Level = CoverageLevel(out.Coverage);
     return out;
 }

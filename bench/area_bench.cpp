@@ -1,0 +1,116 @@
+// The area methods (bilinear and exact) at 2000 x 2000 against the program's
+// scan on the same picture, in one run (bench/README.md):
+//   build-perf/bench/area_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+#include "core/bilinearscan.h"
+#include "core/command.h"
+#include "core/exactscan.h"
+#include "core/forwardscan.h"
+#include "fakehost.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+
+using namespace rotation;
+using rotation::testing::NullHost;
+
+namespace {
+
+constexpr int kSize = 2000;
+
+// The program's world window over a 2000 x 2000 picture, with the strokes
+// of core_bench's synthetic text four times as large where the program
+// writes its lines (some 5 % of the pixels ink), or ink everywhere.
+void PreparePicture(TDrawingSurface &s, bool allInk)
+{
+    s.SetDrawingSize(kSize, kSize);
+    s.ClearImage(255, 255, 255);
+    s.XMin = kWorldXMin;
+    s.XMax = kWorldXMax;
+    s.YMax = kWorldYMax;
+    s.YMin = -0.7;
+    s.SetWorldWindow(s.XMin, s.XMax, s.YMin, s.YMax);
+    if (allInk) {
+        s.ClearImage(0, 0, 0);
+        return;
+    }
+    for (int line = 0; line < 2; ++line) {
+        const int top = 4 * (line == 0 ? 298 : 387);
+        for (int y = top; y < top + 4 * 62; ++y)
+            for (int x = 4 * 160; x < 4 * 480; ++x)
+                if ((x / 20) % 4 == 0 || (y - top) % 124 < 12)
+                    s.PutPixelRGB(TPoint{x, y}, 0, 0, 0);
+    }
+}
+
+enum class Method { Forward, Bilinear, Exact };
+
+// One method at 60 degrees; the picture is restored between runs, outside
+// the timing. `ns/pixel` is per pixel of the picture.
+void TimeMethod(benchmark::State &state, Method method, bool allInk)
+{
+    TDrawingSurface s;
+    PreparePicture(s, allInk);
+    const TRaster source = s.Bitmap;
+    TMatrix3 M;
+    s.RotationMatrix(M, method == Method::Bilinear ? -DegreesToRadians(60) : DegreesToRadians(60));
+    NullHost host;
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.Bitmap = source;
+        state.ResumeTiming();
+        switch (method) {
+        case Method::Forward:
+            ScanAndRotate(s, M, host);
+            break;
+        case Method::Bilinear:
+            BilinearScan(s, M, host);
+            break;
+        case Method::Exact:
+            ExactScan(s, M, host);
+            break;
+        }
+        benchmark::DoNotOptimize(s.Bitmap.Bits());
+    }
+    state.SetLabel(ArithmeticName());
+    state.counters["ns/pixel"] = benchmark::Counter(
+        double(kSize) * kSize, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_AreaForward(benchmark::State &state)
+{
+    TimeMethod(state, Method::Forward, false);
+}
+BENCHMARK(BM_AreaForward)->Unit(benchmark::kMillisecond);
+
+void BM_AreaBilinear(benchmark::State &state)
+{
+    TimeMethod(state, Method::Bilinear, false);
+}
+BENCHMARK(BM_AreaBilinear)->Unit(benchmark::kMillisecond);
+
+void BM_AreaExact(benchmark::State &state)
+{
+    TimeMethod(state, Method::Exact, false);
+}
+BENCHMARK(BM_AreaExact)->Unit(benchmark::kMillisecond);
+
+void BM_AreaForwardAllInk(benchmark::State &state)
+{
+    TimeMethod(state, Method::Forward, true);
+}
+BENCHMARK(BM_AreaForwardAllInk)->Unit(benchmark::kMillisecond);
+
+void BM_AreaBilinearAllInk(benchmark::State &state)
+{
+    TimeMethod(state, Method::Bilinear, true);
+}
+BENCHMARK(BM_AreaBilinearAllInk)->Unit(benchmark::kMillisecond);
+
+void BM_AreaExactAllInk(benchmark::State &state)
+{
+    TimeMethod(state, Method::Exact, true);
+}
+BENCHMARK(BM_AreaExactAllInk)->Unit(benchmark::kMillisecond);
+
+} // namespace
