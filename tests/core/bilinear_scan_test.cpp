@@ -18,9 +18,9 @@ constexpr int kHeight = 140;
 
 class Bilinear : public ::testing::Test {
 protected:
-    void Prepare(const std::string &entry)
+    void Prepare(const std::string &entry, unsigned every = 7)
     {
-        M = PrepareAreaPicture(s, kWidth, kHeight, entry, 7, TScanMethod::Inverse);
+        M = PrepareAreaPicture(s, kWidth, kHeight, entry, every, TScanMethod::Inverse);
         before = s.Bitmap;
     }
 
@@ -55,23 +55,27 @@ protected:
 
 TEST_F(Bilinear, PaintsEveryPixelAsThePlainModelAndItsExplanationSay)
 {
-    for (const char *entry : {"60", "-10", "137.5", "33.3", "-123.456789"}) {
-        Prepare(entry);
-        BilinearRows(s, before, M, 0, kHeight);
-        int painted = 0;
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x) {
-                const TBilinearPixel e = ExplainBilinearPixel(s, before, M, TPoint{x, y});
-                ASSERT_TRUE(BlendedBy(s.Bitmap, before, x, y, e.Level)) << entry;
-                const double model = ModelCoverage(x, y);
-                if (e.Level != 0)
-                    ASSERT_NEAR(double(RoundToDouble(e.Coverage)), model, 1e-12) << entry << " " << x << "," << y;
-                else
-                    ASSERT_LT(model, 0.5 / kCoverageLevels + 1e-12) << entry << " " << x << "," << y;
-                painted += e.Level != 0;
-            }
-        EXPECT_GT(painted, 300) << entry; // the copy, partly outside at some angles
-    }
+    // Dense ink, and sparse ink, where the scan passes over most pixels
+    // without working their points out exactly.
+    for (const unsigned every : {7u, 97u})
+        for (const char *entry : {"60", "-10", "137.5", "33.3", "-123.456789"}) {
+            Prepare(entry, every);
+            BilinearRows(s, before, M, 0, kHeight);
+            int painted = 0;
+            for (int y = 0; y < kHeight; ++y)
+                for (int x = 0; x < kWidth; ++x) {
+                    const TBilinearPixel e = ExplainBilinearPixel(s, before, M, TPoint{x, y});
+                    ASSERT_TRUE(BlendedBy(s.Bitmap, before, x, y, e.Level)) << entry;
+                    const double model = ModelCoverage(x, y);
+                    if (e.Level != 0)
+                        ASSERT_NEAR(double(RoundToDouble(e.Coverage)), model, 1e-12)
+                            << entry << " " << x << "," << y;
+                    else
+                        ASSERT_LT(model, 0.5 / kCoverageLevels + 1e-12) << entry << " " << x << "," << y;
+                    painted += e.Level != 0;
+                }
+            EXPECT_GT(painted, every == 7 ? 300 : 10) << entry; // the copy, partly outside at some angles
+        }
 }
 
 TEST_F(Bilinear, ExplainsTheFourSourcesAroundTheTurnedBackPoint)
