@@ -27,64 +27,42 @@ int InkAt(const TRaster &before, std::int64_t x, std::int64_t y)
     return InkOf(before.ScanLine(static_cast<int>(y)) + 3 * static_cast<std::ptrdiff_t>(x));
 }
 
-// The weights, the coverage and its level of the point (px, py), whose
-// sources from (x0, y0) on hold the inks out.Ink.
-void Weigh(Extended px, Extended py, std::int64_t x0, std::int64_t y0, TBilinearPixel &out)
+// The coverage and its level of the point (px, py), whose sources from
+// (x0, y0) on hold the inks out.Ink, and, where `weights`, the four weights.
+// Fractions in [0, 1] and inks up to 255 can raise no fault: the unchecked
+// operations, the same roundings.
+void Weigh(Extended px, Extended py, std::int64_t x0, std::int64_t y0, TBilinearPixel &out, bool weights)
 {
     // Both fractions are exact: an integer taken from a value at most one
     // away from it.
-    const Extended fx = Sub(px, Extended(static_cast<double>(x0)));
-    const Extended fy = Sub(py, Extended(static_cast<double>(y0)));
-    const Extended gx = Sub(Extended(1), fx);
-    const Extended gy = Sub(Extended(1), fy);
-    out.Weight[0][0] = Mul(gx, gy);
-    out.Weight[0][1] = Mul(fx, gy);
-    out.Weight[1][0] = Mul(gx, fy);
-    out.Weight[1][1] = Mul(fx, fy);
-    const Extended top = Add(Mul(gx, out.Ink[0][0]), Mul(fx, out.Ink[0][1]));
-    const Extended bottom = Add(Mul(gx, out.Ink[1][0]), Mul(fx, out.Ink[1][1]));
-    const Extended sum = Add(Mul(gy, top), Mul(fy, bottom));
-    out.Coverage = Div(sum, Extended(255));
+    const Extended fx = px - Extended(static_cast<double>(x0));
+    const Extended fy = py - Extended(static_cast<double>(y0));
+    const Extended gx = Extended(1) - fx;
+    const Extended gy = Extended(1) - fy;
+    if (weights) {
+        out.Weight[0][0] = gx * gy;
+        out.Weight[0][1] = fx * gy;
+        out.Weight[1][0] = gx * fy;
+        out.Weight[1][1] = fx * fy;
+    }
+    const Extended top = gx * Extended(out.Ink[0][0]) + fx * Extended(out.Ink[0][1]);
+    const Extended bottom = gx * Extended(out.Ink[1][0]) + fx * Extended(out.Ink[1][1]);
+    out.Coverage = (gy * top + fy * bottom) / Extended(255);
     out.Level = CoverageLevel(out.Coverage);
 }
 
-// The inks of the picture before the scan, with a white border of one pixel
-// all round, so that the four sources of a point are read without a test of
-// each against the picture's edges.
-class TInkTable {
-public:
-    explicit TInkTable(const TRaster &r) : width_(r.Width()), height_(r.Height()), stride_(r.Width() + 2)
-    {
-        ink_.assign(static_cast<std::size_t>(stride_) * static_cast<std::size_t>(height_ + 2), 0);
-        for (int y = 0; y < height_; ++y) {
-            const std::uint8_t *line = r.ScanLine(y);
-            std::uint8_t *out = &ink_[static_cast<std::size_t>(y + 1) * static_cast<std::size_t>(stride_) + 1];
-            for (int x = 0; x < width_; ++x)
-                out[x] = static_cast<std::uint8_t>(InkOf(line + 3 * x));
+// The inks of (x0, y0) to (x0 + 1, y0 + 1), 0 outside the picture; false
+// where all four are white.
+bool ReadInks(const TRaster &before, std::int64_t x0, std::int64_t y0, int (&ink)[2][2])
+{
+    bool any = false;
+    for (int j = 0; j < 2; ++j)
+        for (int i = 0; i < 2; ++i) {
+            ink[j][i] = InkAt(before, x0 + i, y0 + j);
+            any = any || ink[j][i] != 0;
         }
-    }
-
-    // The inks of (x0, y0) to (x0 + 1, y0 + 1); false where all four are
-    // white (outside the picture included).
-    bool Read(std::int64_t x0, std::int64_t y0, int (&ink)[2][2]) const
-    {
-        if (x0 < -1 || y0 < -1 || x0 >= width_ || y0 >= height_)
-            return false;
-        const std::uint8_t *p = &ink_[static_cast<std::size_t>(y0 + 1) * static_cast<std::size_t>(stride_) +
-                                      static_cast<std::size_t>(x0 + 1)];
-        ink[0][0] = p[0];
-        ink[0][1] = p[1];
-        ink[1][0] = p[stride_];
-        ink[1][1] = p[stride_ + 1];
-        return (ink[0][0] | ink[0][1] | ink[1][0] | ink[1][1]) != 0;
-    }
-
-private:
-    int width_;
-    int height_;
-    int stride_;
-    std::vector<std::uint8_t> ink_;
-};
+    return any;
+}
 
 void Paint(TDrawingSurface &s, const TRaster &before, TPoint target, std::int32_t level)
 {
@@ -105,15 +83,11 @@ TBilinearPixel ExplainBilinearPixel(const TDrawingSurface &s, const TRaster &bef
     out.PixelY = s.UnroundedPixelY(out.Turned.y);
     const std::int64_t x0 = Floor(out.PixelX);
     const std::int64_t y0 = Floor(out.PixelY);
-    bool any = false;
     for (int j = 0; j < 2; ++j)
-        for (int i = 0; i < 2; ++i) {
+        for (int i = 0; i < 2; ++i)
             out.Source[j][i] = TPoint{static_cast<std::int32_t>(x0 + i), static_cast<std::int32_t>(y0 + j)};
-            out.Ink[j][i] = InkAt(before, x0 + i, y0 + j);
-            any = any || out.Ink[j][i] != 0;
-        }
-    if (any)
-        Weigh(out.PixelX, out.PixelY, x0, y0, out);
+    if (ReadInks(before, x0, y0, out.Ink))
+        Weigh(out.PixelX, out.PixelY, x0, y0, out, true);
     return out;
 }
 
@@ -130,38 +104,35 @@ public:
     {
         const int W = width_;
         const int H = height_;
-        // Along the rows first, then down the columns.
+        // Along the rows first, then down the columns: across[a + 2] is
+        // whether any of the pixels a - 1 .. a + 2 of the row holds ink.
         std::vector<std::uint8_t> across(static_cast<std::size_t>(stride_) * static_cast<std::size_t>(H), 0);
+        std::vector<std::uint8_t> ink(static_cast<std::size_t>(W) + 6, 0); // 3 white either side
         for (int y = 0; y < H; ++y) {
             const std::uint8_t *line = r.ScanLine(y);
-            std::uint8_t *out = &across[static_cast<std::size_t>(y) * static_cast<std::size_t>(stride_)];
             for (int x = 0; x < W; ++x)
-                if (!IsWhitePixel(line + 3 * x))
-                    for (int a = x - 2; a <= x + 1; ++a)
-                        if (a >= -2 && a <= W)
-                            out[a + 2] = 1;
+                ink[static_cast<std::size_t>(x) + 3] = !IsWhitePixel(line + 3 * x);
+            std::uint8_t *out = &across[static_cast<std::size_t>(y) * static_cast<std::size_t>(stride_)];
+            const std::uint8_t *f = ink.data() + 3; // f[x] for x from -3 on
+            for (int a = -2; a <= W; ++a)
+                out[a + 2] = f[a - 1] | f[a] | f[a + 1] | f[a + 2];
         }
         near_.assign(static_cast<std::size_t>(stride_) * static_cast<std::size_t>(H + 3), 0);
-        for (int y = 0; y < H; ++y)
-            for (int b = y - 2; b <= y + 1; ++b) {
-                if (b < -2 || b > H)
-                    continue;
+        for (int b = -2; b <= H; ++b) {
+            std::uint8_t *out = &near_[static_cast<std::size_t>(b + 2) * static_cast<std::size_t>(stride_)];
+            for (int y = std::max(b - 1, 0); y <= std::min(b + 2, H - 1); ++y) {
                 const std::uint8_t *in = &across[static_cast<std::size_t>(y) * static_cast<std::size_t>(stride_)];
-                std::uint8_t *out = &near_[static_cast<std::size_t>(b + 2) * static_cast<std::size_t>(stride_)];
                 for (int a = 0; a < stride_; ++a)
                     out[a] |= in[a];
             }
+        }
     }
 
     // Whether a point at about (px, py), within a quarter of a pixel, surely
-    // has four white sources (outside the picture included). Points so far
-    // out that the exact floor could leave the int32 range are never
-    // skipped: their error is the exact path's to raise.
+    // has four white sources (outside the picture included). Only for
+    // points well inside the int32 range.
     bool SurelyWhite(double px, double py) const
     {
-        constexpr double kFar = 1073741824.0; // 2^30
-        if (!(px > -kFar && px < kFar && py > -kFar && py < kFar))
-            return false;
         const double a = std::floor(px);
         const double b = std::floor(py);
         if (a < -2 || b < -2 || a > width_ || b > height_)
@@ -182,18 +153,13 @@ private:
 // column to p1 at the last, so [from, to) is narrowed to the columns where
 // that coordinate lies within (-3, size + 2), a pixel wider than the near
 // table reaches (the points of the columns lie on the line to far better
-// than a pixel), and widened by a column each way. Left alone where the
-// line runs so far out that the exact path must see its points.
+// than a pixel), and widened by a column each way. For lines within 2^29
+// of the picture only.
 void KeepColumnsInside(double p0, double p1, int width, int size, int &from, int &to)
 {
-    constexpr double kFar = 536870912.0; // 2^29
-    if (!(std::fabs(p0) < kFar && std::fabs(p1) < kFar))
-        return;
     const double low = -3;
     const double high = size + 2.0;
     const double step = (p1 - p0) / (width - 1);
-    double first = 0;
-    double last = width - 1;
     if (step == 0) {
         if (!(p0 > low && p0 < high))
             to = from;
@@ -202,8 +168,8 @@ void KeepColumnsInside(double p0, double p1, int width, int size, int &from, int
     // p0 + c * step inside (low, high)
     const double c1 = (low - p0) / step;
     const double c2 = (high - p0) / step;
-    first = std::floor(std::min(c1, c2)) - 1;
-    last = std::ceil(std::max(c1, c2)) + 1;
+    const double first = std::floor(std::min(c1, c2)) - 1;
+    const double last = std::ceil(std::max(c1, c2)) + 1;
     from = std::max(from, static_cast<int>(std::max(first, 0.0)));
     to = std::min(to, static_cast<int>(std::min(last + 1, double(width))));
     if (to < from)
@@ -213,8 +179,7 @@ void KeepColumnsInside(double p0, double p1, int width, int size, int &from, int
 } // namespace
 
 struct TBilinearPass::TTables {
-    explicit TTables(const TRaster &before) : inks(before), near(before) {}
-    TInkTable inks;
+    explicit TTables(const TRaster &before) : near(before) {}
     TNearInk near;
 };
 
@@ -234,6 +199,15 @@ TBilinearPass::TBilinearPass(const TDrawingSurface &s, const TRaster &before, co
         columnX_[static_cast<std::size_t>(column)] = StoreDouble(Mul(x, M[0][0]));
         columnY_[static_cast<std::size_t>(column)] = StoreDouble(Mul(x, M[0][1]));
     }
+    // The same in plain doubles, in pixel coordinates, for the estimate.
+    nearScaleX_ = s.ScaleX;
+    nearScaleY_ = s.ScaleY;
+    nearColumnX_.resize(static_cast<std::size_t>(width));
+    nearColumnY_.resize(static_cast<std::size_t>(width));
+    for (std::size_t c = 0; c < static_cast<std::size_t>(width); ++c) {
+        nearColumnX_[c] = s.ScaleX * columnX_[c] + s.ShiftX;
+        nearColumnY_[c] = s.ShiftY - s.ScaleY * columnY_[c];
+    }
 }
 
 void TBilinearPass::PaintRows(TDrawingSurface &s, int firstRow, int endRow, TCommandHost *host) const
@@ -252,20 +226,28 @@ void TBilinearPass::PaintRows(TDrawingSurface &s, int firstRow, int endRow, TCom
         const Extended rowY = Mul(y, M_[1][1]);
         // The same point in plain doubles, good to far better than a
         // quarter of a pixel: only to pass over the pixels far from ink.
-        const double nearX = y * M_[1][0];
-        const double nearY = y * M_[1][1];
-        const auto nearPixelX = [&](std::size_t c) { return s.ScaleX * (columnX_[c] + nearX) + s.ShiftX; };
-        const auto nearPixelY = [&](std::size_t c) { return s.ShiftY - s.ScaleY * (columnY_[c] + nearY); };
+        const double nearX = nearScaleX_ * (y * M_[1][0]);
+        const double nearY = -nearScaleY_ * (y * M_[1][1]);
         int from = 0;
         int to = width;
+        bool estimate = false;
         if (width > 1) {
             const std::size_t last = static_cast<std::size_t>(width - 1);
-            KeepColumnsInside(nearPixelX(0), nearPixelX(last), width, s.ImageWidth(), from, to);
-            KeepColumnsInside(nearPixelY(0), nearPixelY(last), width, s.ImageHeight(), from, to);
+            const double x0 = nearColumnX_[0] + nearX;
+            const double x1 = nearColumnX_[last] + nearX;
+            const double y0 = nearColumnY_[0] + nearY;
+            const double y1 = nearColumnY_[last] + nearY;
+            constexpr double kFar = 536870912.0; // 2^29
+            estimate =
+                std::fabs(x0) < kFar && std::fabs(x1) < kFar && std::fabs(y0) < kFar && std::fabs(y1) < kFar;
+            if (estimate) {
+                KeepColumnsInside(x0, x1, width, s.ImageWidth(), from, to);
+                KeepColumnsInside(y0, y1, width, s.ImageHeight(), from, to);
+            }
         }
         for (int column = from; column < to; ++column) {
             const std::size_t c = static_cast<std::size_t>(column);
-            if (tables_->near.SurelyWhite(nearPixelX(c), nearPixelY(c)))
+            if (estimate && tables_->near.SurelyWhite(nearColumnX_[c] + nearX, nearColumnY_[c] + nearY))
                 continue;
             const double tx = StoreDouble(Add(columnX_[c], rowX));
             const double ty = StoreDouble(Add(columnY_[c], rowY));
@@ -273,9 +255,9 @@ void TBilinearPass::PaintRows(TDrawingSurface &s, int firstRow, int endRow, TCom
             const Extended py = Sub(shiftY, Mul(scaleY, ty));
             const std::int64_t x0 = Floor(px);
             const std::int64_t y0 = Floor(py);
-            if (!tables_->inks.Read(x0, y0, p.Ink))
+            if (!ReadInks(before_, x0, y0, p.Ink))
                 continue;
-            Weigh(px, py, x0, y0, p);
+            Weigh(px, py, x0, y0, p, false);
             if (p.Level != 0)
                 Paint(s, before_, TPoint{column, row}, p.Level);
         }

@@ -54,8 +54,8 @@ TBilinearPixel ExplainBilinearPixel(const TDrawingSurface &surface, const TRaste
 
 // The scan over the picture `before` (of the surface's size, with its world
 // window) under M, the matrix of RotationMatrix for the negated angle in
-// radians, set up once: the tables of the picture's ink and the terms of
-// every column. Keeps a reference to `before`. Rows painted in any order or
+// radians, set up once: the table of where the picture's ink is and the
+// terms of every column. Keeps a reference to `before`. Rows painted in any order or
 // apart give the same picture; the host, if any, is told after every row.
 // Errors of the mapping pass to the caller at the pixel where they arise,
 // the pixels before painted.
@@ -71,6 +71,10 @@ private:
     std::shared_ptr<const TTables> tables_;
     std::vector<double> columnX_;
     std::vector<double> columnY_;
+    double nearScaleX_ = 0;
+    double nearScaleY_ = 0;
+    std::vector<double> nearColumnX_;
+    std::vector<double> nearColumnY_;
 };
 
 // One pass for the rows [firstRow, endRow) alone (its tables are built at
