@@ -84,11 +84,12 @@ std::int32_t Floor(Extended v)
 
 // Hands every piece of the rotated square `quad` (corners in pixel
 // coordinates, in order round it) that lies over a pixel of the W x H
-// picture to sink(tx, ty, area). The square is taken relative to the
+// picture to sink(tx, ty, area), or where `only`, the pieces of squares
+// whose bounding box holds that pixel (the same pieces, to the bit). The square is taken relative to the
 // pixel at its bounding box's top left, cut into columns along x = k + 1/2,
 // and each column into cells along y = k + 1/2.
 template <class Sink>
-void ClipSquare(const Extended (&qx)[4], const Extended (&qy)[4], int W, int H, Sink &&sink)
+void ClipSquare(const Extended (&qx)[4], const Extended (&qy)[4], int W, int H, const TPoint *only, Sink &&sink)
 {
     Extended minX = qx[0], maxX = qx[0], minY = qy[0], maxY = qy[0];
     for (int i = 1; i < 4; ++i) {
@@ -104,6 +105,8 @@ void ClipSquare(const Extended (&qx)[4], const Extended (&qy)[4], int W, int H, 
     const std::int32_t ex = Floor(maxX + half);
     const std::int32_t by = Floor(minY + half);
     const std::int32_t ey = Floor(maxY + half);
+    if (only && (only->X < bx || only->X > ex || only->Y < by || only->Y > ey))
+        return;
     // Each cut leaves its two parts in spare polygons and the pointers
     // change places: no polygon is copied.
     TPolygon buffers[5];
@@ -148,7 +151,8 @@ bool RowHasInk(const TRaster &r, int y)
     return false;
 }
 
-// Every share of every inked source, in row order of the sources:
+// Every share of every inked source (or only those over the pixel `only`),
+// in row order of the sources:
 // sink(source x, source y, ink, ink share, target x, target y, area).
 //
 // A corner (px, py) is u = px - ShiftX, v = ShiftY - py from the world
@@ -160,7 +164,8 @@ bool RowHasInk(const TRaster &r, int y)
 // and its row's, so that neighbouring squares share their corners to the
 // bit and tile the plane as the pixels do.
 template <class Sink>
-void ForEachShare(const TDrawingSurface &s, const TRaster &before, const TMatrix3 &M, Sink &&sink)
+void ForEachShare(const TDrawingSurface &s, const TRaster &before, const TMatrix3 &M, const TPoint *only,
+                  Sink &&sink)
 {
     const int W = before.Width();
     const int H = before.Height();
@@ -216,7 +221,8 @@ void ForEachShare(const TDrawingSurface &s, const TRaster &before, const TMatrix
             const Extended qy[4] = {cornerY[top][l], cornerY[top][l + 1], cornerY[bottom][l + 1],
                                     cornerY[bottom][l]};
             const Extended share = Div(Extended(ink), Extended(255));
-            ClipSquare(qx, qy, W, H, [&](int tx, int ty, Extended area) { sink(X, Y, ink, share, tx, ty, area); });
+            ClipSquare(qx, qy, W, H, only,
+                       [&](int tx, int ty, Extended area) { sink(X, Y, ink, share, tx, ty, area); });
         }
     }
 }
@@ -236,7 +242,7 @@ TExactCoverage ExactCoverage(const TDrawingSurface &s, const TRaster &before, co
     out.Width = before.Width();
     out.Height = before.Height();
     out.Ink.assign(static_cast<std::size_t>(out.Width) * static_cast<std::size_t>(out.Height), 0.0);
-    ForEachShare(s, before, M, [&out](int, int, int, Extended share, int tx, int ty, Extended area) {
+    ForEachShare(s, before, M, nullptr, [&out](int, int, int, Extended share, int tx, int ty, Extended area) {
         double &sum = out.Ink[static_cast<std::size_t>(ty) * static_cast<std::size_t>(out.Width) +
                               static_cast<std::size_t>(tx)];
         sum = AddShare(sum, share, area);
@@ -275,7 +281,7 @@ void ExactScan(TDrawingSurface &s, const TMatrix3 &M, TCommandHost &host)
 TExactPixel ExplainExactPixel(const TDrawingSurface &s, const TRaster &before, const TMatrix3 &M, TPoint pixel)
 {
     TExactPixel out;
-    ForEachShare(s, before, M,
+    ForEachShare(s, before, M, &pixel,
                  [&out, pixel](int x, int y, int ink, Extended share, int tx, int ty, Extended area) {
                      if (tx != pixel.X || ty != pixel.Y)
                          return;

@@ -66,7 +66,9 @@ struct TExactShare {
 };
 
 // What decided pixel (x, y): the sources whose rotated squares cover some of
-// it, in row order, and the coverage and level the scan paints it with.
+// it, in row order, and the coverage and level the scan paints it with (the
+// very bits of ExactCoverage's sum). It looks at every inked source's
+// corners, but clips only the squares whose bounding box holds the pixel.
 struct TExactPixel {
     std::vector<TExactShare> Shares;
     double Coverage = 0;
