@@ -47,7 +47,7 @@ enum class Method { Forward, Bilinear, Exact };
 
 // One method at 60 degrees; the picture is restored between runs, outside
 // the timing. `ns/pixel` is per pixel of the picture.
-void TimeMethod(benchmark::State &state, Method method, bool allInk)
+void BM_Area(benchmark::State &state, Method method, bool allInk)
 {
     TDrawingSurface s;
     PreparePicture(s, allInk);
@@ -77,40 +77,11 @@ void TimeMethod(benchmark::State &state, Method method, bool allInk)
         double(kSize) * kSize, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-void BM_AreaForward(benchmark::State &state)
-{
-    TimeMethod(state, Method::Forward, false);
-}
-BENCHMARK(BM_AreaForward)->Unit(benchmark::kMillisecond);
-
-void BM_AreaBilinear(benchmark::State &state)
-{
-    TimeMethod(state, Method::Bilinear, false);
-}
-BENCHMARK(BM_AreaBilinear)->Unit(benchmark::kMillisecond);
-
-void BM_AreaExact(benchmark::State &state)
-{
-    TimeMethod(state, Method::Exact, false);
-}
-BENCHMARK(BM_AreaExact)->Unit(benchmark::kMillisecond);
-
-void BM_AreaForwardAllInk(benchmark::State &state)
-{
-    TimeMethod(state, Method::Forward, true);
-}
-BENCHMARK(BM_AreaForwardAllInk)->Unit(benchmark::kMillisecond);
-
-void BM_AreaBilinearAllInk(benchmark::State &state)
-{
-    TimeMethod(state, Method::Bilinear, true);
-}
-BENCHMARK(BM_AreaBilinearAllInk)->Unit(benchmark::kMillisecond);
-
-void BM_AreaExactAllInk(benchmark::State &state)
-{
-    TimeMethod(state, Method::Exact, true);
-}
-BENCHMARK(BM_AreaExactAllInk)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Area, Forward, Method::Forward, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Area, Bilinear, Method::Bilinear, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Area, Exact, Method::Exact, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Area, ForwardAllInk, Method::Forward, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Area, BilinearAllInk, Method::Bilinear, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Area, ExactAllInk, Method::Exact, true)->Unit(benchmark::kMillisecond);
 
 } // namespace

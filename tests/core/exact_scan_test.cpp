@@ -71,24 +71,14 @@ protected:
         before = s.Bitmap;
     }
 
-    // A pixel point through the world window and the matrix, in doubles.
-    Point Rotated(Point p) const
+    // A pixel point through the world window and the matrix, in doubles;
+    // with `back`, through its transpose, which turns a rotation back.
+    Point Rotated(Point p, bool back = false) const
     {
         const double wx = (p.x - s.ShiftX) / s.ScaleX;
         const double wy = (s.ShiftY - p.y) / s.ScaleY;
-        const double rx = wx * M[0][0] + wy * M[1][0];
-        const double ry = wx * M[0][1] + wy * M[1][1];
-        return Point{s.ScaleX * rx + s.ShiftX, s.ShiftY - s.ScaleY * ry};
-    }
-
-    // The pixel point the rotation takes onto p, in doubles (the transpose
-    // of a rotation is its inverse).
-    Point TurnedBack(Point p) const
-    {
-        const double wx = (p.x - s.ShiftX) / s.ScaleX;
-        const double wy = (s.ShiftY - p.y) / s.ScaleY;
-        const double rx = wx * M[0][0] + wy * M[0][1];
-        const double ry = wx * M[1][0] + wy * M[1][1];
+        const double rx = wx * M[0][0] + wy * (back ? M[0][1] : M[1][0]);
+        const double ry = wx * (back ? M[1][0] : M[0][1]) + wy * M[1][1];
         return Point{s.ScaleX * rx + s.ShiftX, s.ShiftY - s.ScaleY * ry};
     }
 
@@ -124,7 +114,7 @@ protected:
         double sum = 0;
         for (int j = 0; j < n; ++j)
             for (int i = 0; i < n; ++i) {
-                const Point q = TurnedBack({tx - 0.5 + (i + 0.5) / n, ty - 0.5 + (j + 0.5) / n});
+                const Point q = Rotated({tx - 0.5 + (i + 0.5) / n, ty - 0.5 + (j + 0.5) / n}, true);
                 const double sx = std::floor(q.x + 0.5);
                 const double sy = std::floor(q.y + 0.5);
                 if (sx >= 0 && sy >= 0 && sx < before.Width() && sy < before.Height())
