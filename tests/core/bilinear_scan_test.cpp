@@ -125,9 +125,14 @@ TEST_F(Bilinear, RowRangesInAnyOrderMakeTheWholeScan)
     ASSERT_EQ(host.rows.size(), std::size_t(kHeight));
     for (int r = 0; r < kHeight; ++r)
         ASSERT_EQ(host.rows[r], r);
-    BilinearRows(s, before, M, 80, kHeight);
-    BilinearRows(s, before, M, 0, 33);
-    BilinearRows(s, before, M, 33, 80);
+    TDrawingSurface apart = s;
+    BilinearRows(apart, before, M, 80, kHeight);
+    BilinearRows(apart, before, M, 0, 33);
+    BilinearRows(apart, before, M, 33, 80);
+    EXPECT_EQ(RasterDigest(apart.Bitmap), RasterDigest(whole.Bitmap));
+    const TBilinearPass pass(s, before, M);
+    for (int row = kHeight - 1; row >= 0; --row)
+        pass.PaintRows(s, row, row + 1);
     EXPECT_EQ(RasterDigest(s.Bitmap), RasterDigest(whole.Bitmap));
 }
 
