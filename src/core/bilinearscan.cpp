@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -93,6 +94,22 @@ TBilinearPixel ExplainBilinearPixel(const TDrawingSurface &s, const TRaster &bef
 
 namespace {
 
+// out[i] |= in[i] for n bytes, eight at a time.
+void OrInto(std::uint8_t *out, const std::uint8_t *in, std::size_t n)
+{
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t a;
+        std::uint64_t b;
+        std::memcpy(&a, out + i, 8);
+        std::memcpy(&b, in + i, 8);
+        a |= b;
+        std::memcpy(out + i, &a, 8);
+    }
+    for (; i < n; ++i)
+        out[i] |= in[i];
+}
+
 // Where the ink is near: for every (a, b) from (-2, -2) to (W, H), whether
 // any pixel in columns a - 1 .. a + 2 and rows b - 1 .. b + 2 holds ink. A
 // point whose floor is (a, b) to within one pixel has its four sources in
@@ -122,8 +139,7 @@ public:
             std::uint8_t *out = &near_[static_cast<std::size_t>(b + 2) * static_cast<std::size_t>(stride_)];
             for (int y = std::max(b - 1, 0); y <= std::min(b + 2, H - 1); ++y) {
                 const std::uint8_t *in = &across[static_cast<std::size_t>(y) * static_cast<std::size_t>(stride_)];
-                for (int a = 0; a < stride_; ++a)
-                    out[a] |= in[a];
+                OrInto(out, in, static_cast<std::size_t>(stride_));
             }
         }
     }
