@@ -204,8 +204,8 @@ struct TBilinearPass::TTables {
 // the last, plus 0 * M[2][k], change no value). The column terms are worked
 // out once a pass, the row terms once a row: the same bits as the whole
 // product at every pixel, without a division at every pixel.
-TBilinearPass::TBilinearPass(const TDrawingSurface &s, const TRaster &before, const TMatrix3 &M)
-    : before_(before), M_(M), tables_(std::make_shared<const TTables>(before))
+TBilinearPass::TBilinearPass(const TDrawingSurface &s, const TRaster &before, const TMatrix3 &M, bool nearInk)
+    : before_(before), M_(M), tables_(nearInk ? std::make_shared<const TTables>(before) : nullptr)
 {
     const int width = s.ImageWidth();
     columnX_.resize(static_cast<std::size_t>(width));
@@ -263,7 +263,7 @@ void TBilinearPass::PaintRows(TDrawingSurface &s, int firstRow, int endRow, TCom
         }
         for (int column = from; column < to; ++column) {
             const std::size_t c = static_cast<std::size_t>(column);
-            if (estimate && tables_->near.SurelyWhite(nearColumnX_[c] + nearX, nearColumnY_[c] + nearY))
+            if (estimate && tables_ && tables_->near.SurelyWhite(nearColumnX_[c] + nearX, nearColumnY_[c] + nearY))
                 continue;
             const double tx = StoreDouble(Add(columnX_[c], rowX));
             const double ty = StoreDouble(Add(columnY_[c], rowY));
@@ -284,7 +284,7 @@ void TBilinearPass::PaintRows(TDrawingSurface &s, int firstRow, int endRow, TCom
 
 void BilinearRows(TDrawingSurface &s, const TRaster &before, const TMatrix3 &M, int firstRow, int endRow)
 {
-    TBilinearPass(s, before, M).PaintRows(s, firstRow, endRow);
+    TBilinearPass(s, before, M, false).PaintRows(s, firstRow, endRow);
 }
 
 void BilinearScan(TDrawingSurface &s, const TMatrix3 &M, TCommandHost &host)

@@ -54,14 +54,16 @@ TBilinearPixel ExplainBilinearPixel(const TDrawingSurface &surface, const TRaste
 
 // The scan over the picture `before` (of the surface's size, with its world
 // window) under M, the matrix of RotationMatrix for the negated angle in
-// radians, set up once: the table of where the picture's ink is and the
-// terms of every column. Keeps a reference to `before`. Rows painted in any order or
-// apart give the same picture; the host, if any, is told after every row.
-// Errors of the mapping pass to the caller at the pixel where they arise,
-// the pixels before painted.
+// radians, set up once: the terms of every column and, with `nearInk`, the
+// table of where the picture's ink is near, which lets the rows pass over
+// the pixels far from ink (its cost is a pass over the whole picture: for a
+// whole scan, not for a row at a time from a new pass). Keeps a reference
+// to `before`. Rows painted in any order or apart give the same picture;
+// the host, if any, is told after every row. Errors of the mapping pass to
+// the caller at the pixel where they arise, the pixels before painted.
 class TBilinearPass {
 public:
-    TBilinearPass(const TDrawingSurface &surface, const TRaster &before, const TMatrix3 &M);
+    TBilinearPass(const TDrawingSurface &surface, const TRaster &before, const TMatrix3 &M, bool nearInk = true);
     void PaintRows(TDrawingSurface &surface, int firstRow, int endRow, TCommandHost *host = nullptr) const;
 
 private:
@@ -77,8 +79,9 @@ private:
     std::vector<double> nearColumnY_;
 };
 
-// One pass for the rows [firstRow, endRow) alone (its tables are built at
-// every call: for many small ranges, keep one TBilinearPass).
+// The rows [firstRow, endRow) from a pass of their own without the table of
+// where ink is near: the setup costs as much as a row, so that a scan a row
+// at a time stays linear; a whole scan is faster from one TBilinearPass.
 void BilinearRows(TDrawingSurface &surface, const TRaster &before, const TMatrix3 &M, int firstRow, int endRow);
 
 // The whole scan, row by row from the picture as it stands, the host told

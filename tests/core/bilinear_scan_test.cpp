@@ -60,7 +60,7 @@ TEST_F(Bilinear, PaintsEveryPixelAsThePlainModelAndItsExplanationSay)
     for (const unsigned every : {7u, 97u})
         for (const char *entry : {"60", "-10", "137.5", "33.3", "-123.456789"}) {
             Prepare(entry, every);
-            BilinearRows(s, before, M, 0, kHeight);
+            TBilinearPass(s, before, M).PaintRows(s, 0, kHeight); // with the table of where ink is near
             int painted = 0;
             for (int y = 0; y < kHeight; ++y)
                 for (int x = 0; x < kWidth; ++x) {
