@@ -10,17 +10,17 @@ namespace rotation {
 namespace {
 
 // A convex polygon in coordinates relative to a pixel: a rotated unit square
-// cut by at most four grid lines has at most eight corners.
+// cut by at most four grid lines has at most eight corners. C[0] holds the
+// x coordinates, C[1] the y coordinates.
 struct TPolygon {
     static constexpr int kMaxCorners = 12;
-    Extended X[kMaxCorners];
-    Extended Y[kMaxCorners];
+    Extended C[2][kMaxCorners];
     int Count = 0;
 
     void Add(Extended x, Extended y)
     {
-        X[Count] = x;
-        Y[Count] = y;
+        C[0][Count] = x;
+        C[1][Count] = y;
         ++Count;
     }
 };
@@ -30,35 +30,39 @@ struct TPolygon {
 // corners strictly on either side of the line), so it uses the unchecked
 // operations: the same roundings, without the fault tests.
 
-// Cuts p by the line where the coordinate `along` (X or Y) equals `at`:
-// `low` gets the part at or below it, `high` the part at or above it. A
-// corner on the line goes to both; a crossing is the corner's coordinate
+// Cuts p by the line where the coordinate Axis (0 for x, 1 for y) equals
+// `at`: `low` gets the part at or below it, `high` the part at or above it.
+// A corner on the line goes to both; a crossing is the corner's coordinate
 // plus the fraction of the edge times the edge's run in the other one.
-void Cut(const TPolygon &p, bool alongX, Extended at, TPolygon &low, TPolygon &high)
+template <int Axis>
+void Cut(const TPolygon &p, Extended at, TPolygon &low, TPolygon &high)
 {
-    low.Count = 0;
-    high.Count = 0;
+    constexpr int Other = 1 - Axis;
+    int nLow = 0;
+    int nHigh = 0;
     for (int i = 0; i < p.Count; ++i) {
         const int n = i + 1 == p.Count ? 0 : i + 1;
-        const Extended ca = alongX ? p.X[i] : p.Y[i];
-        const Extended cb = alongX ? p.X[n] : p.Y[n];
-        const Extended oa = alongX ? p.Y[i] : p.X[i];
-        const Extended ob = alongX ? p.Y[n] : p.X[n];
-        if (ca <= at)
-            alongX ? low.Add(ca, oa) : low.Add(oa, ca);
-        if (ca >= at)
-            alongX ? high.Add(ca, oa) : high.Add(oa, ca);
+        const Extended ca = p.C[Axis][i];
+        const Extended cb = p.C[Axis][n];
+        const Extended oa = p.C[Other][i];
+        if (ca <= at) {
+            low.C[Axis][nLow] = ca;
+            low.C[Other][nLow++] = oa;
+        }
+        if (ca >= at) {
+            high.C[Axis][nHigh] = ca;
+            high.C[Other][nHigh++] = oa;
+        }
         if ((ca < at && cb > at) || (ca > at && cb < at)) {
-            const Extended other = oa + (at - ca) / (cb - ca) * (ob - oa);
-            if (alongX) {
-                low.Add(at, other);
-                high.Add(at, other);
-            } else {
-                low.Add(other, at);
-                high.Add(other, at);
-            }
+            const Extended other = oa + (at - ca) / (cb - ca) * (p.C[Other][n] - oa);
+            low.C[Axis][nLow] = at;
+            low.C[Other][nLow++] = other;
+            high.C[Axis][nHigh] = at;
+            high.C[Other][nHigh++] = other;
         }
     }
+    low.Count = nLow;
+    high.Count = nHigh;
 }
 
 // The shoelace formula: half the sum of the cross products of successive
@@ -70,7 +74,7 @@ Extended Area(const TPolygon &p)
     Extended twice(0);
     for (int i = 0; i < p.Count; ++i) {
         const int n = i + 1 == p.Count ? 0 : i + 1;
-        twice = twice + (p.X[i] * p.Y[n] - p.X[n] * p.Y[i]);
+        twice = twice + (p.C[0][i] * p.C[1][n] - p.C[0][n] * p.C[1][i]);
     }
     const Extended a = twice * Extended(0.5);
     return a < Extended(0) ? -a : a;
@@ -89,7 +93,8 @@ std::int32_t Floor(Extended v)
 // pixel at its bounding box's top left, cut into columns along x = k + 1/2,
 // and each column into cells along y = k + 1/2.
 template <class Sink>
-void ClipSquare(const Extended (&qx)[4], const Extended (&qy)[4], int W, int H, const TPoint *only, Sink &&sink)
+void ClipSquare(const Extended (&qx)[4], const Extended (&qy)[4], int W, int H, const TPoint *only,
+                TPolygon (&buffers)[5], Sink &&sink)
 {
     Extended minX = qx[0], maxX = qx[0], minY = qy[0], maxY = qy[0];
     for (int i = 1; i < 4; ++i) {
@@ -108,17 +113,20 @@ void ClipSquare(const Extended (&qx)[4], const Extended (&qy)[4], int W, int H, 
     if (only && (only->X < bx || only->X > ex || only->Y < by || only->Y > ey))
         return;
     // Each cut leaves its two parts in spare polygons and the pointers
-    // change places: no polygon is copied.
-    TPolygon buffers[5];
+    // change places: no polygon is copied. The five are the caller's, set
+    // up once for all squares.
+    buffers[0].Count = 0;
     TPolygon *rest = &buffers[0];
     TPolygon *spare = &buffers[1];
     for (int i = 0; i < 4; ++i)
         rest->Add(qx[i] - Extended(bx), qy[i] - Extended(by));
-    for (std::int32_t kx = 0; bx + kx <= ex && bx + kx < W; ++kx) {
+    // A remainder of fewer than three corners has no area, nor has any
+    // piece cut from it.
+    for (std::int32_t kx = 0; bx + kx <= ex && bx + kx < W && rest->Count >= 3; ++kx) {
         TPolygon *column = rest;
         TPolygon *columnSpare = &buffers[2];
         if (bx + kx < ex) {
-            Cut(*rest, true, Extended(kx) + half, buffers[2], *spare);
+            Cut<0>(*rest, Extended(kx) + half, buffers[2], *spare);
             std::swap(rest, spare);
             column = &buffers[2];
             columnSpare = &buffers[3];
@@ -126,10 +134,10 @@ void ClipSquare(const Extended (&qx)[4], const Extended (&qy)[4], int W, int H, 
         if (bx + kx < 0)
             continue;
         TPolygon *cellSpare = &buffers[4];
-        for (std::int32_t ky = 0; by + ky <= ey && by + ky < H; ++ky) {
+        for (std::int32_t ky = 0; by + ky <= ey && by + ky < H && column->Count >= 3; ++ky) {
             const TPolygon *cell = column;
             if (by + ky < ey) {
-                Cut(*column, false, Extended(ky) + half, *cellSpare, *columnSpare);
+                Cut<1>(*column, Extended(ky) + half, *cellSpare, *columnSpare);
                 cell = cellSpare;
                 std::swap(column, columnSpare);
             }
@@ -205,6 +213,7 @@ void ForEachShare(const TDrawingSurface &s, const TRaster &before, const TMatrix
         }
         return slot;
     };
+    TPolygon buffers[5];
     for (int Y = 0; Y < H; ++Y) {
         if (!RowHasInk(before, Y))
             continue;
@@ -221,7 +230,7 @@ void ForEachShare(const TDrawingSurface &s, const TRaster &before, const TMatrix
             const Extended qy[4] = {cornerY[top][l], cornerY[top][l + 1], cornerY[bottom][l + 1],
                                     cornerY[bottom][l]};
             const Extended share = Div(Extended(ink), Extended(255));
-            ClipSquare(qx, qy, W, H, only,
+            ClipSquare(qx, qy, W, H, only, buffers,
                        [&](int tx, int ty, Extended area) { sink(X, Y, ink, share, tx, ty, area); });
         }
     }
