@@ -205,7 +205,7 @@ struct TBilinearPass::TTables {
 // out once a pass, the row terms once a row: the same bits as the whole
 // product at every pixel, without a division at every pixel.
 TBilinearPass::TBilinearPass(const TDrawingSurface &s, const TRaster &before, const TMatrix3 &M, bool nearInk)
-    : before_(before), M_(M), tables_(nearInk ? std::make_shared<const TTables>(before) : nullptr)
+    : M_(M), tables_(nearInk ? std::make_shared<const TTables>(before) : nullptr)
 {
     const int width = s.ImageWidth();
     columnX_.resize(static_cast<std::size_t>(width));
@@ -226,7 +226,8 @@ TBilinearPass::TBilinearPass(const TDrawingSurface &s, const TRaster &before, co
     }
 }
 
-void TBilinearPass::PaintRows(TDrawingSurface &s, int firstRow, int endRow, TCommandHost *host) const
+void TBilinearPass::PaintRows(TDrawingSurface &s, const TRaster &before, int firstRow, int endRow,
+                              TCommandHost *host) const
 {
     const int width = static_cast<int>(columnX_.size());
     // UnroundedPixelX and UnroundedPixelY, inline: the product stays
@@ -271,11 +272,11 @@ void TBilinearPass::PaintRows(TDrawingSurface &s, int firstRow, int endRow, TCom
             const Extended py = Sub(shiftY, Mul(scaleY, ty));
             const std::int64_t x0 = Floor(px);
             const std::int64_t y0 = Floor(py);
-            if (!ReadInks(before_, x0, y0, p.Ink))
+            if (!ReadInks(before, x0, y0, p.Ink))
                 continue;
             Weigh(px, py, x0, y0, p, false);
             if (p.Level != 0)
-                Paint(s, before_, TPoint{column, row}, p.Level);
+                Paint(s, before, TPoint{column, row}, p.Level);
         }
         if (host)
             host->RowFinished(row);
@@ -284,13 +285,13 @@ void TBilinearPass::PaintRows(TDrawingSurface &s, int firstRow, int endRow, TCom
 
 void BilinearRows(TDrawingSurface &s, const TRaster &before, const TMatrix3 &M, int firstRow, int endRow)
 {
-    TBilinearPass(s, before, M, false).PaintRows(s, firstRow, endRow);
+    TBilinearPass(s, before, M, false).PaintRows(s, before, firstRow, endRow);
 }
 
 void BilinearScan(TDrawingSurface &s, const TMatrix3 &M, TCommandHost &host)
 {
     const TRaster before = s.Bitmap;
-    TBilinearPass(s, before, M).PaintRows(s, 0, s.ImageHeight(), &host);
+    TBilinearPass(s, before, M).PaintRows(s, before, 0, s.ImageHeight(), &host);
 }
 
 } // namespace rotation

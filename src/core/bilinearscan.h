@@ -57,18 +57,20 @@ TBilinearPixel ExplainBilinearPixel(const TDrawingSurface &surface, const TRaste
 // radians, set up once: the terms of every column and, with `nearInk`, the
 // table of where the picture's ink is near, which lets the rows pass over
 // the pixels far from ink (its cost is a pass over the whole picture: for a
-// whole scan, not for a row at a time from a new pass). Keeps a reference
-// to `before`. Rows painted in any order or apart give the same picture;
-// the host, if any, is told after every row. Errors of the mapping pass to
-// the caller at the pixel where they arise, the pixels before painted.
+// whole scan, not for a row at a time from a new pass). Keeps no reference
+// to `before`: a pass may be kept beside its picture and copied. Rows
+// painted in any order or apart give the same picture; the host, if any,
+// is told after every row. Errors of the mapping pass to the caller at the
+// pixel where they arise, the pixels before painted.
 class TBilinearPass {
 public:
     TBilinearPass(const TDrawingSurface &surface, const TRaster &before, const TMatrix3 &M, bool nearInk = true);
-    void PaintRows(TDrawingSurface &surface, int firstRow, int endRow, TCommandHost *host = nullptr) const;
+    // `before` is the picture the pass was set up from.
+    void PaintRows(TDrawingSurface &surface, const TRaster &before, int firstRow, int endRow,
+                   TCommandHost *host = nullptr) const;
 
 private:
     struct TTables;
-    const TRaster &before_;
     TMatrix3 M_;
     std::shared_ptr<const TTables> tables_;
     std::vector<double> columnX_;

@@ -60,7 +60,7 @@ TEST_F(Bilinear, PaintsEveryPixelAsThePlainModelAndItsExplanationSay)
     for (const unsigned every : {7u, 97u})
         for (const char *entry : {"60", "-10", "137.5", "33.3", "-123.456789"}) {
             Prepare(entry, every);
-            TBilinearPass(s, before, M).PaintRows(s, 0, kHeight); // with the table of where ink is near
+            TBilinearPass(s, before, M).PaintRows(s, before, 0, kHeight); // with the table of where ink is near
             int painted = 0;
             for (int y = 0; y < kHeight; ++y)
                 for (int x = 0; x < kWidth; ++x) {
@@ -132,7 +132,7 @@ TEST_F(Bilinear, RowRangesInAnyOrderMakeTheWholeScan)
     EXPECT_EQ(RasterDigest(apart.Bitmap), RasterDigest(whole.Bitmap));
     const TBilinearPass pass(s, before, M);
     for (int row = kHeight - 1; row >= 0; --row)
-        pass.PaintRows(s, row, row + 1);
+        pass.PaintRows(s, before, row, row + 1);
     EXPECT_EQ(RasterDigest(s.Bitmap), RasterDigest(whole.Bitmap));
 }
 
