@@ -226,8 +226,9 @@ TBilinearPass::TBilinearPass(const TDrawingSurface &s, const TRaster &before, co
     }
 }
 
-void TBilinearPass::PaintRows(TDrawingSurface &s, const TRaster &before, int firstRow, int endRow,
-                              TCommandHost *host) const
+template <class Visit>
+void TBilinearPass::ForEachInked(const TDrawingSurface &s, const TRaster &before, int firstRow, int endRow,
+                                 TCommandHost *host, Visit &&visit) const
 {
     const int width = static_cast<int>(columnX_.size());
     // UnroundedPixelX and UnroundedPixelY, inline: the product stays
@@ -275,12 +276,32 @@ void TBilinearPass::PaintRows(TDrawingSurface &s, const TRaster &before, int fir
             if (!ReadInks(before, x0, y0, p.Ink))
                 continue;
             Weigh(px, py, x0, y0, p, false);
-            if (p.Level != 0)
-                Paint(s, before, TPoint{column, row}, p.Level);
+            visit(column, row, p);
         }
         if (host)
             host->RowFinished(row);
     }
+}
+
+void TBilinearPass::PaintRows(TDrawingSurface &s, const TRaster &before, int firstRow, int endRow,
+                              TCommandHost *host) const
+{
+    ForEachInked(s, before, firstRow, endRow, host, [&s, &before](int column, int row, const TBilinearPixel &p) {
+        if (p.Level != 0)
+            Paint(s, before, TPoint{column, row}, p.Level);
+    });
+}
+
+std::vector<double> TBilinearPass::Coverage(const TDrawingSurface &s, const TRaster &before) const
+{
+    const std::size_t width = columnX_.size();
+    std::vector<double> out(width * static_cast<std::size_t>(s.ImageHeight()), 0.0);
+    ForEachInked(s, before, 0, s.ImageHeight(), nullptr,
+                 [&out, width](int column, int row, const TBilinearPixel &p) {
+                     out[static_cast<std::size_t>(row) * width + static_cast<std::size_t>(column)] =
+                         StoreDouble(p.Coverage);
+                 });
+    return out;
 }
 
 void BilinearRows(TDrawingSurface &s, const TRaster &before, const TMatrix3 &M, int firstRow, int endRow)

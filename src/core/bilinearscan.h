@@ -68,8 +68,16 @@ public:
     // `before` is the picture the pass was set up from.
     void PaintRows(TDrawingSurface &surface, const TRaster &before, int firstRow, int endRow,
                    TCommandHost *host = nullptr) const;
+    // Every pixel's coverage, row by row, stored to double: the very value
+    // the rows paint by (ExplainBilinearPixel's), 0 where no source holds
+    // ink.
+    std::vector<double> Coverage(const TDrawingSurface &surface, const TRaster &before) const;
 
 private:
+    // visit(column, row, pixel) for every pixel with an inked source.
+    template <class Visit>
+    void ForEachInked(const TDrawingSurface &surface, const TRaster &before, int firstRow, int endRow,
+                      TCommandHost *host, Visit &&visit) const;
     struct TTables;
     TMatrix3 M_;
     std::shared_ptr<const TTables> tables_;

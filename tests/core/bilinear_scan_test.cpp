@@ -3,6 +3,7 @@
 // and row range by row range.
 #include "areapicture.h"
 #include "core/bilinearscan.h"
+#include "exact.h"
 
 #include <cmath>
 
@@ -60,12 +61,16 @@ TEST_F(Bilinear, PaintsEveryPixelAsThePlainModelAndItsExplanationSay)
     for (const unsigned every : {7u, 97u})
         for (const char *entry : {"60", "-10", "137.5", "33.3", "-123.456789"}) {
             Prepare(entry, every);
-            TBilinearPass(s, before, M).PaintRows(s, before, 0, kHeight); // with the table of where ink is near
+            const TBilinearPass pass(s, before, M);
+            pass.PaintRows(s, before, 0, kHeight); // with the table of where ink is near
+            const std::vector<double> coverage = pass.Coverage(s, before);
             int painted = 0;
             for (int y = 0; y < kHeight; ++y)
                 for (int x = 0; x < kWidth; ++x) {
                     const TBilinearPixel e = ExplainBilinearPixel(s, before, M, TPoint{x, y});
                     ASSERT_TRUE(BlendedBy(s.Bitmap, before, x, y, e.Level)) << entry;
+                    ASSERT_SAME_DOUBLE(coverage[static_cast<std::size_t>(y * kWidth + x)],
+                                       StoreDouble(e.Coverage));
                     const double model = ModelCoverage(x, y);
                     if (e.Level != 0)
                         ASSERT_NEAR(double(RoundToDouble(e.Coverage)), model, 1e-12)
