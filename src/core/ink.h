@@ -6,7 +6,7 @@
 // program's scan leaves alone (IsWhitePixel), and 1 for black and for any
 // pure colour, the dark red of the copy among them, so that a copy of a copy
 // weighs as much as the text it came from. The mean of the channels would
-// give the copy's dark red only 0.49 and pure red 0.67, making the weight
+// give the copy's dark red only 0.74 and pure red 0.67, making the weight
 // of a pixel depend on its hue.
 #pragma once
 
