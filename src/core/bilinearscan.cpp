@@ -145,12 +145,17 @@ public:
     }
 
     // Whether a point at about (px, py), within a quarter of a pixel, surely
-    // has four white sources (outside the picture included). Only for
-    // points well inside the int32 range.
+    // has four white sources (outside the picture included). Only for the
+    // points of a row whose line the caller found within 2^29 of the
+    // picture: finite, and far inside the int32 range.
     bool SurelyWhite(double px, double py) const
     {
-        const double a = std::floor(px);
-        const double b = std::floor(py);
+        // Beyond 8 pixels out the point is far outside; within, the floor
+        // is the truncation of the point moved 8 to the right and down.
+        if (!(px > -8 && py > -8 && px < width_ + 8 && py < height_ + 8))
+            return true;
+        const int a = static_cast<int>(px + 8) - 8;
+        const int b = static_cast<int>(py + 8) - 8;
         if (a < -2 || b < -2 || a > width_ || b > height_)
             return true;
         return near_[static_cast<std::size_t>(b + 2) * static_cast<std::size_t>(stride_) +
