@@ -43,7 +43,9 @@ void PreparePicture(TDrawingSurface &s, bool allInk)
     }
 }
 
-enum class Method { Forward, Bilinear, Exact };
+// BilinearByRows: BilinearRows a row at a time, each from a pass of its own
+// (no table of where ink is near), as a caller that keeps no pass would.
+enum class Method { Forward, Bilinear, BilinearByRows, Exact };
 
 // One method at 60 degrees; the picture is restored between runs, outside
 // the timing. `ns/pixel` is per pixel of the picture.
@@ -53,7 +55,8 @@ void BM_Area(benchmark::State &state, Method method, bool allInk)
     PreparePicture(s, allInk);
     const TRaster source = s.Bitmap;
     TMatrix3 M;
-    s.RotationMatrix(M, method == Method::Bilinear ? -DegreesToRadians(60) : DegreesToRadians(60));
+    const bool back = method == Method::Bilinear || method == Method::BilinearByRows;
+    s.RotationMatrix(M, back ? -DegreesToRadians(60) : DegreesToRadians(60));
     NullHost host;
     for (auto _ : state) {
         state.PauseTiming();
@@ -66,6 +69,12 @@ void BM_Area(benchmark::State &state, Method method, bool allInk)
         case Method::Bilinear:
             BilinearScan(s, M, host);
             break;
+        case Method::BilinearByRows: {
+            const TRaster before = s.Bitmap;
+            for (int row = 0; row < kSize; ++row)
+                BilinearRows(s, before, M, row, row + 1);
+            break;
+        }
         case Method::Exact:
             ExactScan(s, M, host);
             break;
@@ -79,6 +88,7 @@ void BM_Area(benchmark::State &state, Method method, bool allInk)
 
 BENCHMARK_CAPTURE(BM_Area, Forward, Method::Forward, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Area, Bilinear, Method::Bilinear, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Area, BilinearByRows, Method::BilinearByRows, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Area, Exact, Method::Exact, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Area, ForwardAllInk, Method::Forward, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Area, BilinearAllInk, Method::Bilinear, true)->Unit(benchmark::kMillisecond);
