@@ -155,6 +155,32 @@ TEST_F(Bilinear, BeyondTwoToThe63EveryPixelTurnsBackOntoTheOrigin)
             ASSERT_TRUE(BlendedBy(s.Bitmap, before, x, y, origin.Level));
 }
 
+// Any world window, pixels far from square included: the scan, which
+// passes over the pixels far from ink, paints what its explanation says.
+TEST(BilinearAlone, PaintsAsItsExplanationSaysOnAnyWindow)
+{
+    TDrawingSurface s;
+    s.SetDrawingSize(90, 70);
+    s.ClearImage(255, 255, 255);
+    s.SetWorldWindow(-1, 2, -0.5, 0.3);
+    ScatterInk(s, 11);
+    const TRaster before = s.Bitmap;
+    for (const double degrees : {-33.0, 71.0, 180.0}) {
+        s.Bitmap = before;
+        TMatrix3 M;
+        s.RotationMatrix(M, -DegreesToRadians(degrees));
+        TBilinearPass(s, before, M).PaintRows(s, before, 0, 70);
+        int painted = 0;
+        for (int y = 0; y < 70; ++y)
+            for (int x = 0; x < 90; ++x) {
+                const TBilinearPixel e = ExplainBilinearPixel(s, before, M, TPoint{x, y});
+                ASSERT_TRUE(BlendedBy(s.Bitmap, before, x, y, e.Level)) << degrees;
+                painted += e.Level != 0;
+            }
+        EXPECT_GT(painted, 100) << degrees;
+    }
+}
+
 TEST(BilinearAlone, EmptyPictureScansNothing)
 {
     TDrawingSurface s;

@@ -169,6 +169,26 @@ TEST_F(Exact, CoverageIsWithinTheSamplingErrorOfSupersampling)
     }
 }
 
+// Pixels far from square (30 pixels a unit across, 87.5 down): the
+// squares become parallelograms, and the model follows them.
+TEST_F(Exact, CoverageIsTheClippedAreasOnAnyWindow)
+{
+    s.SetDrawingSize(30, 28);
+    s.ClearImage(255, 255, 255);
+    s.SetWorldWindow(-0.4, 0.6, -0.2, 0.12);
+    ScatterInk(s, 4);
+    before = s.Bitmap;
+    for (const double degrees : {-33.0, 71.0}) {
+        s.RotationMatrix(M, DegreesToRadians(degrees));
+        const TExactCoverage got = ExactCoverage(s, before, M);
+        const std::vector<double> want = ClippingModel();
+        for (int y = 0; y < 28; ++y)
+            for (int x = 0; x < 30; ++x)
+                ASSERT_NEAR(got.At(x, y), want[static_cast<std::size_t>(y * 30 + x)], 1e-12)
+                    << degrees << " " << x << "," << y;
+    }
+}
+
 // Ink is neither made nor lost: with every square inside the picture, the
 // coverages add up to the inks.
 TEST_F(Exact, CoverageAddsUpToTheInkWhereEverySquareLandsInside)
