@@ -87,8 +87,10 @@ TBilinearPixel ExplainBilinearPixel(const TDrawingSurface &s, const TRaster &bef
     for (int j = 0; j < 2; ++j)
         for (int i = 0; i < 2; ++i)
             out.Source[j][i] = TPoint{static_cast<std::int32_t>(x0 + i), static_cast<std::int32_t>(y0 + j)};
-    if (ReadInks(before, x0, y0, out.Ink))
-        Weigh(out.PixelX, out.PixelY, x0, y0, out, true);
+    // The weights also where all four are white, for the explanation to
+    // show; the coverage is then 0, as the scan has it.
+    ReadInks(before, x0, y0, out.Ink);
+    Weigh(out.PixelX, out.PixelY, x0, y0, out, true);
     return out;
 }
 

@@ -47,8 +47,9 @@ struct TBilinearPixel {
     std::int32_t Level = 0;
 };
 
-// Works pixel (x, y) out as the scan does, from `before`. Errors of the
-// mapping as for the scan.
+// Works pixel (x, y) out as the scan does, from `before`, the weights
+// included where all four sources are white (the coverage is then 0).
+// Errors of the mapping as for the scan.
 TBilinearPixel ExplainBilinearPixel(const TDrawingSurface &surface, const TRaster &before, const TMatrix3 &M,
                                     TPoint pixel);
 

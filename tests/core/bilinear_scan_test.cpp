@@ -94,8 +94,6 @@ TEST_F(Bilinear, ExplainsTheFourSourcesAroundTheTurnedBackPoint)
         EXPECT_EQ(e.Source[0][0].Y, int(std::floor(py)));
         EXPECT_EQ(e.Source[1][1].X, e.Source[0][0].X + 1);
         EXPECT_EQ(e.Source[1][1].Y, e.Source[0][0].Y + 1);
-        if (e.Level == 0)
-            continue;
         double weights = 0;
         for (int j = 0; j < 2; ++j)
             for (int i = 0; i < 2; ++i)
