@@ -191,10 +191,13 @@ void KeepColumnsInside(double p0, double p1, int width, int size, int &from, int
     // p0 + c * step inside (low, high)
     const double c1 = (low - p0) / step;
     const double c2 = (high - p0) / step;
-    const double first = std::floor(std::min(c1, c2)) - 1;
-    const double last = std::ceil(std::max(c1, c2)) + 1;
-    from = std::max(from, static_cast<int>(std::max(first, 0.0)));
-    to = std::min(to, static_cast<int>(std::min(last + 1, double(width))));
+    // Held to [0, width] before the conversion: a line that barely slopes
+    // (360 degrees, say) puts the bounds far beyond the int range.
+    const auto held = [width](double c) { return std::min(std::max(c, 0.0), double(width)); };
+    const double first = held(std::floor(std::min(c1, c2)) - 1);
+    const double last = held(std::ceil(std::max(c1, c2)) + 2);
+    from = std::max(from, static_cast<int>(first));
+    to = std::min(to, static_cast<int>(last));
     if (to < from)
         to = from;
 }
