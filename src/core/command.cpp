@@ -4,6 +4,9 @@
 #include "core/forwardscan.h"
 #include "core/inversescan.h"
 
+#include <cstring>
+#include <stdexcept>
+
 namespace rotation {
 
 std::string ErrorBoxText(std::string_view message)
@@ -21,7 +24,8 @@ double DegreesToRadians(double degrees)
     return StoreDouble(Mul(Mul(pi, degrees), oneOver180));
 }
 
-TMatrix3 PrepareRotation(TDrawingSurface &s, std::string_view entryText, TCommandHost &host, TScanMethod method)
+TScanPlan PrepareScan(TDrawingSurface &s, std::string_view entryText, TCommandHost &host, TScanMethod method,
+                      const TRaster *start)
 {
     // Before anything is touched: the arithmetic must be set up as the
     // program set it at its start.
@@ -30,8 +34,12 @@ TMatrix3 PrepareRotation(TDrawingSurface &s, std::string_view entryText, TComman
     // The failure position of the conversion is ignored: a bad text is no
     // error, and the angle is what the conversion made of it (angletext.h).
     // An angle beyond the double range fails here, before the picture is
-    // touched.
-    const double degrees = StoreDouble(ConvertAngleText(entryText).Value);
+    // touched. The conversion to radians cannot fail for a double.
+    TScanPlan plan;
+    plan.Method = method;
+    plan.Angle.Degrees = StoreDouble(ConvertAngleText(entryText).Value);
+    plan.Angle.Radians = DegreesToRadians(plan.Angle.Degrees);
+    host.AngleRead(plan.Angle);
 
     s.XMin = kWorldXMin;
     s.XMax = kWorldXMax;
@@ -43,30 +51,51 @@ TMatrix3 PrepareRotation(TDrawingSurface &s, std::string_view entryText, TComman
     s.SetWorldWindow(s.XMin, s.XMax, s.YMin, s.YMax);
     s.Canvas.PenWidth = 1;
 
-    host.TextOut(s.WorldToPixelX(kFirstLineX), s.WorldToPixelY(kFirstLineY), kFirstLine);
-    host.TextOut(s.WorldToPixelX(kSecondLineX), s.WorldToPixelY(kSecondLineY), kSecondLine);
+    // The positions are worked out with a start picture too: the same steps.
+    const int firstX = s.WorldToPixelX(kFirstLineX);
+    const int firstY = s.WorldToPixelY(kFirstLineY);
+    if (!start)
+        host.TextOut(firstX, firstY, kFirstLine);
+    const int secondX = s.WorldToPixelX(kSecondLineX);
+    const int secondY = s.WorldToPixelY(kSecondLineY);
+    if (!start)
+        host.TextOut(secondX, secondY, kSecondLine);
 
     // The one place where messages get through: the text is painted, and a
     // queued "Draw", "Font" or "Exit" runs here, nested.
     host.ProcessMessages();
+    if (start) {
+        if (start->Width() != s.Bitmap.Width() || start->Height() != s.Bitmap.Height())
+            throw std::invalid_argument("the start picture is not of the picture's size");
+        std::memcpy(s.Bitmap.Bits(), start->Bits(), start->SizeInBytes());
+    }
 
-    const double radians = DegreesToRadians(degrees);
-    TMatrix3 M;
-    // The inverse scan turns every pixel back: the matrix of the negated
-    // angle, with the same errors.
-    s.RotationMatrix(M, method == TScanMethod::Inverse ? -radians : radians);
-    return M;
+    MethodOf(method).Prepare(s, plan);
+    return plan;
+}
+
+TMatrix3 PrepareRotation(TDrawingSurface &s, std::string_view entryText, TCommandHost &host, TScanMethod method)
+{
+    return PrepareScan(s, entryText, host, method).Matrix;
+}
+
+void ScanPlanRows(TDrawingSurface &s, TScanPlan &plan, int firstRow, int endRow, TCommandHost &host,
+                  TScanObserver *observer)
+{
+    MethodOf(plan.Method).Rows(s, plan, firstRow, endRow, host, observer);
 }
 
 void RunRotation(TDrawingSurface &s, std::string_view entryText, TCommandHost &host, TScanObserver *observer,
-                 TScanMethod method)
+                 TScanMethod method, const TRaster *start)
 {
-    const TMatrix3 M = PrepareRotation(s, entryText, host, method);
-    host.ScanStarting(M);
-    if (method == TScanMethod::Inverse)
-        InverseScan(s, M, host, observer);
-    else
-        ScanAndRotate(s, M, host, observer);
+    TScanPlan plan = PrepareScan(s, entryText, host, method, start);
+    host.ScanStarting(plan.Matrix);
+    if (method == TScanMethod::Forward) {
+        // The program's scan as it always ran: over the height it has now.
+        ScanAndRotate(s, plan.Matrix, host, observer);
+        return;
+    }
+    ScanPlanRows(s, plan, 0, s.ImageHeight(), host, observer);
 }
 
 } // namespace rotation

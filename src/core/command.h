@@ -5,51 +5,21 @@
 // window over it, writes two lines of text, lets pending messages through
 // once, and then scans the picture row by row, plotting every non-white
 // pixel again, rotated about the world origin, in dark red, in the same
-// picture (forwardscan.h). What it needs from outside (a line of text
-// written, the messages let through, the picture shown after a row, and word
-// of the matrix before the scan) comes through TCommandHost.
+// picture (forwardscan.h), or rotating it by another method of the table
+// (scanmethod.h). What it needs from outside (a line of text written, the
+// messages let through, the picture shown after a row, word of the angle
+// read and of the matrix before the scan) comes through TCommandHost
+// (scanhost.h).
 #pragma once
 
+#include "core/scanhost.h"
+#include "core/scanmethod.h"
 #include "core/surface.h"
 
 #include <string>
 #include <string_view>
 
 namespace rotation {
-
-// What the command needs from the window system.
-class TCommandHost {
-public:
-    // Writes a line of text with the canvas font so that the top-left corner
-    // of its first character cell is at pixel (X, Y), the cells filled with
-    // the canvas brush colour. The text is UTF-8.
-    virtual void TextOut(int X, int Y, const std::string &text) = 0;
-    // Takes and handles every message pending now; may run the command again,
-    // nested.
-    virtual void ProcessMessages() = 0;
-    // Shows the picture on the screen before returning; takes no message.
-    virtual void RowFinished(int row) = 0;
-    // Called with the scan's matrix once it is built, just before the first
-    // row is read (for the inverse scan, the matrix that turns pixels back).
-    virtual void ScanStarting(const TMatrix3 &) {}
-
-protected:
-    ~TCommandHost() = default;
-};
-
-// Watches the scan pixel by pixel (for the renderer's figures); slower than
-// the plain scan, used only when asked for.
-class TScanObserver {
-public:
-    // A non-white pixel is about to be rotated.
-    virtual void Rotating(TPoint source) = 0;
-    // Its rotated point landed on `target`, which held a non-white pixel
-    // before (`wasNonWhite`); or it fell outside the picture (`inside` false).
-    virtual void Plotted(TPoint target, bool inside, bool wasNonWhite) = 0;
-
-protected:
-    ~TScanObserver() = default;
-};
 
 // The program's picture: kPictureSize x kPictureSize pixels, the drawing
 // window's client area and its raster.
@@ -66,9 +36,6 @@ inline constexpr double kSecondLineY = 0.15;
 inline constexpr const char *kFirstLine = "Ot\xC3\xA1\xC4\x8D"
                                           "en\xC3\xAD";     // Otáčení
 inline constexpr const char *kSecondLine = " p\xC3\xADsma"; //  písma
-inline constexpr std::uint8_t kPlotRed = 200;
-inline constexpr std::uint8_t kPlotGreen = 0;
-inline constexpr std::uint8_t kPlotBlue = 0;
 
 // pi and 1/180 as the nearest values with a 64-bit significand, as bit
 // images of the x87 extended format, the same bits on both back ends.
@@ -81,16 +48,23 @@ inline constexpr TExtendedBits kOneOver180Bits{0x3FF7, 0xB60B60B60B60B60B};
 // 1.0471975511965976.
 double DegreesToRadians(double degrees);
 
-// The scan that ends the command: the program's own, forward and in place
-// (forwardscan.h), or the inverse scan (inversescan.h), which the renderer
-// offers for comparison.
-enum class TScanMethod { Forward, Inverse };
+// The command up to its scan: converts the entry (once: the host hears the
+// angle through AngleRead), clears the picture, lays the world window over
+// it, writes the text, lets messages through once and has the method build
+// its matrix or shears (scanmethod.h). With a start picture (the user's own,
+// of the picture's size) the text is not written and the start picture takes
+// its place once the messages are through, so that the errors come at the
+// same steps as with the text. Errors as for RunRotation.
+TScanPlan PrepareScan(TDrawingSurface &surface, std::string_view entryText, TCommandHost &host,
+                      TScanMethod method = TScanMethod::Forward, const TRaster *start = nullptr);
 
-// The command up to its scan: converts the entry, clears the picture, lays
-// the world window over it, writes the text, lets messages through once and
-// builds the scan's matrix, which it returns. Errors as for RunRotation.
+// PrepareScan's matrix alone.
 TMatrix3 PrepareRotation(TDrawingSurface &surface, std::string_view entryText, TCommandHost &host,
                          TScanMethod method = TScanMethod::Forward);
+
+// Rows [firstRow, endRow) of the prepared scan (TMethod::Rows).
+void ScanPlanRows(TDrawingSurface &surface, TScanPlan &plan, int firstRow, int endRow, TCommandHost &host,
+                  TScanObserver *observer = nullptr);
 
 // The text the error box shows for a command's error message: the message,
 // with a full stop added when it ends in anything after '.' (a letter, a
@@ -102,6 +76,7 @@ std::string ErrorBoxText(std::string_view message);
 // EInvalidGraphicOperation) end it at the failing step and pass to the
 // caller; the picture keeps what was drawn so far.
 void RunRotation(TDrawingSurface &surface, std::string_view entryText, TCommandHost &host,
-                 TScanObserver *observer = nullptr, TScanMethod method = TScanMethod::Forward);
+                 TScanObserver *observer = nullptr, TScanMethod method = TScanMethod::Forward,
+                 const TRaster *start = nullptr);
 
 } // namespace rotation

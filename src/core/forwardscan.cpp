@@ -296,12 +296,16 @@ void ScanAndRotate(TDrawingSurface &s, const TMatrix3 &M, TCommandHost &host, TS
         TScan<TNoObserver>(s, M, TNoObserver{}).Run(host, 0, height);
 }
 
-void ScanRows(TDrawingSurface &s, const TMatrix3 &M, int firstRow, int endRow, TCommandHost &host)
+void ScanRows(TDrawingSurface &s, const TMatrix3 &M, int firstRow, int endRow, TCommandHost &host,
+              TScanObserver *observer)
 {
     // A scan keeps nothing from one row to the next but what it can work out
     // again (the cached columns are checked at every row), so the parts in
     // order leave what one whole scan leaves.
-    TScan<TNoObserver>(s, M, TNoObserver{}).Run(host, firstRow, endRow);
+    if (observer)
+        TScan<TForwardObserver>(s, M, TForwardObserver{*observer}).Run(host, firstRow, endRow);
+    else
+        TScan<TNoObserver>(s, M, TNoObserver{}).Run(host, firstRow, endRow);
 }
 
 } // namespace rotation

@@ -31,7 +31,9 @@ void ScanAndRotate(TDrawingSurface &surface, const TMatrix3 &M, TCommandHost &ho
 // Rows [firstRow, endRow) of that scan, for a host that shows the picture
 // between parts of the scan (the page in a browser): the parts, in order
 // over all rows, leave the same picture, fields and errors as one
-// ScanAndRotate. The rows must lie in the picture.
-void ScanRows(TDrawingSurface &surface, const TMatrix3 &M, int firstRow, int endRow, TCommandHost &host);
+// ScanAndRotate (and tell an observer what one ScanAndRotate tells it). The
+// rows must lie in the picture.
+void ScanRows(TDrawingSurface &surface, const TMatrix3 &M, int firstRow, int endRow, TCommandHost &host,
+              TScanObserver *observer = nullptr);
 
 } // namespace rotation

@@ -2,22 +2,141 @@
 
 #include "core/command.h"
 
+#include <cmath>
+#include <cstring>
+
 namespace rotation {
 
-void InverseScan(TDrawingSurface &s, const TMatrix3 &M, TCommandHost &host, TScanObserver *observer)
+namespace {
+
+bool SameBits(double a, double b)
 {
-    const TRaster before = s.Bitmap;
-    const int height = s.ImageHeight();
-    for (int row = 0; row < height; ++row) {
-        const int width = s.ImageWidth();
-        const double y = s.PixelToWorldY(row);
-        for (int column = 0; column < width; ++column) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// t + (+0) in the arithmetic's rounding: t, but -0 becomes +0.
+double PlusZero(double t)
+{
+    std::uint64_t u;
+    std::memcpy(&u, &t, sizeof u);
+    return u == (std::uint64_t{1} << 63) ? 0.0 : t;
+}
+
+} // namespace
+
+TTurnBack::TTurnBack(const TDrawingSurface &s, const TMatrix3 &M) : s_(s), M_(M)
+{
+    matrixFinite_ = true;
+    for (const auto &row : M_.M)
+        for (double v : row)
+            matrixFinite_ = matrixFinite_ && std::isfinite(v);
+    scaleX_ = s.ScaleX;
+    shiftX_ = s.ShiftX;
+}
+
+void TTurnBack::Revalidate(int width)
+{
+    // The host runs between rows and may change the mapping.
+    if (!SameBits(scaleX_, s_.ScaleX) || !SameBits(shiftX_, s_.ShiftX)) {
+        scaleX_ = s_.ScaleX;
+        shiftX_ = s_.ShiftX;
+        for (TColumn &c : columns_)
+            c.known = false;
+    }
+    if (columns_.size() < static_cast<std::size_t>(width))
+        columns_.resize(static_cast<std::size_t>(width));
+}
+
+const TTurnBack::TColumn &TTurnBack::Column(int column)
+{
+    TColumn &c = columns_[static_cast<std::size_t>(column)];
+    if (!c.known) {
+        c.x = s_.PixelToWorldX(column); // raises here, as the plain computation would
+        c.fast = matrixFinite_ && std::isfinite(c.x);
+        if (c.fast)
+            for (int k = 0; k < 3; ++k)
+                c.a[k] = RoundToDouble(Extended(0.0) + Extended(c.x) * M_.M[0][k]);
+        c.known = true;
+    }
+    return c;
+}
+
+int TTurnBack::Row(int row, int width, std::vector<TPoint> &sources, std::exception_ptr &fault)
+{
+    sources.resize(static_cast<std::size_t>(width > 0 ? width : 0));
+    int column = 0;
+    try {
+        Revalidate(width);
+        const double y = s_.PixelToWorldY(row);
+        const bool fastRow = matrixFinite_ && std::isfinite(y) && std::isfinite(s_.ScaleX) &&
+                             std::isfinite(s_.ShiftX) && std::isfinite(s_.ScaleY) && std::isfinite(s_.ShiftY);
+        // The third component is 0: its product with M[2][k] is +0 for a
+        // finite matrix (0 * finite, +0 or -0, and -0 only for a negative
+        // entry), added as the last step of each sum.
+        Extended tail[3] = {};
+        bool plusZeroTail = true;
+        for (int k = 0; k < 3; ++k) {
+            tail[k] = Extended(0.0) * M_.M[2][k];
+            plusZeroTail = plusZeroTail && IsZero(tail[k]) && !SignBit(tail[k]);
+        }
+        const Extended b0 = Extended(y) * M_.M[1][0];
+        const Extended b1 = Extended(y) * M_.M[1][1];
+        const Extended b2 = Extended(y) * M_.M[1][2];
+        const double scaleX = s_.ScaleX;
+        const double shiftX = s_.ShiftX;
+        const double scaleY = s_.ScaleY;
+        const double shiftY = s_.ShiftY;
+        for (; column < width; ++column) {
+            const TColumn &c = Column(column);
+            if (fastRow && c.fast) {
+                const double t0 = RoundToDouble(c.a[0] + b0);
+                const double t1 = RoundToDouble(c.a[1] + b1);
+                const double t2 = RoundToDouble(c.a[2] + b2);
+                double o0, o1, o2;
+                if (plusZeroTail) {
+                    o0 = PlusZero(t0);
+                    o1 = PlusZero(t1);
+                    o2 = PlusZero(t2);
+                } else {
+                    o0 = RoundToDouble(t0 + tail[0]);
+                    o1 = RoundToDouble(t1 + tail[1]);
+                    o2 = RoundToDouble(t2 + tail[2]);
+                }
+                if (std::isfinite(o0) && std::isfinite(o1) && std::isfinite(o2)) {
+                    // With finite doubles in, neither product nor sum can
+                    // fault; the rounding to int32 raises as its own.
+                    const std::int32_t X = RoundToInt32(Extended(scaleX) * o0 + shiftX);
+                    const std::int32_t Y = RoundToInt32(shiftY - Extended(scaleY) * o1);
+                    sources[static_cast<std::size_t>(column)] = TPoint{X, Y};
+                    continue;
+                }
+            }
             TVector3 source;
-            s.VectorTimesMatrix(TVector3{s.PixelToWorldX(column), y, 0}, M, source);
-            const std::int32_t X = s.WorldToPixelX(source.x);
-            const std::int32_t Y = s.WorldToPixelY(source.y);
-            if (X < 0 || X >= s.ImageWidth() || Y < 0 || Y >= s.ImageHeight() ||
-                IsWhitePixel(before.ScanLine(Y) + 3 * static_cast<std::ptrdiff_t>(X)))
+            s_.VectorTimesMatrix(TVector3{c.x, y, 0}, M_, source);
+            sources[static_cast<std::size_t>(column)] =
+                TPoint{s_.WorldToPixelX(source.x), s_.WorldToPixelY(source.y)};
+        }
+    } catch (...) {
+        fault = std::current_exception();
+    }
+    return column;
+}
+
+void InverseRows(TDrawingSurface &s, const TRaster &before, const TMatrix3 &M, int firstRow, int endRow,
+                 TCommandHost &host, TScanObserver *observer)
+{
+    TTurnBack turnBack(s, M);
+    std::vector<TPoint> sources;
+    for (int row = firstRow; row < endRow; ++row) {
+        const int width = s.ImageWidth();
+        std::exception_ptr fault;
+        const int done = turnBack.Row(row, width, sources, fault);
+        const int imageWidth = s.ImageWidth();
+        const int imageHeight = s.ImageHeight();
+        for (int column = 0; column < done; ++column) {
+            const TPoint p = sources[static_cast<std::size_t>(column)];
+            if (p.X < 0 || p.X >= imageWidth || p.Y < 0 || p.Y >= imageHeight ||
+                IsWhitePixel(before.ScanLine(p.Y) + 3 * static_cast<std::ptrdiff_t>(p.X)))
                 continue;
             const TPoint target{column, row};
             if (observer)
@@ -25,8 +144,16 @@ void InverseScan(TDrawingSurface &s, const TMatrix3 &M, TCommandHost &host, TSca
                                   !IsWhitePixel(s.Bitmap.ScanLine(row) + 3 * static_cast<std::ptrdiff_t>(column)));
             s.PutPixelRGB(target, kPlotRed, kPlotGreen, kPlotBlue);
         }
+        if (fault)
+            std::rethrow_exception(fault);
         host.RowFinished(row);
     }
+}
+
+void InverseScan(TDrawingSurface &s, const TMatrix3 &M, TCommandHost &host, TScanObserver *observer)
+{
+    const TRaster before = s.Bitmap;
+    InverseRows(s, before, M, 0, s.ImageHeight(), host, observer);
 }
 
 } // namespace rotation

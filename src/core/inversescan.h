@@ -12,12 +12,18 @@
 // rotated twice.
 #pragma once
 
+#include "core/types.h"
+
+#include <cstdint>
+#include <exception>
+#include <vector>
+
 namespace rotation {
 
 class TCommandHost;
 class TDrawingSurface;
+class TRaster;
 class TScanObserver;
-struct TMatrix3;
 
 // Paints dark red every pixel whose source under M is non-white in the
 // picture as it stood before the scan. M is the matrix of RotationMatrix for
@@ -27,5 +33,46 @@ struct TMatrix3;
 // at the pixel where they arise, the rows before painted.
 void InverseScan(TDrawingSurface &surface, const TMatrix3 &M, TCommandHost &host,
                  TScanObserver *observer = nullptr);
+
+// Rows [firstRow, endRow) of that scan, reading the picture before the scan
+// from `before`: the parts in order leave what one InverseScan leaves.
+void InverseRows(TDrawingSurface &surface, const TRaster &before, const TMatrix3 &M, int firstRow, int endRow,
+                 TCommandHost &host, TScanObserver *observer = nullptr);
+
+// Every pixel of a row turned back: for column x of the row, the pixel
+// (WorldToPixelX(o.x), WorldToPixelY(o.y)) where o is VectorTimesMatrix of
+// (PixelToWorldX(x), PixelToWorldY(row), 0) and M, the same bits as those
+// calls give, at about the cost of the products alone: each column's world x
+// and first products are worked out once, the row's world y once, and the
+// rest is done unchecked where no check can fire (finite doubles in), with
+// the checked calls taken for a pixel where anything is not finite, so that
+// every fault is raised at its own pixel and step. For the inverse scan, and
+// for whoever needs every pixel's turned-back source (the counts).
+class TTurnBack {
+public:
+    TTurnBack(const TDrawingSurface &surface, const TMatrix3 &M);
+
+    // The sources of columns 0 to width - 1 of the row into `sources`.
+    // Returns the columns done: all of them, or, when a pixel's mapping
+    // raises, the columns before it, with the error in `fault`.
+    int Row(int row, int width, std::vector<TPoint> &sources, std::exception_ptr &fault);
+
+private:
+    struct TColumn {
+        bool known = false;
+        bool fast = false;
+        double x = 0;
+        double a[3] = {};
+    };
+    void Revalidate(int width);
+    const TColumn &Column(int column);
+
+    const TDrawingSurface &s_;
+    TMatrix3 M_;
+    bool matrixFinite_ = false;
+    double scaleX_ = 0;
+    double shiftX_ = 0;
+    std::vector<TColumn> columns_;
+};
 
 } // namespace rotation
