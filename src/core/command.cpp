@@ -37,7 +37,9 @@ TScanPlan PrepareScan(TDrawingSurface &s, std::string_view entryText, TCommandHo
     // touched. The conversion to radians cannot fail for a double.
     TScanPlan plan;
     plan.Method = method;
-    plan.Angle.Degrees = StoreDouble(ConvertAngleText(entryText).Value);
+    const TAngleText read = ConvertAngleText(entryText);
+    plan.Angle.Degrees = StoreDouble(read.Value);
+    plan.Angle.EntryIsNumber = read.Ok;
     plan.Angle.Radians = DegreesToRadians(plan.Angle.Degrees);
     host.AngleRead(plan.Angle);
 

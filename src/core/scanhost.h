@@ -16,6 +16,9 @@ namespace rotation {
 struct TRotationAngle {
     double Degrees = 0;
     double Radians = 0;
+    // Whether the whole entry was a number; a text that is none counts as
+    // what was read up to the first character that does not fit.
+    bool EntryIsNumber = false;
 };
 
 // What the command needs from the window system.

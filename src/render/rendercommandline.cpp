@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <charconv>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace rotation::render {
 
@@ -92,10 +94,9 @@ struct TOptions {
                                          Number(TScanAnimation::kHold / 100.0)),
                                 "SECONDS"};
     QCommandLineOption Method{"method",
-                              "forward: the program's scan (default); inverse: every\n"
-                              "pixel turned back by the angle and painted where it\n"
-                              "falls on a pixel that was not white before the scan\n"
-                              "(no holes, no copies of copies)",
+                              QStringLiteral("how the rotated copy is made: %1\n"
+                                             "(default %2; each is described below)")
+                                  .arg(QString::fromStdString(MethodNames()), Methods().front().Name),
                               "NAME"};
     QCommandLineOption Stats{"stats", "print what the scan did, one \"name: value\" a line\n"
                                       "(with --explain --json: in the object, as \"stats\")"};
@@ -146,17 +147,13 @@ const char kHelpStart[] = "\n"
                           "\n";
 
 const char kHelpEnd[] = "\n"
-                        "--stats prints: nonwhite (pixels the scan found and rotated), plotted\n"
-                        "(rotated points inside the picture), dropped (outside it), onto-nonwhite\n"
-                        "(plots onto a pixel that was not white), rotated-again (pixels that a plot\n"
-                        "of the same scan wrote and the scan then rotated once more: the copies of\n"
-                        "copies), holes (pixels that the exact rotation of the picture before the\n"
-                        "scan covers, but that no plot reached). With --method inverse: nonwhite\n"
-                        "counts the pixels that were not white before the scan, plotted the pixels\n"
-                        "painted; dropped, rotated-again and holes are 0.\n"
+                        "%5"
+                        "--stats prints nonwhite, plotted, dropped, onto-nonwhite (plots onto a\n"
+                        "pixel that was not white), rotated-again, as each method counts them\n"
+                        "(above), and holes (pixels that the exact rotation of the picture before\n"
+                        "the scan covers, but that no plot reached).\n"
                         "\n"
-                        "--explain and --generations follow the program's scan: not with --method\n"
-                        "inverse. The generation of a pixel is 0 where the scan never wrote it (its\n"
+                        "%6 The generation of a pixel is 0 where the scan never wrote it (its\n"
                         "colour stays), 1 for a copy of the text, 2 for a copy of a copy, and so on;\n"
                         "--generations paints them %4, then the same round again from 2.\n"
                         "\n"
@@ -226,6 +223,60 @@ std::string UsageHint()
     return qt::UsageHint(kProgramName, kOperands);
 }
 
+// Words wrapped to lines of at most `width` characters, each line after the
+// first indented by `indent` spaces.
+std::string Wrapped(const std::string &words, std::size_t width, std::size_t indent)
+{
+    std::string out;
+    std::size_t lineLength = 0;
+    std::size_t start = 0;
+    while (start < words.size()) {
+        std::size_t end = words.find(' ', start);
+        if (end == std::string::npos)
+            end = words.size();
+        const std::string word = words.substr(start, end - start);
+        if (lineLength > 0 && lineLength + 1 + word.size() > width) {
+            out += "\n" + std::string(indent, ' ');
+            lineLength = indent;
+        } else if (lineLength > 0) {
+            out += ' ';
+            ++lineLength;
+        }
+        out += word;
+        lineLength += word.size();
+        start = end + 1;
+    }
+    return out + "\n";
+}
+
+// The methods of --method, from the table: name, how it rotates, what its
+// counts mean.
+std::string MethodsHelp()
+{
+    std::string text = "--method NAME:\n";
+    for (const TMethod &m : Methods()) {
+        text += Wrapped("  " + std::string(m.Name) + ": " + m.Summary + ".", 76, 4);
+        text += Wrapped("    --stats: " + std::string(m.Counts) + ".", 76, 4);
+    }
+    return text + "\n";
+}
+
+// Which methods keep a history of copies, from the table.
+std::string HistoryHelp()
+{
+    std::vector<std::string> with;
+    std::vector<std::string> without;
+    for (const TMethod &m : Methods())
+        (m.HasHistory ? with : without).push_back(m.Name);
+    std::string text = "--explain and --generations follow the history of copies that only";
+    for (std::size_t i = 0; i < with.size(); ++i)
+        text += (i == 0 ? " --method " : ", ") + with[i];
+    text += " keeps: not with";
+    for (std::size_t i = 0; i < without.size(); ++i)
+        text += (i == 0 ? " " : (i + 1 == without.size() ? " or " : ", ")) + without[i];
+    return Wrapped(text + ".", 76, 0).substr(0, Wrapped(text + ".", 76, 0).size() - 1);
+}
+
 std::string HelpText()
 {
     std::string text = qt::UsageLine(kProgramName, kOperands) + kHelpStart + qt::OptionsHelp(TOptions().All());
@@ -241,6 +292,7 @@ std::string HelpText()
                       .arg(kExitFailure)
                       .arg(kExitUsage)
                       .arg(colours.join(QStringLiteral(", ")))
+                      .arg(QString::fromStdString(MethodsHelp()), QString::fromStdString(HistoryHelp()))
                       .toStdString();
 }
 
@@ -334,12 +386,10 @@ TParsedCommandLine ParseCommandLine(const std::vector<QByteArray> &arguments)
     }
     if (parser.isSet(o.Method)) {
         const QByteArray method = value(o.Method);
-        if (method == "forward")
-            a.Render.Method = TScanMethod::Forward;
-        else if (method == "inverse")
-            a.Render.Method = TScanMethod::Inverse;
-        else
-            return fail("--method wants forward or inverse, not " + Quoted(method));
+        const TMethod *found = FindMethod(method.toStdString());
+        if (!found)
+            return fail("--method wants " + MethodNames() + ", not " + Quoted(method));
+        a.Render.Method = found->Id;
     }
     const bool animation = ImageFormatFor(a.Output) == TImageFormat::Gif;
     if (parser.isSet(o.Every)) {
@@ -396,10 +446,11 @@ TParsedCommandLine ParseCommandLine(const std::vector<QByteArray> &arguments)
         !IsSvgFile(a.ExplainPicture))
         return fail("--explain-picture writes a .png or an .svg, not " + Quoted(a.ExplainPicture));
     a.Render.Generations = parser.isSet(o.Generations);
-    if (a.Render.Method == TScanMethod::Inverse)
+    if (!MethodOf(a.Render.Method).HasHistory)
         for (const QCommandLineOption *history : {&o.Explain, &o.Generations})
             if (parser.isSet(*history))
-                return fail("the inverse scan has no history of copies: " + name(*history) +
+                return fail(std::string("the ") + MethodOf(a.Render.Method).Name +
+                            " scan has no history of copies: " + name(*history) +
                             " follows the program's scan (--method forward)");
 
     if (!parser.isSet(o.Output) && !a.Render.Explain)

@@ -1,11 +1,9 @@
 #include "render/renderer.h"
 
-#include "core/angletext.h"
 #include "core/turnback.h"
 #include "qtsurface/canvastext.h"
 
 #include <cmath>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -35,18 +33,12 @@ public:
     explicit THost(TRenderer &r) : r_(r) {}
     void TextOut(int X, int Y, const std::string &text) override
     {
-        if (r_.From.Width() == 0)
-            qt::CanvasTextOut(r_.Surface, X, Y, QString::fromStdString(text));
+        qt::CanvasTextOut(r_.Surface, X, Y, QString::fromStdString(text));
     }
-    // No window, so nothing is pending. The picture stands as the scan will
-    // find it: here a picture of one's own takes the place of the text, after
-    // the world window is laid and before the matrix is built, so that the
-    // errors come at the same steps as with the text.
-    void ProcessMessages() override
-    {
-        if (r_.From.Width() != 0)
-            std::memcpy(r_.Surface.Bitmap.Bits(), r_.From.Bits(), r_.From.SizeInBytes());
-    }
+    // No window, so nothing is pending. A picture of one's own is the
+    // command's start picture.
+    void ProcessMessages() override {}
+    void AngleRead(const TRotationAngle &angle) override { r_.angle_ = angle; }
     void RowFinished(int row) override
     {
         if (r_.OnRow)
@@ -172,7 +164,7 @@ bool TRenderer::Run()
     if (counter_ && history_)
         observer = &both.emplace(*counter_, *history_);
     try {
-        RunRotation(Surface, options_.Angle, host, observer, options_.Method);
+        RunRotation(Surface, options_.Angle, host, observer, options_.Method, From.Width() != 0 ? &From : nullptr);
     } catch (const EMathError &e) {
         return failed(e);
     } catch (const EInvalidGraphicOperation &e) {
@@ -194,7 +186,7 @@ bool TRenderer::Run()
 
 double TRenderer::AngleDegrees() const
 {
-    return StoreDouble(ConvertAngleText(options_.Angle).Value);
+    return angle_.Degrees;
 }
 
 TPixelExplainer TRenderer::Explainer() const

@@ -21,7 +21,8 @@ struct TRenderOptions {
     TFontDesc Font = StartupTextFont();
     int Size = kPictureSize; // the picture is Size x Size
     bool Stats = false;      // count what the scan does (slower)
-    // The program's scan, or the inverse one (inversescan.h) for comparison.
+    // The program's scan, or another method of the table (scanmethod.h) for
+    // comparison.
     TScanMethod Method = TScanMethod::Forward;
     // Keep the picture as it stands before the scan in Before; the counts
     // need it too. A copy of the whole picture, so only when wanted.
@@ -123,7 +124,8 @@ private:
     // The angle as the entry converts: only after the command got past it.
     double AngleDegrees() const;
     TRenderOptions options_;
-    TMatrix3 scanMatrix_; // the matrix the scan ran with
+    TMatrix3 scanMatrix_;  // the matrix the scan ran with
+    TRotationAngle angle_; // the angle as the command read it
     std::unique_ptr<TCounter> counter_;
     std::unique_ptr<TScanHistory> history_;
 };

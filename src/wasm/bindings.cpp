@@ -53,11 +53,11 @@ class TPageHost final : public TCommandHost {
 public:
     void TextOut(int X, int Y, const std::string &text) override;
     // The page's events are handled between the parts of the command, once
-    // rotation_prepare has returned: nothing is pending inside it. This is
-    // where a picture of one's own is put in place, as rotation-render
-    // --from does: after the world window, before the matrix, so that the
-    // errors come at the same steps as with the text.
+    // rotation_prepare has returned: nothing is pending inside it. A picture
+    // of one's own is the command's start picture, as for rotation-render
+    // --from.
     void ProcessMessages() override;
+    void AngleRead(const TRotationAngle &angle) override;
     // The page shows the rows done once each call of rotation_scan returns.
     void RowFinished(int) override {}
 };
@@ -72,8 +72,9 @@ struct TDraw {
     TPixelRect changed; // what rotation_take_changed found
     TRaster own;        // the user's picture, when "Draw" scans it instead of the text
     bool useOwn = false;
-    TAngleText angle; // what the last "Draw" read the entry as
-    std::string text; // a string handed back to the page
+    TRotationAngle angle;     // what the last "Draw" that got to its scan read the entry as
+    TRotationAngle readAngle; // what the "Draw" under way read it as
+    std::string text;         // a string handed back to the page
 
     // What the explain panel needs of the last "Draw": the picture just
     // before its scan (copied into room kept from the first time, so a
@@ -110,17 +111,20 @@ TDraw &Draw()
 
 void TPageHost::TextOut(int X, int Y, const std::string &text)
 {
-    if (!Draw().useOwn)
-        rotation_text_out(X, Y, text.c_str());
+    rotation_text_out(X, Y, text.c_str());
 }
 
 void TPageHost::ProcessMessages()
 {
     TDraw &d = Draw();
-    if (d.useOwn)
-        std::memcpy(d.surface.Bitmap.Bits(), d.own.Bits(), d.own.SizeInBytes());
-    // The text, or the user's picture, is in place: the picture starts anew.
+    // The text is in place, or the user's picture will be: the picture
+    // starts anew.
     d.last.FromPicture = d.useOwn;
+}
+
+void TPageHost::AngleRead(const TRotationAngle &angle)
+{
+    Draw().readAngle = angle;
 }
 
 // Runs one part of the command; its errors end the command, as on the
@@ -345,14 +349,12 @@ EMSCRIPTEN_KEEPALIVE int rotation_prepare(const char16_t *units, int count)
     Changed();
     d.inPrepare = true;
     const int ok = Guarded([&] {
-        d.matrix = PrepareRotation(d.surface, entry, d.host);
-        // The same conversion once more, for the page to say what the entry
-        // was read as: it gave this value a moment ago without an error.
-        d.angle = ConvertAngleText(entry);
+        d.matrix = PrepareScan(d.surface, entry, d.host, TScanMethod::Forward, d.useOwn ? &d.own : nullptr).Matrix;
+        d.angle = d.readAngle;
         d.nextRow = 0;
         d.scanning = true;
         // The scan starts from here: kept for the explain panel.
-        d.last.ScanStarting(d.surface.Bitmap, d.matrix, StoreDouble(d.angle.Value));
+        d.last.ScanStarting(d.surface.Bitmap, d.matrix, d.angle.Degrees);
     });
     d.inPrepare = false;
     // Refused before the clear (the entry's conversion): the picture of
@@ -368,11 +370,11 @@ EMSCRIPTEN_KEEPALIVE int rotation_prepare(const char16_t *units, int count)
 // for "abc").
 EMSCRIPTEN_KEEPALIVE double rotation_angle()
 {
-    return StoreDouble(Draw().angle.Value);
+    return Draw().angle.Degrees;
 }
 EMSCRIPTEN_KEEPALIVE int rotation_angle_is_number()
 {
-    return Draw().angle.Ok ? 1 : 0;
+    return Draw().angle.EntryIsNumber ? 1 : 0;
 }
 
 // The next `rows` rows of the scan (fewer at the end). Returns 1 while it

@@ -12,6 +12,7 @@
 #include "core/explanationfigure.h"
 #include "core/fontsize.h"
 #include "core/scanhistory.h"
+#include "core/scanmethod.h"
 #include "core/startup.h"
 #include "core/types.h"
 
@@ -113,6 +114,15 @@ int main()
     std::printf(" \"headingSample\": %s,\n", Text(ExplanationHeading(TPoint{150, 11}, facts)).c_str());
     std::printf(" \"showNumbers\": %s,\n \"showBits\": %s,\n \"numbersHeading\": %s,\n",
                 Text(kShowNumbers).c_str(), Text(kShowBits).c_str(), Text(kNumbersHeading).c_str());
-    std::printf(" \"viewStyle\": %s,\n \"figureLayout\": %s,\n \"colourByGeneration\": %s\n}\n",
+    std::printf(" \"viewStyle\": %s,\n \"figureLayout\": %s,\n \"colourByGeneration\": %s,\n",
                 ViewStyle().c_str(), FigureLayout().c_str(), Text(kColourByGeneration).c_str());
+    // The scan methods, from the core's table, the program's own first.
+    std::printf(" \"methods\": [");
+    for (std::size_t i = 0; i < Methods().size(); ++i) {
+        const TMethod &m = Methods()[i];
+        std::printf("%s\n  {\"name\": %s, \"summary\": %s, \"counts\": %s, \"hasHistory\": %s}", i ? "," : "",
+                    Text(m.Name).c_str(), Text(m.Summary).c_str(), Text(m.Counts).c_str(),
+                    Bool(m.HasHistory).c_str());
+    }
+    std::printf("\n ]\n}\n");
 }
