@@ -35,13 +35,21 @@ TScanPlan PrepareScan(TDrawingSurface &s, std::string_view entryText, TCommandHo
     // error, and the angle is what the conversion made of it (angletext.h).
     // An angle beyond the double range fails here, before the picture is
     // touched. The conversion to radians cannot fail for a double.
+    TRotationAngle angle;
+    const TAngleText read = ConvertAngleText(entryText);
+    angle.Degrees = StoreDouble(read.Value);
+    angle.EntryIsNumber = read.Ok;
+    angle.Radians = DegreesToRadians(angle.Degrees);
+    host.AngleRead(angle);
+    return PrepareScanAt(s, angle, host, method, start);
+}
+
+TScanPlan PrepareScanAt(TDrawingSurface &s, const TRotationAngle &angle, TCommandHost &host, TScanMethod method,
+                        const TRaster *start)
+{
     TScanPlan plan;
     plan.Method = method;
-    const TAngleText read = ConvertAngleText(entryText);
-    plan.Angle.Degrees = StoreDouble(read.Value);
-    plan.Angle.EntryIsNumber = read.Ok;
-    plan.Angle.Radians = DegreesToRadians(plan.Angle.Degrees);
-    host.AngleRead(plan.Angle);
+    plan.Angle = angle;
 
     s.XMin = kWorldXMin;
     s.XMax = kWorldXMax;

@@ -58,6 +58,11 @@ double DegreesToRadians(double degrees);
 TScanPlan PrepareScan(TDrawingSurface &surface, std::string_view entryText, TCommandHost &host,
                       TScanMethod method = TScanMethod::Forward, const TRaster *start = nullptr);
 
+// PrepareScan from the angle itself, as if the entry had read as `angle`:
+// for a second scan at an angle already read (the round trip's).
+TScanPlan PrepareScanAt(TDrawingSurface &surface, const TRotationAngle &angle, TCommandHost &host,
+                        TScanMethod method = TScanMethod::Forward, const TRaster *start = nullptr);
+
 // PrepareScan's matrix alone.
 TMatrix3 PrepareRotation(TDrawingSurface &surface, std::string_view entryText, TCommandHost &host,
                          TScanMethod method = TScanMethod::Forward);

@@ -139,9 +139,11 @@ void InverseRows(TDrawingSurface &s, const TRaster &before, const TMatrix3 &M, i
                 IsWhitePixel(before.ScanLine(p.Y) + 3 * static_cast<std::ptrdiff_t>(p.X)))
                 continue;
             const TPoint target{column, row};
-            if (observer)
+            if (observer) {
+                observer->Reads(p);
                 observer->Plotted(target, true,
                                   !IsWhitePixel(s.Bitmap.ScanLine(row) + 3 * static_cast<std::ptrdiff_t>(column)));
+            }
             s.PutPixelRGB(target, kPlotRed, kPlotGreen, kPlotBlue);
         }
         if (fault)

@@ -52,6 +52,9 @@ class TScanObserver {
 public:
     // A non-white pixel is about to be rotated.
     virtual void Rotating(TPoint source) = 0;
+    // For the methods that turn pixels back: the pixel about to be plotted
+    // takes its ink from `source` (no Rotating is heard for it).
+    virtual void Reads(TPoint) {}
     // Its rotated point landed on `target`, which held a non-white pixel
     // before (`wasNonWhite`); or it fell outside the picture (`inside` false).
     virtual void Plotted(TPoint target, bool inside, bool wasNonWhite) = 0;

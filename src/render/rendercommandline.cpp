@@ -153,7 +153,7 @@ const char kHelpEnd[] = "\n"
                         "(above), and holes (pixels that the exact rotation of the picture before\n"
                         "the scan covers, but that no plot reached).\n"
                         "\n"
-                        "%6 The generation of a pixel is 0 where the scan never wrote it (its\n"
+                        "%6The generation of a pixel is 0 where the scan never wrote it (its\n"
                         "colour stays), 1 for a copy of the text, 2 for a copy of a copy, and so on;\n"
                         "--generations paints them %4, then the same round again from 2.\n"
                         "\n"
@@ -223,22 +223,22 @@ std::string UsageHint()
     return qt::UsageHint(kProgramName, kOperands);
 }
 
-// Words wrapped to lines of at most `width` characters, each line after the
-// first indented by `indent` spaces.
-std::string Wrapped(const std::string &words, std::size_t width, std::size_t indent)
+// Words wrapped to lines of at most `width` characters, the first line
+// indented by `first` spaces and every other by `indent`.
+std::string Wrapped(const std::string &words, std::size_t width, std::size_t first, std::size_t indent)
 {
-    std::string out;
-    std::size_t lineLength = 0;
+    std::string out(first, ' ');
+    std::size_t lineLength = first;
     std::size_t start = 0;
     while (start < words.size()) {
         std::size_t end = words.find(' ', start);
         if (end == std::string::npos)
             end = words.size();
         const std::string word = words.substr(start, end - start);
-        if (lineLength > 0 && lineLength + 1 + word.size() > width) {
+        if (lineLength > first && lineLength + 1 + word.size() > width) {
             out += "\n" + std::string(indent, ' ');
             lineLength = indent;
-        } else if (lineLength > 0) {
+        } else if (lineLength > first) {
             out += ' ';
             ++lineLength;
         }
@@ -255,8 +255,8 @@ std::string MethodsHelp()
 {
     std::string text = "--method NAME:\n";
     for (const TMethod &m : Methods()) {
-        text += Wrapped("  " + std::string(m.Name) + ": " + m.Summary + ".", 76, 4);
-        text += Wrapped("    --stats: " + std::string(m.Counts) + ".", 76, 4);
+        text += Wrapped(std::string(m.Name) + ": " + m.Summary + ".", 76, 2, 4);
+        text += Wrapped("--stats: " + std::string(m.Counts) + ".", 76, 4, 6);
     }
     return text + "\n";
 }
@@ -274,7 +274,7 @@ std::string HistoryHelp()
     text += " keeps: not with";
     for (std::size_t i = 0; i < without.size(); ++i)
         text += (i == 0 ? " " : (i + 1 == without.size() ? " or " : ", ")) + without[i];
-    return Wrapped(text + ".", 76, 0).substr(0, Wrapped(text + ".", 76, 0).size() - 1);
+    return Wrapped(text + ".", 76, 0, 0);
 }
 
 std::string HelpText()

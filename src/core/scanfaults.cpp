@@ -1,0 +1,132 @@
+#include "core/scanfaults.h"
+
+#include "core/command.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace rotation {
+
+namespace {
+
+// A host for a scan on a start picture: no text, no messages, no screen.
+class TQuietHost final : public TCommandHost {
+public:
+    void TextOut(int, int, const std::string &) override {}
+    void ProcessMessages() override {}
+    void RowFinished(int) override {}
+};
+
+bool IsNonWhite(const TRaster &r, int x, int y)
+{
+    return !IsWhitePixel(r.ScanLine(y) + 3 * static_cast<std::ptrdiff_t>(x));
+}
+
+constexpr double kHalf = 0.5;
+
+} // namespace
+
+TMethodInk::TMethodInk(int width, int height)
+    : width_(width), height_(height), writes_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height)),
+      landed_(writes_.size(), false)
+{}
+
+void TMethodInk::Rotating(TPoint source)
+{
+    source_ = source;
+    haveSource_ = true;
+}
+
+void TMethodInk::Reads(TPoint source)
+{
+    Rotating(source);
+}
+
+void TMethodInk::Plotted(TPoint target, bool inside, bool)
+{
+    if (inside) {
+        std::uint8_t &w = writes_[Index(target.X, target.Y)];
+        if (w < 255)
+            ++w;
+        if (haveSource_ && source_.X >= 0 && source_.X < width_ && source_.Y >= 0 && source_.Y < height_)
+            landed_[Index(source_.X, source_.Y)] = true;
+    }
+    haveSource_ = false;
+}
+
+TPixelGrid TMethodInk::Painted() const
+{
+    TPixelGrid g(width_, height_);
+    for (std::size_t i = 0; i < writes_.size(); ++i)
+        g.Values[i] = writes_[i] > 0 ? 1.0 : 0.0;
+    return g;
+}
+
+TScanFaults CountFaults(const TPixelGrid &exact, const TPixelGrid &method, const TRaster &before,
+                        const TMethodInk &ink)
+{
+    TScanFaults f;
+    for (int y = 0; y < exact.Height; ++y)
+        for (int x = 0; x < exact.Width; ++x) {
+            const bool covered = exact.At(x, y) >= kHalf;
+            const bool inked = method.At(x, y) >= kHalf;
+            f.Missed += covered && !inked;
+            f.Extra += inked && !covered;
+            f.WrittenMoreThanOnce += ink.Writes(x, y) > 1;
+            f.LostSources += IsNonWhite(before, x, y) && !ink.Landed(x, y);
+        }
+    return f;
+}
+
+bool InkedByHalf(const std::uint8_t *bgr)
+{
+    return std::min({bgr[0], bgr[1], bgr[2]}) <= 127;
+}
+
+TRoundTrip RoundTrip(TScanMethod m, const TRotationAngle &angle, const TPixelGrid &method, const TRaster &before,
+                     TRaster *back)
+{
+    const int w = method.Width;
+    const int h = method.Height;
+    TRaster copy;
+    copy.SetSize(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            std::memset(copy.ScanLine(y) + 3 * static_cast<std::ptrdiff_t>(x), method.At(x, y) >= kHalf ? 0 : 255,
+                        3);
+    // The methods that read only the picture as the scan found it paint
+    // their copy onto white, so that the picture back is their ink alone;
+    // the program's scan reads what it writes, so it runs on the copy, and
+    // its ink is its dark red.
+    const bool readsItsWrites = MethodOf(m).HasHistory;
+    TRotationAngle negated = angle;
+    negated.Degrees = -angle.Degrees;
+    negated.Radians = -angle.Radians;
+    TDrawingSurface s;
+    s.SetDrawingSize(w, h);
+    TQuietHost host;
+    TScanPlan plan = PrepareScanAt(s, negated, host, m, &copy);
+    if (!readsItsWrites)
+        s.ClearImage(255, 255, 255);
+    ScanPlanRows(s, plan, 0, h, host);
+
+    TRoundTrip r;
+    TRaster result;
+    result.SetSize(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const std::uint8_t *p = s.Bitmap.ScanLine(y) + 3 * static_cast<std::ptrdiff_t>(x);
+            const bool inked =
+                readsItsWrites ? (p[0] == kPlotBlue && p[1] == kPlotGreen && p[2] == kPlotRed) : InkedByHalf(p);
+            const bool was = IsNonWhite(before, x, y);
+            r.Restored += was && inked;
+            r.Lost += was && !inked;
+            r.Added += !was && inked;
+            std::memset(result.ScanLine(y) + 3 * static_cast<std::ptrdiff_t>(x), inked ? 0 : 255, 3);
+        }
+    if (back)
+        *back = result;
+    return r;
+}
+
+} // namespace rotation
