@@ -62,6 +62,22 @@ TPixelGrid TMethodInk::Painted() const
     return g;
 }
 
+void TMethodInk::LandWhereTheRotationCarries(const TDrawingSurface &s, const TMatrix3 &rotation,
+                                             const TRaster &before)
+{
+    for (int y = 0; y < height_; ++y)
+        for (int x = 0; x < width_; ++x) {
+            if (!IsNonWhite(before, x, y))
+                continue;
+            TVector3 to;
+            s.VectorTimesMatrix(TVector3{s.PixelToWorldX(x), s.PixelToWorldY(y), 0}, rotation, to);
+            const std::int32_t X = s.WorldToPixelX(to.x);
+            const std::int32_t Y = s.WorldToPixelY(to.y);
+            if (X >= 0 && X < width_ && Y >= 0 && Y < height_)
+                landed_[Index(x, y)] = true;
+        }
+}
+
 TScanFaults CountFaults(const TPixelGrid &exact, const TPixelGrid &method, const TRaster &before,
                         const TMethodInk &ink)
 {

@@ -25,6 +25,8 @@
 
 namespace rotation {
 
+class TDrawingSurface;
+
 // A value for every pixel of a picture, row by row.
 struct TPixelGrid {
     int Width = 0;
@@ -58,6 +60,11 @@ public:
     // 1 where the scan wrote a pixel, 0 elsewhere: the ink of a method
     // that paints whole pixels.
     TPixelGrid Painted() const;
+    // For a method that blends and plots nothing: every non-white source of
+    // `before` lands where the rotation's matrix carries its point, if that
+    // is in the picture.
+    void LandWhereTheRotationCarries(const TDrawingSurface &surface, const TMatrix3 &rotation,
+                                     const TRaster &before);
 
 private:
     std::size_t Index(int x, int y) const

@@ -1,5 +1,6 @@
 #include "core/scanmethod.h"
 
+#include "core/bilinearscan.h"
 #include "core/forwardscan.h"
 #include "core/inversescan.h"
 #include "core/surface.h"
@@ -49,6 +50,48 @@ void ShearMethodRows(TDrawingSurface &s, TScanPlan &plan, int firstRow, int endR
     ShearRows(s, *plan.Shear, plan.Before, firstRow, endRow, host, observer);
 }
 
+void BilinearMethodRows(TDrawingSurface &s, TScanPlan &plan, int firstRow, int endRow, TCommandHost &host,
+                        TScanObserver *)
+{
+    for (int row = firstRow; row < endRow; ++row) {
+        BilinearRows(s, plan.Before, plan.Matrix, row, row + 1);
+        host.RowFinished(row);
+    }
+}
+
+std::vector<double> BilinearCoverage(const TDrawingSurface &s, const TScanPlan &plan)
+{
+    const int w = s.ImageWidth();
+    const int h = s.ImageHeight();
+    std::vector<double> coverage(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            coverage[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)] =
+                StoreDouble(ExplainBilinearPixel(s, plan.Before, plan.Matrix, TPoint{x, y}).Coverage);
+    return coverage;
+}
+
+void PrepareExact(const TDrawingSurface &s, TScanPlan &plan)
+{
+    s.RotationMatrix(plan.Matrix, plan.Angle.Radians);
+    plan.Before = s.Bitmap;
+    plan.Exact = std::make_shared<TExactCoverage>(ExactCoverage(s, plan.Before, plan.Matrix));
+}
+
+void ExactMethodRows(TDrawingSurface &s, TScanPlan &plan, int firstRow, int endRow, TCommandHost &host,
+                     TScanObserver *)
+{
+    for (int row = firstRow; row < endRow; ++row) {
+        ExactRows(s, plan.Before, *plan.Exact, row, row + 1);
+        host.RowFinished(row);
+    }
+}
+
+std::vector<double> ExactMethodCoverage(const TDrawingSurface &, const TScanPlan &plan)
+{
+    return plan.Exact->Ink;
+}
+
 } // namespace
 
 const std::vector<TMethod> &Methods()
@@ -60,19 +103,31 @@ const std::vector<TMethod> &Methods()
          "nonwhite: pixels the scan found and rotated; plotted: rotated points inside the picture; dropped: "
          "outside it; onto-nonwhite: plots onto a pixel that was not white; rotated-again: pixels a plot of the "
          "same scan wrote and the scan then rotated once more (the copies of copies)",
-         true, PrepareForward, ForwardRows},
+         true, PrepareForward, ForwardRows, nullptr},
         {TScanMethod::Inverse, "inverse",
          "every pixel turned back by the angle and painted where it falls on a pixel that was not white before "
          "the scan",
          "nonwhite: pixels that were not white before the scan; plotted: pixels painted; dropped and "
          "rotated-again are 0",
-         false, PrepareInverse, InverseMethodRows},
+         false, PrepareInverse, InverseMethodRows, nullptr},
         {TScanMethod::Shear, "shear",
          "three shears (x, y, x), each moving a whole row or column by a whole number of pixels: one-to-one, "
          "undone exactly by the negated angle",
          "nonwhite: pixels that were not white before the scan; plotted: pixels painted, one for each source "
          "that lands inside; dropped: sources carried outside the picture; rotated-again is 0",
-         false, PrepareShear, ShearMethodRows},
+         false, PrepareShear, ShearMethodRows, nullptr},
+        {TScanMethod::Bilinear, "bilinear",
+         "every pixel turned back by the angle, its four nearest sources weighted by their ink and by how near "
+         "they are, and dark red blended over it by that coverage: smooth edges, a blur of about a pixel",
+         "nonwhite: pixels that were not white before the scan; plotted, dropped, onto-nonwhite and "
+         "rotated-again are 0: it blends, it plots no point",
+         false, PrepareInverse, BilinearMethodRows, BilinearCoverage},
+        {TScanMethod::Exact, "exact",
+         "the reference: every source pixel's ink spread over its unit square, the squares rotated exactly, "
+         "and every pixel blended dark red by the ink they put on it (areas by clipping, not sampled)",
+         "nonwhite: pixels that were not white before the scan; plotted, dropped, onto-nonwhite and "
+         "rotated-again are 0: it blends, it plots no point",
+         false, PrepareExact, ExactMethodRows, ExactMethodCoverage},
     };
     return methods;
 }

@@ -11,6 +11,7 @@
 // of the table.
 #pragma once
 
+#include "core/exactscan.h"
 #include "core/raster.h"
 #include "core/scanhost.h"
 #include "core/shearscan.h"
@@ -26,7 +27,7 @@ namespace rotation {
 class TDrawingSurface;
 
 // The methods, in the order the table lists them.
-enum class TScanMethod { Forward, Inverse, Shear };
+enum class TScanMethod { Forward, Inverse, Shear, Bilinear, Exact };
 
 // A method's scan as the command prepared it: the angle as read once, and
 // what the method built from it.
@@ -40,8 +41,10 @@ struct TScanPlan {
     // The picture as the scan finds it, for the methods that read only that
     // (not the forward scan, which reads the picture it writes).
     TRaster Before;
-    // The shears' passes and the pixels they carry (shearscan.h).
+    // The shears' passes (shearscan.h).
     std::shared_ptr<const TShearScan> Shear;
+    // The exact rotation's ink on every pixel (exactscan.h).
+    std::shared_ptr<const TExactCoverage> Exact;
 };
 
 struct TMethod {
@@ -61,6 +64,11 @@ struct TMethod {
     // row; the observer (if any) hears the method's plots.
     void (*Rows)(TDrawingSurface &surface, TScanPlan &plan, int firstRow, int endRow, TCommandHost &host,
                  TScanObserver *observer);
+    // For a method that blends dark red by a coverage (it plots no point,
+    // and the observer hears nothing of it): the coverage it paints every
+    // pixel with, row by row, once the scan is done. Null for the methods
+    // that paint whole pixels, whose ink is the pixels they plotted.
+    std::vector<double> (*Coverage)(const TDrawingSurface &surface, const TScanPlan &plan);
 };
 
 // Every method, the program's own scan first (the default).
@@ -68,7 +76,7 @@ const std::vector<TMethod> &Methods();
 const TMethod &MethodOf(TScanMethod method);
 // The method of that command-line name, or null.
 const TMethod *FindMethod(std::string_view name);
-// The names for a message: "forward, inverse or shear".
+// The names for a message: "forward, inverse, shear, bilinear or exact".
 std::string MethodNames();
 
 } // namespace rotation

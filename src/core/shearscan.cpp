@@ -158,7 +158,7 @@ void ShearRows(TDrawingSurface &s, const TShearScan &shear, const TRaster &befor
                 const TGridPoint target = shear.Map(source);
                 if (inPicture(target))
                     continue;
-                observer->Rotating(TPoint{column, row});
+                observer->Reads(TPoint{column, row});
                 observer->Plotted(TPoint{static_cast<std::int32_t>(target.X), static_cast<std::int32_t>(target.Y)},
                                   false, false);
             }
@@ -170,8 +170,7 @@ void ShearRows(TDrawingSurface &s, const TShearScan &shear, const TRaster &befor
                 continue;
             const TPoint target{column, row};
             if (observer) {
-                observer->Rotating(
-                    TPoint{static_cast<std::int32_t>(source.X), static_cast<std::int32_t>(source.Y)});
+                observer->Reads(TPoint{static_cast<std::int32_t>(source.X), static_cast<std::int32_t>(source.Y)});
                 observer->Plotted(target, true, nonWhite(s.Bitmap, TGridPoint{column, row}));
             }
             s.PutPixelRGB(target, kPlotRed, kPlotGreen, kPlotBlue);

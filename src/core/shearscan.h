@@ -103,9 +103,10 @@ private:
 
 // The shears' scan, rows [firstRow, endRow) of the picture: every pixel whose
 // source (Unmap) lies in the picture and is non-white in `before` becomes
-// dark red. The observer hears, in the part with the first row, every
-// non-white source whose target falls outside the picture; then for every
-// pixel painted, Rotating(source) and Plotted(pixel, true, wasNonWhite).
+// dark red. The observer hears, in the part with the first row, Reads(source)
+// and Plotted(target, false, false) for every non-white source whose target
+// falls outside the picture; then for every pixel painted, Reads(source) and
+// Plotted(pixel, true, wasNonWhite).
 void ShearRows(TDrawingSurface &surface, const TShearScan &shear, const TRaster &before, int firstRow, int endRow,
                TCommandHost &host, TScanObserver *observer = nullptr);
 

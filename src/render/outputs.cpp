@@ -29,7 +29,8 @@ int CheckOutputs(const TCommandLine &args, TOutputs &outputs)
     std::vector<std::pair<const char *, const TOutputTarget *>> files;
     for (const auto &[option, name, target] :
          {std::tuple{"-o", &args.Output, &outputs.Output}, std::tuple{"--before", &args.Before, &outputs.Before},
-          std::tuple{"--explain-picture", &args.ExplainPicture, &outputs.ExplainPicture}}) {
+          std::tuple{"--explain-picture", &args.ExplainPicture, &outputs.ExplainPicture},
+          std::tuple{"--round-trip", &args.RoundTrip, &outputs.RoundTrip}}) {
         if (name->isEmpty())
             continue;
         target->emplace();
@@ -90,6 +91,8 @@ bool WriteOutputs(const TRenderer &renderer, const TOutputs &outputs, const TEnc
         jobs.push_back({&renderer.Surface.Bitmap, *outputs.Output, nullptr, encoded.Animation});
     if (outputs.ExplainPicture)
         jobs.push_back({nullptr, *outputs.ExplainPicture, nullptr, encoded.ExplainPicture});
+    if (outputs.RoundTrip)
+        jobs.push_back({&renderer.RoundTripPicture, *outputs.RoundTrip, nullptr, nullptr});
     for (TJob &job : jobs) {
         // Again now: the run may have taken long, and things change.
         std::string why;

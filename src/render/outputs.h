@@ -18,6 +18,7 @@ struct TOutputs {
     std::optional<TOutputTarget> Output; // none when only a pixel is explained
     std::optional<TOutputTarget> Before;
     std::optional<TOutputTarget> ExplainPicture;
+    std::optional<TOutputTarget> RoundTrip;
     std::optional<TFrameFolder> Frames;
 };
 

@@ -119,6 +119,11 @@ struct TOptions {
                              "K times as large, every pixel a sharp K x K block\n"
                              "(for slides and handouts; default 1)",
                              "K"};
+    QCommandLineOption RoundTrip{"round-trip",
+                                 "the copy alone turned by the angle and back by its\n"
+                                 "negation with the same method: restored pixels black,\n"
+                                 "lost ones blue, added ones orange",
+                                 "FILE.png"};
     QCommandLineOption Generations{"generations", "paint every pixel the scan wrote in the colour of its\n"
                                                   "generation of copy (below)"};
     QCommandLineOption Output{{"o", "output"},
@@ -130,9 +135,7 @@ struct TOptions {
 
     QList<QCommandLineOption> All() const
     {
-        return {Angle, Font,   Height,         Bold,   Italic,      Underline, StrikeOut, Color,  Size,
-                From,  Method, Before,         Frames, Overwrite,   Every,     Duration,  Stats,  Explain,
-                Json,  Bits,   ExplainPicture, Scale,  Generations, Output,    Help,      Version};
+        return {Angle, Font, Height, Bold, Italic, Underline, StrikeOut, Color, Size, From, Method, Before, Frames, Overwrite, Every, Duration, Stats, Explain, Json, Bits, ExplainPicture, RoundTrip, Scale, Generations, Output, Help, Version};
     }
 };
 
@@ -151,7 +154,13 @@ const char kHelpEnd[] = "\n"
                         "--stats prints nonwhite, plotted, dropped, onto-nonwhite (plots onto a\n"
                         "pixel that was not white), rotated-again, as each method counts them\n"
                         "(above), and holes (pixels that the exact rotation of the picture before\n"
-                        "the scan covers, but that no plot reached).\n"
+                        "the scan covers, but that no plot reached); then each method's faults\n"
+                        "against the exact rotation (--method exact), counted one way for all:\n"
+                        "missed (pixels it covers by half or more that the method left below half),\n"
+                        "extra (inked by half or more, covered by less), written-more-than-once,\n"
+                        "lost-sources (non-white pixels whose ink landed on no pixel), and the\n"
+                        "round trip of the copy alone by the angle and back (round-trip-restored,\n"
+                        "round-trip-lost, round-trip-added, against the picture before the scan).\n"
                         "\n"
                         "%6The generation of a pixel is 0 where the scan never wrote it (its\n"
                         "colour stays), 1 for a copy of the text, 2 for a copy of a copy, and so on;\n"
@@ -445,6 +454,11 @@ TParsedCommandLine ParseCommandLine(const std::vector<QByteArray> &arguments)
     if (!a.ExplainPicture.isEmpty() && ImageFormatFor(a.ExplainPicture) != TImageFormat::Png &&
         !IsSvgFile(a.ExplainPicture))
         return fail("--explain-picture writes a .png or an .svg, not " + Quoted(a.ExplainPicture));
+    if (!file(o.RoundTrip, a.RoundTrip))
+        return fail(result.Error);
+    if (!a.RoundTrip.isEmpty() && ImageFormatFor(a.RoundTrip) != TImageFormat::Png)
+        return fail("--round-trip writes a .png, not " + Quoted(a.RoundTrip));
+    a.Render.RoundTrip = !a.RoundTrip.isEmpty();
     a.Render.Generations = parser.isSet(o.Generations);
     if (!MethodOf(a.Render.Method).HasHistory)
         for (const QCommandLineOption *history : {&o.Explain, &o.Generations})

@@ -48,6 +48,8 @@ struct TCommandLine {
     bool Json = false;
     bool Bits = false; // --bits: the words with the exact form of every number
     QByteArray ExplainPicture;
+    // --round-trip: the copy alone turned back by the negated angle (Render.RoundTrip)
+    QByteArray RoundTrip;
 };
 
 struct TParsedCommandLine {

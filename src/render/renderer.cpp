@@ -88,24 +88,36 @@ private:
     std::vector<bool> plotted_;
 };
 
-// Both the counts and the history watch the scan.
+// Everyone who watches the scan hears it.
 class TRenderer::TObservers final : public TScanObserver {
 public:
-    TObservers(TScanObserver &a, TScanObserver &b) : a_(a), b_(b) {}
+    void Add(TScanObserver *o)
+    {
+        if (o)
+            all_.push_back(o);
+    }
+    TScanObserver *Watcher()
+    {
+        return all_.empty() ? nullptr : all_.size() == 1 ? all_.front() : static_cast<TScanObserver *>(this);
+    }
     void Rotating(TPoint p) override
     {
-        a_.Rotating(p);
-        b_.Rotating(p);
+        for (TScanObserver *o : all_)
+            o->Rotating(p);
+    }
+    void Reads(TPoint p) override
+    {
+        for (TScanObserver *o : all_)
+            o->Reads(p);
     }
     void Plotted(TPoint t, bool inside, bool wasNonWhite) override
     {
-        a_.Plotted(t, inside, wasNonWhite);
-        b_.Plotted(t, inside, wasNonWhite);
+        for (TScanObserver *o : all_)
+            o->Plotted(t, inside, wasNonWhite);
     }
 
 private:
-    TScanObserver &a_;
-    TScanObserver &b_;
+    std::vector<TScanObserver *> all_;
 };
 
 std::uint64_t TRenderOptions::PictureBytes() const
@@ -113,8 +125,12 @@ std::uint64_t TRenderOptions::PictureBytes() const
     const std::uint64_t pixels = static_cast<std::uint64_t>(Size) * Size;
     const std::uint64_t picture = static_cast<std::uint64_t>(TRaster::StrideFor(Size)) * Size;
     const std::uint64_t bits = (pixels + 7) / 8;
-    return picture * (1 + (KeepsBefore() ? 1 : 0) + (FromPicture ? 1 : 0)) + (Stats ? bits : 0) +
-           (KeepsHistory() ? 4 * pixels : 0) + (Explain ? bits : 0);
+    // The faults: a byte of writes and a bit of landing a pixel, the exact
+    // rotation's and the method's ink (8 bytes each), and the round trip's
+    // copy, surface and picture back.
+    const std::uint64_t faults = CountsInk() ? pixels + bits + 16 * pixels + 3 * picture : 0;
+    return picture * (1 + (KeepsBefore() ? 1 : 0) + (FromPicture ? 1 : 0) + (RoundTrip ? 1 : 0)) +
+           (Stats ? bits : 0) + (KeepsHistory() ? 4 * pixels : 0) + (Explain ? bits : 0) + faults;
 }
 
 TRenderer::TRenderer(TRenderOptions options) : options_(std::move(options))
@@ -130,6 +146,8 @@ TRenderer::TRenderer(TRenderOptions options) : options_(std::move(options))
         counter_ = std::make_unique<TCounter>(Surface.ImageWidth(), Surface.ImageHeight());
     if (options_.KeepsHistory())
         history_ = std::make_unique<TScanHistory>(Surface.ImageWidth(), Surface.ImageHeight());
+    if (options_.CountsInk())
+        ink_ = std::make_unique<TMethodInk>(Surface.ImageWidth(), Surface.ImageHeight());
 }
 
 TRenderer::~TRenderer() = default;
@@ -159,10 +177,11 @@ bool TRenderer::Run()
     };
     // The watched scan is slower: only when the figures or the history are
     // wanted.
-    std::optional<TObservers> both;
-    TScanObserver *observer = counter_ ? static_cast<TScanObserver *>(counter_.get()) : history_.get();
-    if (counter_ && history_)
-        observer = &both.emplace(*counter_, *history_);
+    TObservers observers;
+    observers.Add(counter_.get());
+    observers.Add(history_.get());
+    observers.Add(ink_.get());
+    TScanObserver *observer = observers.Watcher();
     try {
         RunRotation(Surface, options_.Angle, host, observer, options_.Method, From.Width() != 0 ? &From : nullptr);
     } catch (const EMathError &e) {
@@ -175,12 +194,14 @@ bool TRenderer::Run()
     }
     if (counter_) {
         Stats = counter_->Counts();
-        // The inverse scan rotates nothing: what it found is the picture
-        // before it.
-        if (options_.Method == TScanMethod::Inverse)
+        // Only the program's scan rotates what it finds as it goes: every
+        // other method reads the picture before it.
+        if (!MethodOf(options_.Method).HasHistory)
             Stats.NonWhite = CountNonWhite(Before);
         CountHoles();
     }
+    if (ink_)
+        CountFaults();
     return true;
 }
 
@@ -214,6 +235,66 @@ void TRenderer::CountHoles()
         if (OnHolesRow)
             OnHolesRow(y);
     }
+}
+
+} // namespace rotation::render
+
+namespace rotation::render {
+
+// The faults against the exact rotation, and the round trip.
+void TRenderer::CountFaults()
+{
+    const int w = Surface.ImageWidth();
+    const int h = Surface.ImageHeight();
+    const TMethod &method = MethodOf(options_.Method);
+    TMatrix3 rotation;
+    Surface.RotationMatrix(rotation, angle_.Radians);
+    auto reference = std::make_shared<TExactCoverage>(ExactCoverage(Surface, Before, rotation));
+    TPixelGrid exact(w, h);
+    exact.Values = reference->Ink;
+    TPixelGrid ink(w, h);
+    if (method.Coverage) {
+        // It blends by a coverage: it writes each pixel once, and a source's
+        // ink lands where the rotation carries it.
+        TScanPlan plan;
+        plan.Method = options_.Method;
+        plan.Angle = angle_;
+        plan.Before = Before;
+        plan.Matrix = scanMatrix_;
+        plan.Exact = reference;
+        ink.Values = method.Coverage(Surface, plan);
+        ink_->LandWhereTheRotationCarries(Surface, rotation, Before);
+        // It plots nothing: its holes are the covered pixels it left
+        // without ink.
+        if (counter_) {
+            const TMatrix3 back = TurnBackMatrix(Surface, AngleDegrees());
+            Stats.Holes = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    Stats.Holes += ink.At(x, y) == 0 && CoveredByTheRotation(Surface, back, Before, TPoint{x, y});
+        }
+    } else {
+        ink = ink_->Painted();
+    }
+    Stats.Faults = rotation::CountFaults(exact, ink, Before, *ink_);
+    TRaster back;
+    Stats.RoundTrip = rotation::RoundTrip(options_.Method, angle_, ink, Before, &back);
+    if (!options_.RoundTrip)
+        return;
+    RoundTripPicture.SetSize(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const bool was = !IsWhite(Before, x, y);
+            const bool inked = !IsWhite(back, x, y);
+            const TRGB c = was && inked ? TRGB{0, 0, 0}
+                           : was        ? kLostMark
+                           : inked      ? kAddedMark
+                                        : TRGB{255, 255, 255};
+            std::uint8_t *p = RoundTripPicture.ScanLine(y) + 3 * static_cast<std::size_t>(x);
+            p[0] = c.B;
+            p[1] = c.G;
+            p[2] = c.R;
+        }
 }
 
 } // namespace rotation::render

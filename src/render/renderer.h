@@ -4,6 +4,7 @@
 
 #include "core/command.h"
 #include "core/explanation.h"
+#include "core/scanfaults.h"
 #include "core/scanhistory.h"
 #include "core/startup.h"
 
@@ -37,8 +38,13 @@ struct TRenderOptions {
     // --scale: the still pictures written at Scale x, every pixel a block;
     // each made as it is written, after the scan (memory.h counts it).
     int Scale = 1;
+    // Turn the copy alone back by the negated angle with the same method
+    // (--round-trip), into RoundTripPicture.
+    bool RoundTrip = false;
 
-    bool KeepsBefore() const { return KeepBefore || Stats || Explain; }
+    bool KeepsBefore() const { return KeepBefore || Stats || Explain || RoundTrip; }
+    // The faults need where the method's ink went, pixel by pixel.
+    bool CountsInk() const { return Stats || RoundTrip; }
     bool KeepsHistory() const { return Explain || Generations; }
     // The bytes the pictures and the counts take: 3 a pixel (rows padded to
     // 4 bytes), 3 more for the picture before the scan, 3 more for a picture
@@ -55,6 +61,8 @@ struct TScanStats {
     long OntoNonWhite = 0; // plots onto a pixel that was non-white already
     long RotatedAgain = 0; // pixels rotated after a plot of this scan wrote them
     long Holes = 0;        // pixels the exact rotation covers that no plot reached
+    TScanFaults Faults;    // against the exact rotation (scanfaults.h)
+    TRoundTrip RoundTrip;  // the copy alone turned back
 };
 
 // The counts under the names --stats gives them, in its order: its lines,
@@ -106,6 +114,12 @@ public:
     // place of the cleared picture with its text; empty for the text. White
     // from the start when FromPicture, for the caller to fill.
     TRaster From;
+    // With RoundTrip: the picture before the scan as the round trip brought
+    // it back: restored pixels black, lost ones kLostMark, added ones
+    // kAddedMark, the rest white.
+    TRaster RoundTripPicture;
+    static constexpr TRGB kLostMark{0, 90, 220};
+    static constexpr TRGB kAddedMark{230, 120, 0};
 
     // The text font for a picture of `size` pixels: the height scales with it.
     static TFontDesc ScaledFont(const TFontDesc &font, int size);
@@ -121,6 +135,7 @@ private:
     class TCounter;
     class TObservers;
     void CountHoles();
+    void CountFaults();
     // The angle as the entry converts: only after the command got past it.
     double AngleDegrees() const;
     TRenderOptions options_;
@@ -128,6 +143,7 @@ private:
     TRotationAngle angle_; // the angle as the command read it
     std::unique_ptr<TCounter> counter_;
     std::unique_ptr<TScanHistory> history_;
+    std::unique_ptr<TMethodInk> ink_;
 };
 
 } // namespace rotation::render

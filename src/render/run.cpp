@@ -313,6 +313,11 @@ private:
     {
         for (const TStatsName &s : kStatsNames)
             std::printf("%s: %ld\n", s.Name, renderer_->Stats.*s.Count);
+        const TScanFaults &f = renderer_->Stats.Faults;
+        const TRoundTrip &r = renderer_->Stats.RoundTrip;
+        std::printf("missed: %ld\nextra: %ld\nwritten-more-than-once: %ld\nlost-sources: %ld\n"
+                    "round-trip-restored: %ld\nround-trip-lost: %ld\nround-trip-added: %ld\n",
+                    f.Missed, f.Extra, f.WrittenMoreThanOnce, f.LostSources, r.Restored, r.Lost, r.Added);
     }
 
     const TCommandLine &args_;

@@ -130,7 +130,7 @@ TEST(MethodTable, NamesAreFoundAndListed)
     EXPECT_EQ(Methods().front().Id, TScanMethod::Forward);
     EXPECT_EQ(FindMethod("Forward"), nullptr);
     EXPECT_EQ(FindMethod(""), nullptr);
-    EXPECT_EQ(MethodNames(), "forward, inverse or shear");
+    EXPECT_EQ(MethodNames(), "forward, inverse, shear, bilinear or exact");
 }
 
 // The shears, on the program's picture geometry.
