@@ -5,6 +5,7 @@
 //   build-perf/bench/core_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 #include "core/command.h"
 #include "core/forwardscan.h"
+#include "core/scanmethod.h"
 #include "fakehost.h"
 
 #include <benchmark/benchmark.h>
@@ -184,5 +185,32 @@ void BM_Floor(benchmark::State &state)
     PerPixel(state);
 }
 BENCHMARK(BM_Floor)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+namespace {
+
+// Every method of the table on a 2000 x 2000 picture at 60 degrees, the
+// whole command (its text in the stand-in host's blocks, cells scaled 4
+// times, then the method), per pixel of the picture: the program's scan is
+// the first row, so every method is read against it in one run.
+void BM_Method(benchmark::State &state)
+{
+    const TMethod &method = Methods()[static_cast<std::size_t>(state.range(0))];
+    constexpr int kSide = 2000;
+    TDrawingSurface s;
+    s.SetDrawingSize(kSide, kSide);
+    s.Canvas.Font = StartupTextFont();
+    rotation::testing::FakeHost host(s, 48, 160, 16, 32);
+    for (auto _ : state) {
+        host.Reset();
+        RunRotation(s, "60", host, nullptr, method.Id);
+        benchmark::DoNotOptimize(s.Bitmap.Bits());
+    }
+    state.SetLabel(std::string(method.Name) + " " + ArithmeticName());
+    state.counters["ns/pixel"] = benchmark::Counter(
+        double(kSide) * kSide, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_Method)->DenseRange(0, static_cast<int>(Methods().size()) - 1)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -82,13 +82,30 @@ int TTurnBack::Row(int row, int width, std::vector<TPoint> &sources, std::except
         const Extended b0 = Extended(y) * M_.M[1][0];
         const Extended b1 = Extended(y) * M_.M[1][1];
         const Extended b2 = Extended(y) * M_.M[1][2];
+        // The program's matrix has 0 in its third column: then the third
+        // component is 0 * x + 0 * y + tail, a signed zero, always finite,
+        // and nobody reads it.
+        const bool zeroThird = M_.M[0][2] == 0 && M_.M[1][2] == 0 && plusZeroTail;
         const double scaleX = s_.ScaleX;
         const double shiftX = s_.ShiftX;
         const double scaleY = s_.ScaleY;
         const double shiftY = s_.ShiftY;
         for (; column < width; ++column) {
-            const TColumn &c = Column(column);
-            if (fastRow && c.fast) {
+            const TColumn &c = columns_[static_cast<std::size_t>(column)].known
+                                   ? columns_[static_cast<std::size_t>(column)]
+                                   : Column(column);
+            if (fastRow && c.fast && zeroThird) {
+                // The sign of a zero component does not reach the pixel:
+                // ScaleX * -0 + ShiftX is ShiftX, as for +0.
+                const double o0 = RoundToDouble(c.a[0] + b0);
+                const double o1 = RoundToDouble(c.a[1] + b1);
+                if (std::isfinite(o0) && std::isfinite(o1)) {
+                    const std::int32_t X = RoundToInt32(Extended(scaleX) * o0 + shiftX);
+                    const std::int32_t Y = RoundToInt32(shiftY - Extended(scaleY) * o1);
+                    sources[static_cast<std::size_t>(column)] = TPoint{X, Y};
+                    continue;
+                }
+            } else if (fastRow && c.fast) {
                 const double t0 = RoundToDouble(c.a[0] + b0);
                 const double t1 = RoundToDouble(c.a[1] + b1);
                 const double t2 = RoundToDouble(c.a[2] + b2);
