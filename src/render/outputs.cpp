@@ -30,7 +30,8 @@ int CheckOutputs(const TCommandLine &args, TOutputs &outputs)
     for (const auto &[option, name, target] :
          {std::tuple{"-o", &args.Output, &outputs.Output}, std::tuple{"--before", &args.Before, &outputs.Before},
           std::tuple{"--explain-picture", &args.ExplainPicture, &outputs.ExplainPicture},
-          std::tuple{"--round-trip", &args.RoundTrip, &outputs.RoundTrip}}) {
+          std::tuple{"--round-trip", &args.RoundTrip, &outputs.RoundTrip},
+          std::tuple{"--compare", &args.Compare, &outputs.Compare}}) {
         if (name->isEmpty())
             continue;
         target->emplace();
@@ -91,6 +92,8 @@ bool WriteOutputs(const TRenderer &renderer, const TOutputs &outputs, const TEnc
         jobs.push_back({&renderer.Surface.Bitmap, *outputs.Output, nullptr, encoded.Animation});
     if (outputs.ExplainPicture)
         jobs.push_back({nullptr, *outputs.ExplainPicture, nullptr, encoded.ExplainPicture});
+    if (outputs.Compare)
+        jobs.push_back({nullptr, *outputs.Compare, nullptr, encoded.Compare});
     if (outputs.RoundTrip)
         jobs.push_back({&renderer.RoundTripPicture, *outputs.RoundTrip, nullptr, nullptr});
     for (TJob &job : jobs) {

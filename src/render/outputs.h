@@ -19,6 +19,7 @@ struct TOutputs {
     std::optional<TOutputTarget> Before;
     std::optional<TOutputTarget> ExplainPicture;
     std::optional<TOutputTarget> RoundTrip;
+    std::optional<TOutputTarget> Compare;
     std::optional<TFrameFolder> Frames;
 };
 
@@ -26,6 +27,7 @@ struct TOutputs {
 struct TEncodedOutputs {
     const QByteArray *Animation = nullptr;      // the file for -o, when a .gif
     const QByteArray *ExplainPicture = nullptr; // the PNG of --explain-picture
+    const QByteArray *Compare = nullptr;        // the PNG of --compare
 };
 
 // Finds where every output lands, before any work, and says what is wrong.

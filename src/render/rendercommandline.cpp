@@ -124,6 +124,11 @@ struct TOptions {
                                  "negation with the same method: restored pixels black,\n"
                                  "lost ones blue, added ones orange",
                                  "FILE.png"};
+    QCommandLineOption Compare{"compare",
+                               "every method side by side on the same picture, each\n"
+                               "labelled with its faults (with --stats: their table)\n"
+                               "(-o is then optional)",
+                               "FILE.png"};
     QCommandLineOption Generations{"generations", "paint every pixel the scan wrote in the colour of its\n"
                                                   "generation of copy (below)"};
     QCommandLineOption Output{{"o", "output"},
@@ -135,7 +140,7 @@ struct TOptions {
 
     QList<QCommandLineOption> All() const
     {
-        return {Angle, Font, Height, Bold, Italic, Underline, StrikeOut, Color, Size, From, Method, Before, Frames, Overwrite, Every, Duration, Stats, Explain, Json, Bits, ExplainPicture, RoundTrip, Scale, Generations, Output, Help, Version};
+        return {Angle, Font, Height, Bold, Italic, Underline, StrikeOut, Color, Size, From, Method, Before, Frames, Overwrite, Every, Duration, Stats, Explain, Json, Bits, ExplainPicture, RoundTrip, Compare, Scale, Generations, Output, Help, Version};
     }
 };
 
@@ -459,6 +464,10 @@ TParsedCommandLine ParseCommandLine(const std::vector<QByteArray> &arguments)
     if (!a.RoundTrip.isEmpty() && ImageFormatFor(a.RoundTrip) != TImageFormat::Png)
         return fail("--round-trip writes a .png, not " + Quoted(a.RoundTrip));
     a.Render.RoundTrip = !a.RoundTrip.isEmpty();
+    if (!file(o.Compare, a.Compare))
+        return fail(result.Error);
+    if (!a.Compare.isEmpty() && ImageFormatFor(a.Compare) != TImageFormat::Png)
+        return fail("--compare writes a .png, not " + Quoted(a.Compare));
     a.Render.Generations = parser.isSet(o.Generations);
     if (!MethodOf(a.Render.Method).HasHistory)
         for (const QCommandLineOption *history : {&o.Explain, &o.Generations})
@@ -467,7 +476,7 @@ TParsedCommandLine ParseCommandLine(const std::vector<QByteArray> &arguments)
                             " scan has no history of copies: " + name(*history) +
                             " follows the program's scan (--method forward)");
 
-    if (!parser.isSet(o.Output) && !a.Render.Explain)
+    if (!parser.isSet(o.Output) && !a.Render.Explain && a.Compare.isEmpty())
         return fail("-o FILE is required");
     for (const QByteArray *f : {&a.Output, &a.Before})
         if (!f->isEmpty() && !ImageFormatFor(*f))

@@ -50,6 +50,8 @@ struct TCommandLine {
     QByteArray ExplainPicture;
     // --round-trip: the copy alone turned back by the negated angle (Render.RoundTrip)
     QByteArray RoundTrip;
+    // --compare: every method side by side
+    QByteArray Compare;
 };
 
 struct TParsedCommandLine {

@@ -5,6 +5,7 @@
 #include "qtsurface/explainview.h"
 #include "qtsurface/quoted.h"
 #include "qtsurface/standardoutput.h"
+#include "render/comparison.h"
 #include "render/datasize.h"
 #include "render/explainjson.h"
 #include "render/fontcheck.h"
@@ -25,6 +26,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace rotation::render {
 
@@ -85,6 +87,8 @@ private:
         QByteArray Gif;            // -o FILE.gif
         QByteArray Explanation;    // --explain: the words or the JSON
         QByteArray ExplainPicture; // --explain-picture: the PNG
+        QByteArray Comparison;     // --compare: the PNG
+        std::vector<TMethodFigures> Figures;
     };
 
     // Large work, and a face that is not there, get a word before the work.
@@ -259,6 +263,8 @@ private:
             return false;
         if (args_.Render.Generations)
             PaintGenerations(*renderer_->History(), renderer_->Surface.Bitmap);
+        if (!args_.Compare.isEmpty() && !Compare(finished))
+            return false;
         return true;
     }
 
@@ -268,6 +274,7 @@ private:
         TEncodedOutputs encoded;
         encoded.Animation = animation_ ? &finished.Gif : nullptr;
         encoded.ExplainPicture = outputs_.ExplainPicture ? &finished.ExplainPicture : nullptr;
+        encoded.Compare = outputs_.Compare ? &finished.Comparison : nullptr;
         const bool written = WriteOutputs(*renderer_, outputs_, encoded);
         Progress().Clear();
         return written;
@@ -279,8 +286,23 @@ private:
     {
         if (args_.Render.Stats && !(args_.Render.Explain && args_.Json))
             PrintStats();
+        if (args_.Render.Stats && !args_.Compare.isEmpty())
+            PrintFaultsTable(finished.Figures);
         if (args_.Render.Explain)
             qt::PutStandardOutput(finished.Explanation.toStdString());
+    }
+
+    // --compare: every method of the table on the same picture.
+    bool Compare(TFinished &finished) const
+    {
+        Progress().Show("comparing the methods", true);
+        const QImage picture = CompareMethods(args_.Render, renderer_->From, finished.Figures);
+        QBuffer buffer(&finished.Comparison);
+        buffer.open(QIODevice::WriteOnly);
+        if (picture.save(&buffer, "PNG"))
+            return true;
+        Say("cannot make the picture " + Quoted(args_.Compare));
+        return false;
     }
 
     // --explain: the words or the JSON, and the magnified views as PNG.
@@ -318,6 +340,23 @@ private:
         std::printf("missed: %ld\nextra: %ld\nwritten-more-than-once: %ld\nlost-sources: %ld\n"
                     "round-trip-restored: %ld\nround-trip-lost: %ld\nround-trip-added: %ld\n",
                     f.Missed, f.Extra, f.WrittenMoreThanOnce, f.LostSources, r.Restored, r.Lost, r.Added);
+    }
+
+    // With --compare: the faults of every method, a line each.
+    static void PrintFaultsTable(const std::vector<TMethodFigures> &figures)
+    {
+        std::printf("\n%-10s %8s %8s %8s %8s %8s %8s %8s\n", "method", "missed", "extra", "twice", "lost",
+                    "restored", "rt-lost", "rt-added");
+        for (const TMethodFigures &f : figures) {
+            if (!f.Done) {
+                std::printf("%-10s %s\n", f.Method->Name, f.Error.c_str());
+                continue;
+            }
+            const TScanFaults &x = f.Stats.Faults;
+            const TRoundTrip &r = f.Stats.RoundTrip;
+            std::printf("%-10s %8ld %8ld %8ld %8ld %8ld %8ld %8ld\n", f.Method->Name, x.Missed, x.Extra,
+                        x.WrittenMoreThanOnce, x.LostSources, r.Restored, r.Lost, r.Added);
+        }
     }
 
     const TCommandLine &args_;
