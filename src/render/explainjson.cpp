@@ -125,4 +125,15 @@ QByteArray ExplanationJson(const TPixelExplanation &e, const TRunFacts &facts, c
     return json;
 }
 
+QByteArray MethodExplanationJson(const TMethodExplanation &e)
+{
+    QByteArray text = "{";
+    for (std::size_t i = 0; i < e.Fields.size(); ++i)
+        text += QByteArray(i ? ", " : "") + "\"" + QByteArray::fromStdString(e.Fields[i].first) +
+                "\": " + QByteArray::fromStdString(e.Fields[i].second);
+    text += "}";
+    // Laid out as the program's own explanation is.
+    return QJsonDocument::fromJson(text).toJson(QJsonDocument::Indented);
+}
+
 } // namespace rotation::render

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/explanation.h"
+#include "core/methodexplanation.h"
 
 #include <QByteArray>
 
@@ -14,5 +15,7 @@ struct TScanStats;
 // (--stats), the counts in it too.
 QByteArray ExplanationJson(const TPixelExplanation &explanation, const TRunFacts &facts,
                            const TScanStats *stats = nullptr);
+// The same for a method without a history, from its fields.
+QByteArray MethodExplanationJson(const TMethodExplanation &explanation);
 
 } // namespace rotation::render

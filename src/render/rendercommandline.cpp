@@ -470,7 +470,7 @@ TParsedCommandLine ParseCommandLine(const std::vector<QByteArray> &arguments)
         return fail("--compare writes a .png, not " + Quoted(a.Compare));
     a.Render.Generations = parser.isSet(o.Generations);
     if (!MethodOf(a.Render.Method).HasHistory)
-        for (const QCommandLineOption *history : {&o.Explain, &o.Generations})
+        for (const QCommandLineOption *history : {&o.Generations, &o.ExplainPicture})
             if (parser.isSet(*history))
                 return fail(std::string("the ") + MethodOf(a.Render.Method).Name +
                             " scan has no history of copies: " + name(*history) +

@@ -220,6 +220,12 @@ TPixelExplainer TRenderer::Explainer() const
     return TPixelExplainer(Surface, Before, scanMatrix_, *history_, facts);
 }
 
+TMethodExplanation TRenderer::ExplainByMethod(TPoint pixel) const
+{
+    const TScanPlan plan = PlanFor(Surface, Before, options_.Method, angle_);
+    return ExplainMethodPixel(Surface, Surface.Bitmap, plan, pixel);
+}
+
 // Holes: pixels that no plot reached, but that the exact rotation covers.
 void TRenderer::CountHoles()
 {

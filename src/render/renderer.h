@@ -4,6 +4,7 @@
 
 #include "core/command.h"
 #include "core/explanation.h"
+#include "core/methodexplanation.h"
 #include "core/scanfaults.h"
 #include "core/scanhistory.h"
 #include "core/startup.h"
@@ -45,7 +46,7 @@ struct TRenderOptions {
     bool KeepsBefore() const { return KeepBefore || Stats || Explain || RoundTrip; }
     // The faults need where the method's ink went, pixel by pixel.
     bool CountsInk() const { return Stats || RoundTrip; }
-    bool KeepsHistory() const { return Explain || Generations; }
+    bool KeepsHistory() const { return (Explain && MethodOf(Method).HasHistory) || Generations; }
     // The bytes the pictures and the counts take: 3 a pixel (rows padded to
     // 4 bytes), 3 more for the picture before the scan, 3 more for a picture
     // to start from, 1/8 for the counts, 4 for the history and 1/8 more to
@@ -129,6 +130,9 @@ public:
     // renderer's pictures.
     const TScanHistory *History() const { return history_.get(); }
     TPixelExplainer Explainer() const;
+    // After a Run that succeeded, for a method without a history: what
+    // decided the pixel under it.
+    TMethodExplanation ExplainByMethod(TPoint pixel) const;
 
 private:
     class THost;

@@ -311,6 +311,11 @@ private:
         Progress().Show("explaining pixel " + std::to_string(args_.ExplainPixel.X) + "," +
                             std::to_string(args_.ExplainPixel.Y),
                         true);
+        if (!MethodOf(args_.Render.Method).HasHistory) {
+            const TMethodExplanation e = renderer_->ExplainByMethod(args_.ExplainPixel);
+            text = args_.Json ? MethodExplanationJson(e) : QByteArray::fromStdString(e.Words);
+            return true;
+        }
         const TPixelExplainer explainer = renderer_->Explainer();
         const TPixelExplanation e = explainer.Explain(args_.ExplainPixel);
         // The reason, then the numbers (and with --bits the bits beside them).

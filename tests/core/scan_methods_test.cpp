@@ -3,7 +3,9 @@
 // exact round trip, and the inverse scan's fast turn-back against the
 // checked calls it stands for.
 #include "core/command.h"
+#include "core/ink.h"
 #include "core/inversescan.h"
+#include "core/methodexplanation.h"
 #include "core/scanmethod.h"
 #include "core/shearscan.h"
 #include "exact.h"
@@ -114,6 +116,51 @@ TEST_P(EveryMethod, AStartPictureTakesTheTextsPlace)
     EXPECT_EQ(host.log, "PSR");
     EXPECT_EQ(seen, std::vector<std::uint8_t>(start.Bits(), start.Bits() + start.SizeInBytes()));
     EXPECT_NE(Snapshot(s), seen); // something was painted
+}
+
+// The explanation works the pixel out again, apart from the scan: what it
+// says decided the pixel is what the scan painted there.
+TEST_P(EveryMethod, ExplanationAgreesWithThePicture)
+{
+    if (GetParam().HasHistory)
+        return; // explained by its history (scan_history_test)
+    for (const char *entry : {"60", "-10"}) {
+        TDrawingSurface s = Surface();
+        FakeHost host(s);
+        TRaster before;
+        host.onScanStart = [&] { before = s.Bitmap; };
+        RunRotation(s, entry, host, nullptr, GetParam().Id);
+        TRotationAngle angle;
+        angle.Degrees = std::atof(entry);
+        angle.Radians = DegreesToRadians(angle.Degrees);
+        const TScanPlan plan = PlanFor(s, before, GetParam().Id, angle);
+        // The exact method's explanation visits every source for a pixel.
+        const int step = GetParam().Id == TScanMethod::Exact ? 29 : 5;
+        for (int y = 0; y < kSize; y += step)
+            for (int x = 1; x < kSize; x += step) {
+                const TMethodExplanation e = ExplainMethodPixel(s, s.Bitmap, plan, TPoint{x, y});
+                std::string ink, level;
+                for (const auto &[name, value] : e.Fields) {
+                    if (name == "source_ink")
+                        ink = value;
+                    if (name == "level")
+                        level = value;
+                }
+                const std::uint8_t *b = before.ScanLine(y) + 3 * x;
+                const std::uint8_t *a = s.Bitmap.ScanLine(y) + 3 * x;
+                std::uint8_t expected[3] = {b[0], b[1], b[2]};
+                if (!ink.empty()) {
+                    if (ink == "true")
+                        expected[0] = 0, expected[1] = 0, expected[2] = 200;
+                } else {
+                    ASSERT_FALSE(level.empty());
+                    BlendDarkRed(b, std::stoi(level), expected);
+                }
+                ASSERT_TRUE(a[0] == expected[0] && a[1] == expected[1] && a[2] == expected[2])
+                    << GetParam().Name << " " << entry << " at " << x << "," << y << "\n"
+                    << e.Words;
+            }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, EveryMethod, ::testing::ValuesIn(Methods()),
