@@ -248,9 +248,50 @@ expect "json needs explain" grep -qx "rotation-render: --json needs --explain X,
 check "explain picture without explain" 2 "$render" --explain-picture v.png -o a.png
 check "explain picture not a png" 2 "$render" --explain 1,1 --explain-picture v.bmp
 expect "a png or an svg" grep -qx "rotation-render: --explain-picture writes a .png or an .svg, not 'v.bmp'" err.txt
-check "explain the inverse scan" 2 "$render" --method inverse --explain 1,1
+check "explain picture of the inverse scan" 2 "$render" --method inverse --explain 1,1 --explain-picture v.png
 expect "the inverse scan has no history" grep -q "the inverse scan has no history of copies" err.txt
 check "generations of the inverse scan" 2 "$render" --method inverse --generations -o a.png
+check "generations of the shears" 2 "$render" --method shear --generations -o a.png
+expect "the shears have no history" grep -q "the shear scan has no history of copies" err.txt
+# Every method of the table explains a pixel, in words and as JSON.
+for method in inverse shear bilinear exact; do
+  check "explain under $method" 0 "$render" --method $method --explain 150,11
+  expect "$method: its words name the method" grep -q "after --method $method by 60°" out.txt
+  check "explain under $method, json" 0 "$render" --method $method --explain 150,11 --json
+  expect "$method: json names the method and the pixel" test "$(json_field out.txt '(j["method"], j["pixel"])')" = "('$method', [150, 11])"
+done
+check "explain under shear, json" 0 "$render" --method shear --explain 150,11 --json
+expect "shear: one source, three passes, the last on the pixel" test "$(json_field out.txt '(len(j["passes"]), j["passes"][2]["to"])')" = "(3, [150, 11])"
+check "explain under inverse, json" 0 "$render" --method inverse --explain 150,11 --json
+expect "inverse: the source it reads" test "$(json_field out.txt 'j["source"]')" = "[419, 304]"
+check "bad method" 2 "$render" --method Shear -o a.png
+expect "the methods listed" grep -qx "rotation-render: --method wants forward, inverse, shear, bilinear or exact, not 'Shear'" err.txt
+# The faults, the same lines for every method.
+for method in forward inverse shear bilinear exact; do
+  check "stats under $method" 0 "$render" --method $method --stats -o m.png
+  for name in missed extra written-more-than-once lost-sources round-trip-restored round-trip-lost round-trip-added; do
+    expect "$method: $name printed" grep -Eq "^$name: [0-9]+$" out.txt
+  done
+done
+check "stats under shear" 0 "$render" --method shear --stats -o m.png
+expect "shear writes no pixel twice" grep -qx "written-more-than-once: 0" out.txt
+expect "shear's round trip adds nothing" grep -qx "round-trip-added: 0" out.txt
+check "stats under exact" 0 "$render" --method exact --stats -o m.png
+expect "exact misses nothing of itself" grep -qx "missed: 0" out.txt
+expect "exact adds nothing to itself" grep -qx "extra: 0" out.txt
+check "round trip" 0 "$render" --method shear -a 30 --round-trip rt.png -o m.png
+expect "round trip is a png" test "$(head -c 8 rt.png | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a
+check "round trip not a png" 2 "$render" --round-trip rt.bmp -o m.png
+check "round trip over -o" 2 "$render" --round-trip same.png -o same.png
+check "compare" 0 "$render" -a -10 --compare cmp.png --stats
+expect "compare: a row for every method" test "$(grep -Ec '^(forward|inverse|shear|bilinear|exact) ' out.txt)" = 5
+expect "compare is a png, five pictures wide" python3 -c '
+import struct, sys
+d = open("cmp.png", "rb").read(24)
+w, h = struct.unpack(">II", d[16:24])
+assert d[:8] == b"\x89PNG\r\n\x1a\n" and w > 5 * 500 and 500 < h < 700, (w, h)'
+check "compare a failing angle" 1 "$render" -a 1e400 --compare cmp2.png
+expect "no picture for a failed command" test ! -e cmp2.png
 check "generations of an animation" 2 "$render" --generations -o a.gif
 check "generations without a picture" 2 "$render" --generations --explain 1,1
 check "explain picture over -o" 2 "$render" --explain 1,1 --explain-picture same.png -o same.png
