@@ -1,23 +1,14 @@
 #include "core/explainedpicture.h"
 
 #include "core/forwardscan.h"
+#include "core/quiethost.h"
 
 #include <algorithm>
 
 namespace rotation {
 
-namespace {
-
-// The scan's record is all the replay is for: no text, no messages, nothing
-// shown.
-class TReplayHost final : public TCommandHost {
-public:
-    void TextOut(int, int, const std::string &) override {}
-    void ProcessMessages() override {}
-    void RowFinished(int) override {}
-};
-
-} // namespace
+// The scan's record is all the replay is for.
+using TReplayHost = TQuietHost;
 
 TExplainedPicture::TExplainedPicture(const TDrawingSurface &current, const TLastDraw &last)
     : surface_(current), history_(current.ImageWidth(), current.ImageHeight())

@@ -1,6 +1,7 @@
 #include "core/forwardscan.h"
 
 #include "core/command.h"
+#include "core/productsteps.h"
 
 #include <cmath>
 #include <cstring>
@@ -65,26 +66,6 @@ void Watch(TDrawingSurface &s, Observer &obs, TPoint target)
 //
 // The host runs between rows and may change anything, so every cached value
 // is checked against the fields and the matrix at the start of each row.
-
-bool SameBits(double a, double b)
-{
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
-
-bool SameMatrix(const TMatrix3 &a, const TMatrix3 &b)
-{
-    return std::memcmp(a.M, b.M, sizeof a.M) == 0;
-}
-
-// t + (+0) in the arithmetic's rounding: t, but -0 becomes +0. Worked on the
-// bits, so that no hardware setting (such as treating subnormals as zero) can
-// change it.
-inline double PlusZero(double t)
-{
-    std::uint64_t u;
-    std::memcpy(&u, &t, sizeof u);
-    return u == (std::uint64_t{1} << 63) ? 0.0 : t;
-}
 
 // IsWhitePixel for the 8 pixels from p at once: all 24 bytes are 0xFF.
 inline bool EightWhite(const std::uint8_t *p)
@@ -235,7 +216,9 @@ private:
                 const double t2 = RoundToDouble(c.a[2] + Extended(y) * m12);
                 // The third, z * M[2][k]: for the program's matrix and z = 0
                 // it is +0, and t + 0 is t but for -0 (which an underflow can
-                // give), which becomes +0.
+                // give), which becomes +0. Written out, not as a loop over
+                // the three (LastStepOfSums): the scan's inner step, whose
+                // speed the loop costs a third.
                 double o0, o1, o2;
                 if (plusZeroTail) {
                     o0 = PlusZero(t0);

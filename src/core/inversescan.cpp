@@ -1,35 +1,16 @@
 #include "core/inversescan.h"
 
 #include "core/command.h"
+#include "core/productsteps.h"
 
 #include <cmath>
 #include <cstring>
 
 namespace rotation {
 
-namespace {
-
-bool SameBits(double a, double b)
-{
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
-
-// t + (+0) in the arithmetic's rounding: t, but -0 becomes +0.
-double PlusZero(double t)
-{
-    std::uint64_t u;
-    std::memcpy(&u, &t, sizeof u);
-    return u == (std::uint64_t{1} << 63) ? 0.0 : t;
-}
-
-} // namespace
-
 TTurnBack::TTurnBack(const TDrawingSurface &s, const TMatrix3 &M) : s_(s), M_(M)
 {
-    matrixFinite_ = true;
-    for (const auto &row : M_.M)
-        for (double v : row)
-            matrixFinite_ = matrixFinite_ && std::isfinite(v);
+    matrixFinite_ = AllFinite(M_);
     scaleX_ = s.ScaleX;
     shiftX_ = s.ShiftX;
 }
@@ -106,20 +87,11 @@ int TTurnBack::Row(int row, int width, std::vector<TPoint> &sources, std::except
                     continue;
                 }
             } else if (fastRow && c.fast) {
-                const double t0 = RoundToDouble(c.a[0] + b0);
-                const double t1 = RoundToDouble(c.a[1] + b1);
-                const double t2 = RoundToDouble(c.a[2] + b2);
-                double o0, o1, o2;
-                if (plusZeroTail) {
-                    o0 = PlusZero(t0);
-                    o1 = PlusZero(t1);
-                    o2 = PlusZero(t2);
-                } else {
-                    o0 = RoundToDouble(t0 + tail[0]);
-                    o1 = RoundToDouble(t1 + tail[1]);
-                    o2 = RoundToDouble(t2 + tail[2]);
-                }
-                if (std::isfinite(o0) && std::isfinite(o1) && std::isfinite(o2)) {
+                const double t[3] = {RoundToDouble(c.a[0] + b0), RoundToDouble(c.a[1] + b1),
+                                     RoundToDouble(c.a[2] + b2)};
+                double o[3];
+                if (LastStepOfSums(t, tail, plusZeroTail, o)) {
+                    const double o0 = o[0], o1 = o[1];
                     // With finite doubles in, neither product nor sum can
                     // fault; the rounding to int32 raises as its own.
                     const std::int32_t X = RoundToInt32(Extended(scaleX) * o0 + shiftX);

@@ -1,6 +1,7 @@
 #include "core/scanfaults.h"
 
 #include "core/command.h"
+#include "core/quiethost.h"
 
 #include <algorithm>
 #include <cstring>
@@ -8,14 +9,6 @@
 namespace rotation {
 
 namespace {
-
-// A host for a scan on a start picture: no text, no messages, no screen.
-class TQuietHost final : public TCommandHost {
-public:
-    void TextOut(int, int, const std::string &) override {}
-    void ProcessMessages() override {}
-    void RowFinished(int) override {}
-};
 
 bool IsNonWhite(const TRaster &r, int x, int y)
 {
