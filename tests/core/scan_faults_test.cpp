@@ -62,43 +62,41 @@ TEST(Faults, EachCountOnAFixture)
 // The program's scan as its history records it: the pixels written twice
 // and the sources of the text whose point fell outside are the history's;
 // the shears write no pixel twice.
-TEST(Faults, WrittenTwiceAndLostAsTheScansRecordThem)
-{
-    for (const char *entry : {"60", "-10"}) {
-        TDrawingSurface s;
+// The program's picture scanned by a method, heard by the faults' observer.
+struct TScanned {
+    TDrawingSurface s;
+    TRaster before;
+    TMethodInk ink{500, 500};
+    TScanFaults faults;
+
+    TScanned(const char *entry, TScanMethod method, TScanObserver *also = nullptr)
+    {
         s.SetDrawingSize(500, 500);
         s.Canvas.Font = StartupTextFont();
         FakeHost host(s);
+        host.onScanStart = [this] { before = s.Bitmap; };
+        RunRotation(s, entry, host, also ? also : &ink, method);
+        faults = CountFaults(TPixelGrid(500, 500), ink.Painted(), before, ink);
+    }
+};
+
+TEST(Faults, WrittenTwiceAndLostAsTheScansRecordThem)
+{
+    for (const char *entry : {"60", "-10"}) {
         TScanHistory history(500, 500);
-        RunRotation(s, entry, host, &history);
-        TDrawingSurface t;
-        t.SetDrawingSize(500, 500);
-        t.Canvas.Font = StartupTextFont();
-        FakeHost host2(t);
-        TRaster before;
-        host2.onScanStart = [&] { before = t.Bitmap; };
-        TMethodInk ink(500, 500);
-        RunRotation(t, entry, host2, &ink);
-        const TScanFaults f = CountFaults(TPixelGrid(500, 500), ink.Painted(), before, ink);
-        EXPECT_EQ(f.WrittenMoreThanOnce, history.Totals().WrittenTwice) << entry;
+        const TScanned record(entry, TScanMethod::Forward, &history);
+        const TScanned counted(entry, TScanMethod::Forward);
+        EXPECT_EQ(counted.faults.WrittenMoreThanOnce, history.Totals().WrittenTwice) << entry;
         long outside = 0;
         for (int y = 0; y < 500; ++y)
             for (int x = 0; x < 500; ++x)
-                outside += !IsWhitePixel(before.ScanLine(y) + 3 * x) &&
+                outside += !IsWhitePixel(counted.before.ScanLine(y) + 3 * x) &&
                            history.Fate(TPoint{x, y}) == TScanHistory::TFate::Outside;
-        EXPECT_EQ(f.LostSources, outside) << entry;
+        EXPECT_EQ(counted.faults.LostSources, outside) << entry;
     }
-    TDrawingSurface s;
-    s.SetDrawingSize(500, 500);
-    s.Canvas.Font = StartupTextFont();
-    FakeHost host(s);
-    TRaster before;
-    host.onScanStart = [&] { before = s.Bitmap; };
-    TMethodInk ink(500, 500);
-    RunRotation(s, "60", host, &ink, TScanMethod::Shear);
-    const TScanFaults f = CountFaults(TPixelGrid(500, 500), ink.Painted(), before, ink);
-    EXPECT_EQ(f.WrittenMoreThanOnce, 0);
-    EXPECT_GT(f.LostSources, 0); // the end of the first line leaves the picture at 60
+    const TScanned shear("60", TScanMethod::Shear);
+    EXPECT_EQ(shear.faults.WrittenMoreThanOnce, 0);
+    EXPECT_GT(shear.faults.LostSources, 0); // the end of the first line leaves the picture at 60
 }
 
 // The round trip: the shears restore every pixel that stays inside, the
