@@ -34,6 +34,7 @@ QImage CompareMethods(const TRenderOptions &options, const TRaster &from, std::v
         TRenderOptions o = options;
         o.Method = m.Id;
         o.Stats = true;
+        o.Faults = true;
         o.Explain = false;
         o.Generations = false;
         o.RoundTrip = false;

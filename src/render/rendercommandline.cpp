@@ -100,6 +100,8 @@ struct TOptions {
                               "NAME"};
     QCommandLineOption Stats{"stats", "print what the scan did, one \"name: value\" a line\n"
                                       "(with --explain --json: in the object, as \"stats\")"};
+    QCommandLineOption Faults{"faults", "print the method's faults against the exact rotation\n"
+                                        "and its round trip, one \"name: value\" a line"};
     QCommandLineOption Explain{"explain",
                                "print why pixel X,Y of the finished picture is what\n"
                                "it is: the writes and the chain of copies that made it,\n"
@@ -140,7 +142,10 @@ struct TOptions {
 
     QList<QCommandLineOption> All() const
     {
-        return {Angle, Font, Height, Bold, Italic, Underline, StrikeOut, Color, Size, From, Method, Before, Frames, Overwrite, Every, Duration, Stats, Explain, Json, Bits, ExplainPicture, RoundTrip, Compare, Scale, Generations, Output, Help, Version};
+        return {Angle, Font,        Height,  Bold,   Italic, Underline,      StrikeOut, Color,
+                Size,  From,        Method,  Before, Frames, Overwrite,      Every,     Duration,
+                Stats, Faults,      Explain, Json,   Bits,   ExplainPicture, RoundTrip, Compare,
+                Scale, Generations, Output,  Help,   Version};
     }
 };
 
@@ -159,8 +164,8 @@ const char kHelpEnd[] = "\n"
                         "--stats prints nonwhite, plotted, dropped, onto-nonwhite (plots onto a\n"
                         "pixel that was not white), rotated-again, as each method counts them\n"
                         "(above), and holes (pixels that the exact rotation of the picture before\n"
-                        "the scan covers, but that no plot reached); then each method's faults\n"
-                        "against the exact rotation (--method exact), counted one way for all:\n"
+                        "the scan covers, but that no plot reached). --faults prints each method's\n"
+                        "faults against the exact rotation (--method exact), counted one way for all:\n"
                         "missed (pixels it covers by half or more that the method left below half),\n"
                         "extra (inked by half or more, covered by less), written-more-than-once,\n"
                         "lost-sources (non-white pixels whose ink landed on no pixel), and the\n"
@@ -440,6 +445,7 @@ TParsedCommandLine ParseCommandLine(const std::vector<QByteArray> &arguments)
                         " s for them all (fewer frames: a larger --every)");
     }
     a.Render.Stats = parser.isSet(o.Stats);
+    a.Render.Faults = parser.isSet(o.Faults);
     if (parser.isSet(o.Explain)) {
         if (!once(o.Explain))
             return fail(result.Error);

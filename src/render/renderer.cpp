@@ -226,10 +226,27 @@ TMethodExplanation TRenderer::ExplainByMethod(TPoint pixel) const
     return ExplainMethodPixel(Surface, Surface.Bitmap, plan, pixel);
 }
 
-// Holes: pixels that no plot reached, but that the exact rotation covers.
+// The coverage a method that blends painted every pixel with; `exact` the
+// exact rotation's, when it is at hand.
+std::vector<double> TRenderer::BlendedCoverage(std::shared_ptr<const TExactCoverage> exact) const
+{
+    TScanPlan plan;
+    plan.Method = options_.Method;
+    plan.Angle = angle_;
+    plan.Before = Before;
+    plan.Matrix = scanMatrix_;
+    if (options_.Method == TScanMethod::Exact)
+        plan.Exact = exact ? exact : std::make_shared<TExactCoverage>(ExactCoverage(Surface, Before, scanMatrix_));
+    return MethodOf(options_.Method).Coverage(Surface, plan);
+}
+
+// Holes: pixels that no plot reached (that a method which blends left
+// without ink), but that the exact rotation covers.
 void TRenderer::CountHoles()
 {
     const TCounter &counter = *counter_;
+    const std::vector<double> blended =
+        MethodOf(options_.Method).Coverage ? BlendedCoverage(nullptr) : std::vector<double>();
     // The run succeeded, so the entry converts and the matrix can be had.
     const TMatrix3 back = TurnBackMatrix(Surface, AngleDegrees());
     TTurnBackCoverage covered(Surface, back, Before);
@@ -237,7 +254,10 @@ void TRenderer::CountHoles()
     for (int y = 0; y < h; ++y) {
         const TTurnBackCoverage::TColumnSpan span = covered.ColumnsThatMayCover(y);
         for (int x = span.First; x < span.End; ++x)
-            Stats.Holes += !counter.WasPlotted(x, y) && covered.Covers(TPoint{x, y});
+            Stats.Holes +=
+                !(blended.empty() ? counter.WasPlotted(x, y)
+                                  : blended[static_cast<std::size_t>(y) * Surface.ImageWidth() + x] > 0) &&
+                covered.Covers(TPoint{x, y});
         if (OnHolesRow)
             OnHolesRow(y);
     }
@@ -262,23 +282,8 @@ void TRenderer::CountFaults()
     if (method.Coverage) {
         // It blends by a coverage: it writes each pixel once, and a source's
         // ink lands where the rotation carries it.
-        TScanPlan plan;
-        plan.Method = options_.Method;
-        plan.Angle = angle_;
-        plan.Before = Before;
-        plan.Matrix = scanMatrix_;
-        plan.Exact = reference;
-        ink.Values = method.Coverage(Surface, plan);
+        ink.Values = BlendedCoverage(reference);
         ink_->LandWhereTheRotationCarries(Surface, rotation, Before);
-        // It plots nothing: its holes are the covered pixels it left
-        // without ink.
-        if (counter_) {
-            const TMatrix3 back = TurnBackMatrix(Surface, AngleDegrees());
-            Stats.Holes = 0;
-            for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x)
-                    Stats.Holes += ink.At(x, y) == 0 && CoveredByTheRotation(Surface, back, Before, TPoint{x, y});
-        }
     } else {
         ink = ink_->Painted();
     }

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace rotation::render {
 
@@ -23,6 +24,9 @@ struct TRenderOptions {
     TFontDesc Font = StartupTextFont();
     int Size = kPictureSize; // the picture is Size x Size
     bool Stats = false;      // count what the scan does (slower)
+    // Count the method's faults against the exact rotation and its round
+    // trip (--faults; slower still, and some 17 bytes a pixel more).
+    bool Faults = false;
     // The program's scan, or another method of the table (scanmethod.h) for
     // comparison.
     TScanMethod Method = TScanMethod::Forward;
@@ -43,9 +47,9 @@ struct TRenderOptions {
     // (--round-trip), into RoundTripPicture.
     bool RoundTrip = false;
 
-    bool KeepsBefore() const { return KeepBefore || Stats || Explain || RoundTrip; }
+    bool KeepsBefore() const { return KeepBefore || Stats || Faults || Explain || RoundTrip; }
     // The faults need where the method's ink went, pixel by pixel.
-    bool CountsInk() const { return Stats || RoundTrip; }
+    bool CountsInk() const { return Faults || RoundTrip; }
     bool KeepsHistory() const { return (Explain && MethodOf(Method).HasHistory) || Generations; }
     // The bytes the pictures and the counts take: 3 a pixel (rows padded to
     // 4 bytes), 3 more for the picture before the scan, 3 more for a picture
@@ -140,6 +144,7 @@ private:
     class TObservers;
     void CountHoles();
     void CountFaults();
+    std::vector<double> BlendedCoverage(std::shared_ptr<const TExactCoverage> exact) const;
     // The angle as the entry converts: only after the command got past it.
     double AngleDegrees() const;
     TRenderOptions options_;

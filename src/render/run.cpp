@@ -286,6 +286,8 @@ private:
     {
         if (args_.Render.Stats && !(args_.Render.Explain && args_.Json))
             PrintStats();
+        if (args_.Render.Faults)
+            PrintFaults();
         if (args_.Render.Stats && !args_.Compare.isEmpty())
             PrintFaultsTable(finished.Figures);
         if (args_.Render.Explain)
@@ -340,6 +342,10 @@ private:
     {
         for (const TStatsName &s : kStatsNames)
             std::printf("%s: %ld\n", s.Name, renderer_->Stats.*s.Count);
+    }
+
+    void PrintFaults() const
+    {
         const TScanFaults &f = renderer_->Stats.Faults;
         const TRoundTrip &r = renderer_->Stats.RoundTrip;
         std::printf("missed: %ld\nextra: %ld\nwritten-more-than-once: %ld\nlost-sources: %ld\n"

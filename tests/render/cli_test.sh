@@ -266,17 +266,19 @@ check "explain under inverse, json" 0 "$render" --method inverse --explain 150,1
 expect "inverse: the source it reads" test "$(json_field out.txt 'j["source"]')" = "[419, 304]"
 check "bad method" 2 "$render" --method Shear -o a.png
 expect "the methods listed" grep -qx "rotation-render: --method wants forward, inverse, shear, bilinear or exact, not 'Shear'" err.txt
-# The faults, the same lines for every method.
+# The faults, the same lines for every method; --stats alone keeps its lines.
+check "stats alone" 0 "$render" --stats -o m.png
+expect "stats alone: six lines" test "$(wc -l < out.txt)" = 6
 for method in forward inverse shear bilinear exact; do
-  check "stats under $method" 0 "$render" --method $method --stats -o m.png
+  check "faults under $method" 0 "$render" --method $method --faults -o m.png
   for name in missed extra written-more-than-once lost-sources round-trip-restored round-trip-lost round-trip-added; do
     expect "$method: $name printed" grep -Eq "^$name: [0-9]+$" out.txt
   done
 done
-check "stats under shear" 0 "$render" --method shear --stats -o m.png
+check "faults under shear" 0 "$render" --method shear --faults -o m.png
 expect "shear writes no pixel twice" grep -qx "written-more-than-once: 0" out.txt
 expect "shear's round trip adds nothing" grep -qx "round-trip-added: 0" out.txt
-check "stats under exact" 0 "$render" --method exact --stats -o m.png
+check "faults under exact" 0 "$render" --method exact --faults -o m.png
 expect "exact misses nothing of itself" grep -qx "missed: 0" out.txt
 expect "exact adds nothing to itself" grep -qx "extra: 0" out.txt
 check "round trip" 0 "$render" --method shear -a 30 --round-trip rt.png -o m.png
