@@ -50,25 +50,21 @@ void ShearMethodRows(TDrawingSurface &s, TScanPlan &plan, int firstRow, int endR
     ShearRows(s, *plan.Shear, plan.Before, firstRow, endRow, host, observer);
 }
 
+void PrepareBilinear(const TDrawingSurface &s, TScanPlan &plan)
+{
+    PrepareInverse(s, plan);
+    plan.Bilinear = std::make_shared<TBilinearPass>(s, plan.Before, plan.Matrix);
+}
+
 void BilinearMethodRows(TDrawingSurface &s, TScanPlan &plan, int firstRow, int endRow, TCommandHost &host,
                         TScanObserver *)
 {
-    for (int row = firstRow; row < endRow; ++row) {
-        BilinearRows(s, plan.Before, plan.Matrix, row, row + 1);
-        host.RowFinished(row);
-    }
+    plan.Bilinear->PaintRows(s, plan.Before, firstRow, endRow, &host);
 }
 
 std::vector<double> BilinearCoverage(const TDrawingSurface &s, const TScanPlan &plan)
 {
-    const int w = s.ImageWidth();
-    const int h = s.ImageHeight();
-    std::vector<double> coverage(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            coverage[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)] =
-                StoreDouble(ExplainBilinearPixel(s, plan.Before, plan.Matrix, TPoint{x, y}).Coverage);
-    return coverage;
+    return plan.Bilinear->Coverage(s, plan.Before);
 }
 
 void PrepareExact(const TDrawingSurface &s, TScanPlan &plan)
@@ -121,7 +117,7 @@ const std::vector<TMethod> &Methods()
          "they are, and dark red blended over it by that coverage: smooth edges, a blur of about a pixel",
          "nonwhite: pixels that were not white before the scan; plotted, dropped, onto-nonwhite and "
          "rotated-again are 0: it blends, it plots no point",
-         false, PrepareInverse, BilinearMethodRows, BilinearCoverage},
+         false, PrepareBilinear, BilinearMethodRows, BilinearCoverage},
         {TScanMethod::Exact, "exact",
          "the reference: every source pixel's ink spread over its unit square, the squares rotated exactly, "
          "and every pixel blended dark red by the ink they put on it (areas by clipping, not sampled)",

@@ -11,6 +11,7 @@
 // of the table.
 #pragma once
 
+#include "core/bilinearscan.h"
 #include "core/exactscan.h"
 #include "core/raster.h"
 #include "core/scanhost.h"
@@ -43,6 +44,8 @@ struct TScanPlan {
     TRaster Before;
     // The shears' passes (shearscan.h).
     std::shared_ptr<const TShearScan> Shear;
+    // The bilinear scan's pass over the picture (bilinearscan.h).
+    std::shared_ptr<const TBilinearPass> Bilinear;
     // The exact rotation's ink on every pixel (exactscan.h).
     std::shared_ptr<const TExactCoverage> Exact;
 };

@@ -231,12 +231,12 @@ TMethodExplanation TRenderer::ExplainByMethod(TPoint pixel) const
 std::vector<double> TRenderer::BlendedCoverage(std::shared_ptr<const TExactCoverage> exact) const
 {
     TScanPlan plan;
-    plan.Method = options_.Method;
-    plan.Angle = angle_;
-    plan.Before = Before;
-    plan.Matrix = scanMatrix_;
-    if (options_.Method == TScanMethod::Exact)
-        plan.Exact = exact ? exact : std::make_shared<TExactCoverage>(ExactCoverage(Surface, Before, scanMatrix_));
+    if (options_.Method == TScanMethod::Exact && exact) {
+        plan.Method = options_.Method;
+        plan.Exact = std::move(exact);
+    } else {
+        plan = PlanFor(Surface, Before, options_.Method, angle_);
+    }
     return MethodOf(options_.Method).Coverage(Surface, plan);
 }
 
