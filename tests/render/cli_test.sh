@@ -266,6 +266,15 @@ check "explain under inverse, json" 0 "$render" --method inverse --explain 150,1
 expect "inverse: the source it reads" test "$(json_field out.txt 'j["source"]')" = "[419, 304]"
 check "bad method" 2 "$render" --method Shear -o a.png
 expect "the methods listed" grep -qx "rotation-render: --method wants forward, inverse, shear, bilinear or exact, not 'Shear'" err.txt
+# The manual page lists the methods the program names, in its order.
+manual="$(dirname "${BASH_SOURCE[0]}")/../../data/rotation-render.1"
+expect "the manual lists every method" python3 - err.txt "$manual" <<'PY'
+import re, sys
+names = re.search(r"--method wants (.*), not 'Shear'", open(sys.argv[1]).read()).group(1)
+names = re.split(r", | or ", names)
+line = next(l for l in open(sys.argv[2]) if l.startswith(r"\fB\-\-method\fR "))
+assert re.findall(r"\\fB(\w+)\\fR", line) == names, (line, names)
+PY
 # The faults, the same lines for every method; --stats alone keeps its lines.
 check "stats alone" 0 "$render" --stats -o m.png
 expect "stats alone: six lines" test "$(wc -l < out.txt)" = 6
