@@ -337,9 +337,9 @@ TMatrix3 Entries(double a, double b, double c, double d, double tail)
     return M;
 }
 
-class TurnBack : public ::testing::TestWithParam<TurnBackCase> {};
+class FastTurnBack : public ::testing::TestWithParam<TurnBackCase> {};
 
-TEST_P(TurnBack, IsThePlainComputationBitForBit)
+TEST_P(FastTurnBack, IsThePlainComputationBitForBit)
 {
     TDrawingSurface s = Surface(200);
     NullHost host;
@@ -381,7 +381,7 @@ TEST_P(TurnBack, IsThePlainComputationBitForBit)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Matrices, TurnBack,
+    Matrices, FastTurnBack,
     ::testing::Values(TurnBackCase{"sixty", Rotation(60)}, TurnBackCase{"minus_ten", Rotation(-10)},
                       TurnBackCase{"beyond_two_to_the_63", Rotation(1e21)},
                       TurnBackCase{"negative_zero_tail", Entries(0.5, -0.25, 0.25, 0.5, -0.0)},
