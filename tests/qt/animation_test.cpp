@@ -187,8 +187,9 @@ void AnimationTest::options_data()
             << QStringList{"-o", "a.gif", "--duration", QLatin1String(bad)}
             << QStringLiteral("--duration wants seconds from 0.02 to 3600, not '%1'").arg(QLatin1String(bad)) << 0
             << 5.0 << false;
-    QTest::newRow("an unknown method") << QStringList{"--method", "Inverse", "-o", "a.png"}
-                                       << "--method wants forward, inverse, shear, bilinear or exact, not 'Inverse'" << 0 << 5.0 << false;
+    QTest::newRow("an unknown method")
+        << QStringList{"--method", "Inverse", "-o", "a.png"}
+        << "--method wants forward, inverse, shear, bilinear or exact, not 'Inverse'" << 0 << 5.0 << false;
     QTest::newRow("--before as a .gif")
         << QStringList{"-o", "a.gif", "--before", "b.gif"}
         << "--before writes .png, .bmp or .ppm, not 'b.gif': a .gif is the animation of -o" << 0 << 5.0 << false;
