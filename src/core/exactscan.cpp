@@ -86,12 +86,12 @@ std::int32_t Floor(Extended v)
     return Extended(r) > v ? r - 1 : r;
 }
 
-// Hands every piece of the rotated square `quad` (corners in pixel
+// Hands every piece of the rotated square (qx, qy) (corners in pixel
 // coordinates, in order round it) that lies over a pixel of the W x H
-// picture to sink(tx, ty, area), or where `only`, the pieces of squares
-// whose bounding box holds that pixel (the same pieces, to the bit). The square is taken relative to the
-// pixel at its bounding box's top left, cut into columns along x = k + 1/2,
-// and each column into cells along y = k + 1/2.
+// picture to sink(tx, ty, area); where `only`, only for squares whose
+// bounding box holds that pixel (the same pieces, to the bit). The square
+// is taken relative to the pixel at its bounding box's top left, cut into
+// columns along x = k + 1/2, and each column into cells along y = k + 1/2.
 template <class Sink>
 void ClipSquare(const Extended (&qx)[4], const Extended (&qy)[4], int W, int H, const TPoint *only,
                 TPolygon (&buffers)[5], Sink &&sink)
