@@ -123,26 +123,33 @@ public:
     {
         const int W = width_;
         const int H = height_;
-        // Along the rows first, then down the columns: across[a + 2] is
-        // whether any of the pixels a - 1 .. a + 2 of the row holds ink.
-        std::vector<std::uint8_t> across(static_cast<std::size_t>(stride_) * static_cast<std::size_t>(H), 0);
+        // Along the rows first, then down the columns: across row y, at
+        // a + 2, is whether any of the pixels a - 1 .. a + 2 of row y holds
+        // ink. A near row takes four across rows, kept in a ring of four.
+        const std::size_t stride = static_cast<std::size_t>(stride_);
+        std::vector<std::uint8_t> across(4 * stride, 0);
         std::vector<std::uint8_t> ink(static_cast<std::size_t>(W) + 6, 0); // 3 white either side
-        for (int y = 0; y < H; ++y) {
+        const auto acrossRow = [&](int y) { return &across[static_cast<std::size_t>(y & 3) * stride]; };
+        const auto fillAcross = [&](int y) {
             const std::uint8_t *line = r.ScanLine(y);
             for (int x = 0; x < W; ++x)
                 ink[static_cast<std::size_t>(x) + 3] = !IsWhitePixel(line + 3 * x);
-            std::uint8_t *out = &across[static_cast<std::size_t>(y) * static_cast<std::size_t>(stride_)];
+            std::uint8_t *out = acrossRow(y);
             const std::uint8_t *f = ink.data() + 3; // f[x] for x from -3 on
             for (int a = -2; a <= W; ++a)
                 out[a + 2] = f[a - 1] | f[a] | f[a + 1] | f[a + 2];
-        }
-        near_.assign(static_cast<std::size_t>(stride_) * static_cast<std::size_t>(H + 3), 0);
+        };
+        near_.assign(stride * static_cast<std::size_t>(H + 3), 0);
+        if (H > 0)
+            fillAcross(0);
         for (int b = -2; b <= H; ++b) {
-            std::uint8_t *out = &near_[static_cast<std::size_t>(b + 2) * static_cast<std::size_t>(stride_)];
-            for (int y = std::max(b - 1, 0); y <= std::min(b + 2, H - 1); ++y) {
-                const std::uint8_t *in = &across[static_cast<std::size_t>(y) * static_cast<std::size_t>(stride_)];
-                OrInto(out, in, static_cast<std::size_t>(stride_));
-            }
+            // Rows b - 1 .. b + 2: the last is new, the others are still in
+            // the ring.
+            if (b + 2 >= 1 && b + 2 < H)
+                fillAcross(b + 2);
+            std::uint8_t *out = &near_[static_cast<std::size_t>(b + 2) * stride];
+            for (int y = std::max(b - 1, 0); y <= std::min(b + 2, H - 1); ++y)
+                OrInto(out, acrossRow(y), stride);
         }
     }
 

@@ -6,6 +6,7 @@
 #include "exact.h"
 
 #include <cmath>
+#include <utility>
 
 using namespace rotation;
 using namespace rotation::testing;
@@ -176,6 +177,27 @@ TEST(BilinearAlone, PaintsAsItsExplanationSaysOnAnyWindow)
                 painted += e.Level != 0;
             }
         EXPECT_GT(painted, 100) << degrees;
+    }
+}
+
+// Pictures of a row or a column or a few pixels: the table of where ink is
+// near has its edges everywhere.
+TEST(BilinearAlone, TinyPicturesPaintAsTheirExplanationSays)
+{
+    for (const auto &size : {std::pair{1, 1}, std::pair{2, 3}, std::pair{5, 1}, std::pair{1, 4}}) {
+        TDrawingSurface s;
+        s.SetDrawingSize(size.first, size.second);
+        s.ClearImage(0, 0, 0);
+        s.SetWorldWindow(-1, 1, -1, 1);
+        const TRaster before = s.Bitmap;
+        TMatrix3 M;
+        s.RotationMatrix(M, -DegreesToRadians(30));
+        TBilinearPass(s, before, M).PaintRows(s, before, 0, size.second);
+        for (int y = 0; y < size.second; ++y)
+            for (int x = 0; x < size.first; ++x)
+                ASSERT_TRUE(
+                    BlendedBy(s.Bitmap, before, x, y, ExplainBilinearPixel(s, before, M, TPoint{x, y}).Level))
+                    << size.first << "x" << size.second;
     }
 }
 
