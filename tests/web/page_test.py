@@ -78,7 +78,10 @@ CHROMEDRIVER = "/usr/bin/chromedriver"
 # fonts, the icons. (The .wasm is compiled for size, GMP and MPFR with it:
 # the explain panel's share of the core, the scan with its record and the
 # explanation in words, fits so.)
-SITE_BUDGET = 600_000
+# With the five rotation methods' code in the core (the method table links
+# them all; the page's lab will offer them) the site is some 625 000 bytes,
+# the .wasm linked with link-time optimisation: room for the lab's page.
+SITE_BUDGET = 640_000
 
 # Entry; what the command ends with (None when it finishes, else the error
 # box's text); the angle the status line says it was read as, and whether
