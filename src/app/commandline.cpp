@@ -35,7 +35,7 @@ constexpr double kLargestScale = 8;
 
 // The program's own options, in the order --help lists them. A new option
 // is one member here, one line in All(), and its reading in
-// ParseCommandLine.
+// ParseRotationCommandLine.
 struct TOptions {
     QCommandLineOption Display{"display", "the X display to open (default: $DISPLAY)", "NAME"};
     QCommandLineOption Iconic{"iconic", "start minimized: the drawing window, and with it the\n"
@@ -49,7 +49,7 @@ struct TOptions {
                                            "end of the scan, \"Exit\" and closing the drawing\n"
                                            "window end the program at once")
                                 .arg(rotation::kLongestPace)
-                                .arg(TCommandLine().Pace),
+                                .arg(TRotationCommandLine().Pace),
                             "SECONDS"};
     QCommandLineOption Help{{"h", "help"}, "this text"};
     QCommandLineOption Version{"version", "the version"};
@@ -143,7 +143,7 @@ TEnvironment SystemEnvironment()
     return environment;
 }
 
-TCommandLine ParseCommandLine(const QByteArrayList &arguments, const TEnvironment &environment)
+TRotationCommandLine ParseRotationCommandLine(const QByteArrayList &arguments, const TEnvironment &environment)
 {
     const TOptions o;
     QCommandLineParser parser;
@@ -155,16 +155,16 @@ TCommandLine ParseCommandLine(const QByteArrayList &arguments, const TEnvironmen
                              ? QCommandLineOption(QString::fromLatin1(q.name), QString(), QStringLiteral("V"))
                              : QCommandLineOption(QString::fromLatin1(q.name)));
 
-    TCommandLine line;
+    TRotationCommandLine line;
     auto fail = [&line](const std::string &why) {
-        line.Action = TCommandLine::TAction::UsageError;
+        line.Action = TRotationCommandLine::TAction::UsageError;
         line.Error = QString::fromStdString(why);
         return line;
     };
     std::string error;
     line.Action = rotation::qt::ReadCommandLine(parser, arguments, o.Help, o.Version, error);
     line.Error = QString::fromStdString(error);
-    if (line.Action != TCommandLine::TAction::Run)
+    if (line.Action != TRotationCommandLine::TAction::Run)
         return line;
     if (const QByteArray joined = JoinedValue(arguments); !joined.isEmpty()) {
         const qsizetype equals = joined.indexOf('=');
@@ -212,14 +212,14 @@ TCommandLine ParseCommandLine(const QByteArrayList &arguments, const TEnvironmen
 
 QString CommandLineUsageHint()
 {
-    return QString::fromStdString(rotation::qt::UsageHint(kProgramName));
+    return QString::fromStdString(rotation::qt::UsageHint(kRotationName));
 }
 
 QString CommandLineHelp()
 {
     const TOptions o;
     const std::string options = rotation::qt::OptionsHelp(o.All(), o.XToolkit());
-    return QString::fromStdString(rotation::qt::UsageLine(kProgramName)) +
+    return QString::fromStdString(rotation::qt::UsageLine(kRotationName)) +
            QStringLiteral("\n"
                           "\n"
                           "Watch a raster picture being rotated pixel by pixel. The control panel\n"

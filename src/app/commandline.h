@@ -15,9 +15,9 @@
 #include <Qt>
 
 // As messages and --version name the program.
-inline constexpr char kProgramName[] = "rotation";
+inline constexpr char kRotationName[] = "rotation";
 
-struct TCommandLine {
+struct TRotationCommandLine {
     using TAction = rotation::qt::TCommandLineAction;
     TAction Action = TAction::Run;
     // With UsageError: what is wrong, one line, without the program's name.
@@ -44,7 +44,8 @@ TEnvironment SystemEnvironment();
 // Reads the arguments, the program's name first (as argv holds them, as
 // bytes), and the environment variables the program takes (ROTATION_PACE)
 // or checks for Qt (QT_SCALE_FACTOR).
-TCommandLine ParseCommandLine(const QByteArrayList &arguments, const TEnvironment &environment = {});
+TRotationCommandLine ParseRotationCommandLine(const QByteArrayList &arguments,
+                                              const TEnvironment &environment = {});
 
 // A value in a message, quoted from its bytes as rotation-render quotes it.
 inline QString Quoted(const QByteArray &value)

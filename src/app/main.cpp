@@ -26,23 +26,23 @@ int main(int argc, char **argv)
     for (int i = 0; i < argc; ++i)
         arguments << QByteArray(argv[i]);
     const TEnvironment environment = SystemEnvironment();
-    const TCommandLine line = ParseCommandLine(arguments, environment);
+    const TRotationCommandLine line = ParseRotationCommandLine(arguments, environment);
     switch (line.Action) {
-    case TCommandLine::TAction::Help:
+    case TRotationCommandLine::TAction::Help:
         // Only here, where nothing but standard output is written: the
         // program itself leaves SIGPIPE to Qt and the X library.
         rotation::qt::TakeBrokenPipesAsWriteErrors();
         std::fputs(qPrintable(CommandLineHelp()), stdout);
-        return rotation::qt::CloseStandardOutput(0, kProgramName);
-    case TCommandLine::TAction::Version:
+        return rotation::qt::CloseStandardOutput(0, kRotationName);
+    case TRotationCommandLine::TAction::Version:
         rotation::qt::TakeBrokenPipesAsWriteErrors();
-        std::printf("%s\n", rotation::VersionLine(kProgramName).c_str());
-        return rotation::qt::CloseStandardOutput(0, kProgramName);
-    case TCommandLine::TAction::UsageError:
-        std::fprintf(stderr, "%s: %s\n%s\n", kProgramName, qPrintable(line.Error),
+        std::printf("%s\n", rotation::VersionLine(kRotationName).c_str());
+        return rotation::qt::CloseStandardOutput(0, kRotationName);
+    case TRotationCommandLine::TAction::UsageError:
+        std::fprintf(stderr, "%s: %s\n%s\n", kRotationName, qPrintable(line.Error),
                      qPrintable(CommandLineUsageHint()));
         return rotation::kExitUsage;
-    case TCommandLine::TAction::Run:
+    case TRotationCommandLine::TAction::Run:
         break;
     }
     TWindowSystem system = ChooseWindowSystem(line, environment);
@@ -59,11 +59,11 @@ int main(int argc, char **argv)
     probe.CompositorAnswers = SocketAnswers;
     const TPlatformChoice choice = ChoosePlatform(system, probe);
     if (!choice.Refusal.isEmpty()) {
-        std::fprintf(stderr, "%s: %s\n", kProgramName, qPrintable(choice.Refusal));
+        std::fprintf(stderr, "%s: %s\n", kRotationName, qPrintable(choice.Refusal));
         return rotation::kExitFailure;
     }
     if (!choice.Note.isEmpty())
-        std::fprintf(stderr, "%s: %s\n", kProgramName, qPrintable(choice.Note));
+        std::fprintf(stderr, "%s: %s\n", kRotationName, qPrintable(choice.Note));
     if (!system.AskFor.isEmpty()) {
         // the program's own choice: Qt is asked for the one that can be used
         system.AskFor = choice.Platform;

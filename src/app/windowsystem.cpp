@@ -117,7 +117,7 @@ struct TConnecting {
 
 } // namespace
 
-TWindowSystem ChooseWindowSystem(const TCommandLine &line, const TEnvironment &environment)
+TWindowSystem ChooseWindowSystem(const TRotationCommandLine &line, const TEnvironment &environment)
 {
     TWindowSystem s;
     s.WaylandSession =
@@ -343,7 +343,7 @@ void ApplyWindowSystem(const TWindowSystem &system)
 
 TPlatformStart::TPlatformStart(const TWindowSystem &system)
     : messages_([platforms = system.Platforms.join(';')](const QString &message) {
-          std::fprintf(stderr, "%s: cannot start Qt's platform %s: %s\n", kProgramName,
+          std::fprintf(stderr, "%s: cannot start Qt's platform %s: %s\n", kRotationName,
                        qPrintable(Quoted(platforms)),
                        qPrintable(Quoted(message.section(QLatin1Char('\n'), 0, 0).toUtf8())));
           std::fflush(stderr);

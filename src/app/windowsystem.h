@@ -39,7 +39,7 @@ struct TWindowSystem {
 // In a Wayland session the program asks for X (XWayland), and for Wayland
 // where X cannot be had, unless QT_QPA_PLATFORM or -platform names a
 // platform: only on X can it place its windows where they belong.
-TWindowSystem ChooseWindowSystem(const TCommandLine &line, const TEnvironment &environment);
+TWindowSystem ChooseWindowSystem(const TRotationCommandLine &line, const TEnvironment &environment);
 
 // What opening an X display found.
 struct TDisplayAnswer {

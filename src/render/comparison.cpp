@@ -38,7 +38,7 @@ QImage CompareMethods(const TRenderOptions &options, const TRaster &from, std::v
         o.Explain = false;
         o.Generations = false;
         o.RoundTrip = false;
-        o.KeepBefore = false;
+        o.WantBefore = false;
         TRenderer renderer(o);
         if (o.FromPicture)
             renderer.From = from;

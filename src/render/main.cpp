@@ -20,17 +20,17 @@ namespace {
 
 int Run(int argc, char **argv)
 {
-    const TParsedCommandLine parsed = ParseCommandLine(argc, argv);
+    const TParsedRenderCommandLine parsed = ParseRenderCommandLine(argc, argv);
     switch (parsed.Action) {
-    case TParsedCommandLine::TAction::Help:
+    case TParsedRenderCommandLine::TAction::Help:
         rotation::qt::PutStandardOutput(HelpText());
         return 0;
-    case TParsedCommandLine::TAction::Version:
-        std::printf("%s\n", rotation::VersionLine(kProgramName).c_str());
+    case TParsedRenderCommandLine::TAction::Version:
+        std::printf("%s\n", rotation::VersionLine(kRenderName).c_str());
         return 0;
-    case TParsedCommandLine::TAction::UsageError:
+    case TParsedRenderCommandLine::TAction::UsageError:
         return SayUsageError(parsed.Error);
-    case TParsedCommandLine::TAction::Run:
+    case TParsedRenderCommandLine::TAction::Run:
         break;
     }
     // Every allocation is made where running out of memory is caught: here
@@ -55,5 +55,5 @@ int main(int argc, char **argv)
     SetUpSignals();
     AskHugePagesForLargePictures();
     rotation::qt::TakeBrokenPipesAsWriteErrors();
-    return rotation::qt::CloseStandardOutput(Run(argc, argv), kProgramName);
+    return rotation::qt::CloseStandardOutput(Run(argc, argv), kRenderName);
 }

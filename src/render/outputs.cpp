@@ -19,7 +19,7 @@ namespace rotation::render {
 
 using qt::Quoted;
 
-int CheckOutputs(const TCommandLine &args, TOutputs &outputs)
+int CheckOutputs(const TRenderCommandLine &args, TOutputs &outputs)
 {
     std::string why;
     auto cannot = [&](const QByteArray &name) {

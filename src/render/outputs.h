@@ -11,7 +11,7 @@
 
 namespace rotation::render {
 
-struct TCommandLine;
+struct TRenderCommandLine;
 class TRenderer;
 
 struct TOutputs {
@@ -34,7 +34,7 @@ struct TEncodedOutputs {
 // Exit status 0 when all is well, 1 when a file cannot be written, 2 when
 // the outputs overlap or the frames folder holds frames and --overwrite is
 // not given.
-int CheckOutputs(const TCommandLine &args, TOutputs &outputs);
+int CheckOutputs(const TRenderCommandLine &args, TOutputs &outputs);
 
 // Writes the finished pictures: all of them to temporary files first, then
 // put in place together, so that a full disk found in the second file, or a

@@ -50,7 +50,7 @@ TProgress &Progress()
 void Say(const std::string &message)
 {
     Progress().Clear();
-    std::fprintf(stderr, "%s: %s\n", kProgramName, message.c_str());
+    std::fprintf(stderr, "%s: %s\n", kRenderName, message.c_str());
 }
 
 int SayUsageError(const std::string &message)

@@ -26,10 +26,10 @@ void QtMessages(QtMsgType type, const QMessageLogContext &, const QString &messa
         RemoveTemporaryFilesNow();
         Progress().Clear();
         if (gStartingQt)
-            std::fprintf(stderr, "%s: cannot start Qt's offscreen platform%s%s\n", kProgramName,
+            std::fprintf(stderr, "%s: cannot start Qt's offscreen platform%s%s\n", kRenderName,
                          gLastQtWarning.isEmpty() ? "" : ": ", qPrintable(gLastQtWarning));
         else
-            std::fprintf(stderr, "%s: %s\n", kProgramName, qPrintable(message.section(QLatin1Char('\n'), 0, 0)));
+            std::fprintf(stderr, "%s: %s\n", kRenderName, qPrintable(message.section(QLatin1Char('\n'), 0, 0)));
         std::fflush(stderr);
         _exit(kExitFailure);
     }

@@ -44,7 +44,7 @@ QString ColorText(TColor colour)
 }
 
 // Every option, in the order --help lists them. A new option is one member
-// here, one line in All(), and its reading in ParseCommandLine.
+// here, one line in All(), and its reading in ParseRenderCommandLine.
 struct TOptions {
     QCommandLineOption Angle{{"a", "angle"},
                              QStringLiteral("the angle entry's text, in degrees, converted exactly\n"
@@ -239,7 +239,7 @@ bool ParseColor(const QByteArray &text, TColor &colour)
 
 std::string UsageHint()
 {
-    return qt::UsageHint(kProgramName, kOperands);
+    return qt::UsageHint(kRenderName, kOperands);
 }
 
 // Words wrapped to lines of at most `width` characters, the first line
@@ -298,7 +298,7 @@ std::string HistoryHelp()
 
 std::string HelpText()
 {
-    std::string text = qt::UsageLine(kProgramName, kOperands) + kHelpStart + qt::OptionsHelp(TOptions().All());
+    std::string text = qt::UsageLine(kRenderName, kOperands) + kHelpStart + qt::OptionsHelp(TOptions().All());
     QStringList colours;
     for (int g = 0; g < kGenerationColourCount; ++g) {
         const TRGB c = kGenerationColours[g].Colour;
@@ -315,18 +315,18 @@ std::string HelpText()
                       .toStdString();
 }
 
-TParsedCommandLine ParseCommandLine(int argc, char **argv)
+TParsedRenderCommandLine ParseRenderCommandLine(int argc, char **argv)
 {
     std::vector<QByteArray> arguments;
     for (int i = 1; i < argc; ++i)
         arguments.emplace_back(argv[i]);
-    return ParseCommandLine(arguments);
+    return ParseRenderCommandLine(arguments);
 }
 
-TParsedCommandLine ParseCommandLine(const std::vector<QByteArray> &arguments)
+TParsedRenderCommandLine ParseRenderCommandLine(const std::vector<QByteArray> &arguments)
 {
-    using TAction = TParsedCommandLine::TAction;
-    TParsedCommandLine result;
+    using TAction = TParsedRenderCommandLine::TAction;
+    TParsedRenderCommandLine result;
     auto fail = [&](std::string why) {
         result.Action = TAction::UsageError;
         result.Error = std::move(why);
@@ -338,12 +338,12 @@ TParsedCommandLine ParseCommandLine(const std::vector<QByteArray> &arguments)
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
     parser.addOptions(o.All());
     result.Action = qt::ReadCommandLine(
-        parser, QByteArrayList{kProgramName} + QByteArrayList(arguments.begin(), arguments.end()), o.Help,
+        parser, QByteArrayList{kRenderName} + QByteArrayList(arguments.begin(), arguments.end()), o.Help,
         o.Version, result.Error);
     if (result.Action != TAction::Run)
         return result;
 
-    TCommandLine &a = result.Args;
+    TRenderCommandLine &a = result.Args;
     auto value = [&](const QCommandLineOption &option) { return ArgumentBytes(parser.value(option)); };
     auto name = [](const QCommandLineOption &option) { return OptionName(option.names().first()); };
     auto whole = [&](const QCommandLineOption &option, long low, long high, int &out) {
@@ -506,7 +506,7 @@ TParsedCommandLine ParseCommandLine(const std::vector<QByteArray> &arguments)
                         std::to_string(long(a.Render.Size) * a.Render.Scale) + " pixels a side, more than " +
                         std::to_string(kLargestSize));
     }
-    a.Render.KeepBefore = !a.Before.isEmpty();
+    a.Render.WantBefore = !a.Before.isEmpty();
     a.Render.FromPicture = !a.From.isEmpty();
     result.Action = TAction::Run;
     return result;

@@ -17,7 +17,7 @@
 namespace rotation::render {
 
 // As messages and --version name the program.
-inline constexpr char kProgramName[] = "rotation-render";
+inline constexpr char kRenderName[] = "rotation-render";
 
 // Beyond this the work is days of frames and gigabytes of picture.
 inline constexpr int kLargestSize = 20000;
@@ -32,7 +32,7 @@ inline constexpr double kShortestDuration = TGifAnimation::kShortestDelay / 100.
 inline constexpr double kLongestDuration = 3600;
 inline constexpr double kDefaultDuration = 5;
 
-struct TCommandLine {
+struct TRenderCommandLine {
     TRenderOptions Render;
     QByteArray Output;                  // -o: the finished picture
     QByteArray Before;                  // --before: the picture just before the scan, or empty
@@ -54,16 +54,16 @@ struct TCommandLine {
     QByteArray Compare;
 };
 
-struct TParsedCommandLine {
+struct TParsedRenderCommandLine {
     using TAction = qt::TCommandLineAction;
     TAction Action = TAction::UsageError;
-    TCommandLine Args;
+    TRenderCommandLine Args;
     std::string Error; // what is wrong, for UsageError; names the option and the value
 };
 
 // Parses argv[1 ..]. Checks everything that needs no file system.
-TParsedCommandLine ParseCommandLine(const std::vector<QByteArray> &arguments);
-TParsedCommandLine ParseCommandLine(int argc, char **argv);
+TParsedRenderCommandLine ParseRenderCommandLine(const std::vector<QByteArray> &arguments);
+TParsedRenderCommandLine ParseRenderCommandLine(int argc, char **argv);
 
 // The text of --help.
 std::string HelpText();

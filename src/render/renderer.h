@@ -30,9 +30,10 @@ struct TRenderOptions {
     // The program's scan, or another method of the table (scanmethod.h) for
     // comparison.
     TScanMethod Method = TScanMethod::Forward;
-    // Keep the picture as it stands before the scan in Before; the counts
-    // need it too. A copy of the whole picture, so only when wanted.
-    bool KeepBefore = true;
+    // --before: the picture as it stands before the scan is wanted, in
+    // Before. KeepsBefore() is whether it is kept at all: the counts and the
+    // explanation need it too.
+    bool WantBefore = true;
     // A picture of one's own takes the text's place (--from): room for it
     // is taken with the others, in From.
     bool FromPicture = false;
@@ -47,7 +48,7 @@ struct TRenderOptions {
     // (--round-trip), into RoundTripPicture.
     bool RoundTrip = false;
 
-    bool KeepsBefore() const { return KeepBefore || Stats || Faults || Explain || RoundTrip; }
+    bool KeepsBefore() const { return WantBefore || Stats || Faults || Explain || RoundTrip; }
     // The faults need where the method's ink went, pixel by pixel.
     bool CountsInk() const { return Faults || RoundTrip; }
     bool KeepsHistory() const { return (Explain && MethodOf(Method).HasHistory) || Generations; }

@@ -53,7 +53,7 @@ struct TFrameFailed {
 // the progress.
 class TRun {
 public:
-    TRun(const TCommandLine &args, TOutputs &outputs)
+    TRun(const TRenderCommandLine &args, TOutputs &outputs)
         : args_(args), outputs_(outputs), rows_(args.Render.Size),
           // the frames folder's: every row unless --every says otherwise
           frameRows_(rows_, args.Every > 0 ? args.Every : 1), frameCount_(outputs.Frames ? frameRows_.Count() : 0),
@@ -120,7 +120,7 @@ private:
             return true;
         } catch (const std::bad_alloc &) {
             std::string with;
-            if (args_.Render.KeepBefore)
+            if (args_.Render.WantBefore)
                 with += " --before";
             if (args_.Render.FromPicture)
                 with += " --from";
@@ -370,7 +370,7 @@ private:
         }
     }
 
-    const TCommandLine &args_;
+    const TRenderCommandLine &args_;
     TOutputs &outputs_;
     const int rows_;
     const TFrameRows frameRows_;
@@ -382,7 +382,7 @@ private:
 
 } // namespace
 
-int Render(const TCommandLine &args, char *program)
+int Render(const TRenderCommandLine &args, char *program)
 {
     TOutputs outputs;
     if (const int status = CheckOutputs(args, outputs))

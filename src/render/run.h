@@ -5,9 +5,9 @@
 
 namespace rotation::render {
 
-struct TCommandLine;
+struct TRenderCommandLine;
 
 // Returns the exit status; every failure is said on standard error.
-int Render(const TCommandLine &args, char *program);
+int Render(const TRenderCommandLine &args, char *program);
 
 } // namespace rotation::render

@@ -33,7 +33,7 @@ Recorded Record(const std::string &angle, int size, int every, double seconds,
     TRenderOptions o;
     o.Angle = angle;
     o.Size = size;
-    o.KeepBefore = false;
+    o.WantBefore = false;
     o.Method = method;
     TRenderer renderer(o);
     TScanAnimation animation(size, size, every, seconds);
@@ -205,11 +205,11 @@ void AnimationTest::options()
     std::vector<QByteArray> bytes;
     for (const QString &a : arguments)
         bytes.push_back(a.toUtf8());
-    const TParsedCommandLine p = ParseCommandLine(bytes);
+    const TParsedRenderCommandLine p = ParseRenderCommandLine(bytes);
     QCOMPARE(QString::fromStdString(p.Error), error);
     if (!error.isEmpty())
         return;
-    QCOMPARE(p.Action, TParsedCommandLine::TAction::Run);
+    QCOMPARE(p.Action, TParsedRenderCommandLine::TAction::Run);
     QCOMPARE(p.Args.Every, every);
     QCOMPARE(p.Args.Duration, duration);
     QCOMPARE(p.Args.Render.Method, inverse ? rotation::TScanMethod::Inverse : rotation::TScanMethod::Forward);

@@ -361,9 +361,10 @@ void PaceTest::paceFromTheCommandLine()
     QByteArrayList bytes{"rotation"};
     for (const QString &a : arguments)
         bytes << a.toLatin1();
-    const TCommandLine line = ParseCommandLine(bytes, env);
+    const TRotationCommandLine line = ParseRotationCommandLine(bytes, env);
     QCOMPARE(line.Error, error);
-    QCOMPARE(line.Action, error.isEmpty() ? TCommandLine::TAction::Run : TCommandLine::TAction::UsageError);
+    QCOMPARE(line.Action,
+             error.isEmpty() ? TRotationCommandLine::TAction::Run : TRotationCommandLine::TAction::UsageError);
     if (error.isEmpty())
         QCOMPARE(line.Pace, pace);
 }

@@ -5,14 +5,14 @@
 
 #include <QtTest>
 
-using rotation::render::ParseCommandLine;
-using rotation::render::TParsedCommandLine;
+using rotation::render::ParseRenderCommandLine;
+using rotation::render::TParsedRenderCommandLine;
 
 namespace {
 
-TParsedCommandLine Parsed(const QByteArrayList &arguments)
+TParsedRenderCommandLine Parsed(const QByteArrayList &arguments)
 {
-    return ParseCommandLine(std::vector<QByteArray>(arguments.begin(), arguments.end()));
+    return ParseRenderCommandLine(std::vector<QByteArray>(arguments.begin(), arguments.end()));
 }
 
 } // namespace
@@ -138,29 +138,30 @@ void RenderCommandLineTest::commandLineRejects()
 {
     QFETCH(QByteArrayList, arguments);
     QFETCH(QString, message);
-    const TParsedCommandLine p = Parsed(arguments);
-    QCOMPARE(p.Action, TParsedCommandLine::TAction::UsageError);
+    const TParsedRenderCommandLine p = Parsed(arguments);
+    QCOMPARE(p.Action, TParsedRenderCommandLine::TAction::UsageError);
     QCOMPARE(QString::fromStdString(p.Error), message);
 }
 
 void RenderCommandLineTest::commandLineTakesValuesAsGiven()
 {
-    using TAction = TParsedCommandLine::TAction;
+    using TAction = TParsedRenderCommandLine::TAction;
     // attached, separate and "=" values, and values that start with "-"
     for (const QByteArrayList &args :
          {QByteArrayList{"-a-60", "-o", "a.png"}, QByteArrayList{"-a", "-60", "-oa.png"},
           QByteArrayList{"--angle=-60", "--output=a.png"},
           QByteArrayList{"--angle", "-60", "-o", "a.png", "--"}}) {
-        const TParsedCommandLine p = Parsed(args);
+        const TParsedRenderCommandLine p = Parsed(args);
         QCOMPARE(p.Action, TAction::Run);
         QCOMPARE(p.Args.Render.Angle, std::string("-60"));
         QCOMPARE(p.Args.Output, QByteArray("a.png"));
     }
     // file names and texts are the bytes given, whatever their encoding
-    const TParsedCommandLine p = Parsed({"-o",     "bad\xff.png", "--before",        "b\xc3\xa1.PPM", "-a",
-                                         "60\xb0", "-f",          "Times New Roman", "--height",      "-90",
-                                         "--size", "+64",         "--frames",        "d\xfe",         "--every",
-                                         "7",      "--stats",     "--bold",          "--color",       "#C80000"});
+    const TParsedRenderCommandLine p =
+        Parsed({"-o",     "bad\xff.png", "--before",        "b\xc3\xa1.PPM", "-a",
+                "60\xb0", "-f",          "Times New Roman", "--height",      "-90",
+                "--size", "+64",         "--frames",        "d\xfe",         "--every",
+                "7",      "--stats",     "--bold",          "--color",       "#C80000"});
     QCOMPARE(p.Action, TAction::Run);
     QCOMPARE(p.Args.Output, QByteArray("bad\xff.png"));
     QCOMPARE(p.Args.Before, QByteArray("b\xc3\xa1.PPM"));
@@ -170,7 +171,7 @@ void RenderCommandLineTest::commandLineTakesValuesAsGiven()
     QCOMPARE(p.Args.Render.Font.Height, -90);
     QCOMPARE(p.Args.Render.Size, 64);
     QCOMPARE(p.Args.Every, 7);
-    QVERIFY(p.Args.Render.Stats && p.Args.Render.KeepBefore && p.Args.Render.Font.Bold);
+    QVERIFY(p.Args.Render.Stats && p.Args.Render.WantBefore && p.Args.Render.Font.Bold);
     QCOMPARE(p.Args.Render.Font.Color, rotation::RGBToColor(200, 0, 0));
     QVERIFY(!p.Args.Overwrite);
     QVERIFY(Parsed({"--frames", "d", "--overwrite", "-o", "a.png"}).Args.Overwrite);
@@ -178,18 +179,18 @@ void RenderCommandLineTest::commandLineTakesValuesAsGiven()
     for (const QByteArrayList &args :
          {QByteArrayList{"--duration", "3276.75", "--every", "100", "-o", "a.gif"},
           QByteArrayList{"--size", "64", "--every", "64", "--duration", "655.35", "-o", "a.gif"}}) {
-        const TParsedCommandLine longest = Parsed(args);
+        const TParsedRenderCommandLine longest = Parsed(args);
         QVERIFY2(longest.Action == TAction::Run, longest.Error.c_str());
     }
     // help and version win over a missing -o
     QCOMPARE(Parsed({"-h"}).Action, TAction::Help);
     QCOMPARE(Parsed({"-a", "5", "--version"}).Action, TAction::Version);
     // the defaults are the program's
-    const TParsedCommandLine d = Parsed({"-o", "a.bmp"});
+    const TParsedRenderCommandLine d = Parsed({"-o", "a.bmp"});
     QCOMPARE(d.Args.Render.Angle, std::string("60"));
     QVERIFY(d.Args.Render.Font == rotation::StartupTextFont());
     QCOMPARE(d.Args.Render.Size, 500);
-    QVERIFY(!d.Args.Render.KeepBefore && !d.Args.Render.Stats);
+    QVERIFY(!d.Args.Render.WantBefore && !d.Args.Render.Stats);
 }
 
 ROTATION_APP_TEST(RenderCommandLineTest);

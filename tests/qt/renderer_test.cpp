@@ -158,7 +158,7 @@ void RendererTest::beforeIsCopiedOnlyWhenWanted()
     for (const char *angle : {"60", "1e6000"}) {
         TRenderOptions o;
         o.Angle = angle;
-        o.KeepBefore = false;
+        o.WantBefore = false;
         TRenderer r(o);
         const bool done = r.Run();
         QCOMPARE(r.Before.Width(), 0); // at the scan's start, or at an error before it
@@ -169,7 +169,7 @@ void RendererTest::beforeIsCopiedOnlyWhenWanted()
     QVERIFY(SameBytes(kept.Before, Rendered("180", 500, false).Surface.Bitmap)); // text, no copy
     // the counts need the copy and take it even when not asked
     TRenderOptions o;
-    o.KeepBefore = false;
+    o.WantBefore = false;
     o.Stats = true;
     TRenderer counted(o);
     QVERIFY(counted.Run());

@@ -39,7 +39,7 @@ TWindowSystem SystemFor(const QStringList &environment, const QStringList &argum
     TEnvironment env;
     for (const QByteArray &e : Bytes(environment))
         env.insert(e.left(e.indexOf('=')), e.mid(e.indexOf('=') + 1));
-    return ChooseWindowSystem(ParseCommandLine(QByteArrayList{"rotation"} + Bytes(arguments)), env);
+    return ChooseWindowSystem(ParseRotationCommandLine(QByteArrayList{"rotation"} + Bytes(arguments)), env);
 }
 
 // A probe that finds the plugins given, and a server or a compositor at
@@ -388,7 +388,7 @@ void StartupTest::applicationTitle()
 
 void StartupTest::commandLine_data()
 {
-    using A = TCommandLine::TAction;
+    using A = TRotationCommandLine::TAction;
     QTest::addColumn<QByteArrayList>("arguments");
     QTest::addColumn<int>("action");
     QTest::addColumn<QString>("error");
@@ -458,7 +458,7 @@ void StartupTest::commandLine()
     QFETCH(int, showState);
     QFETCH(QString, display);
     QFETCH(QString, platform);
-    const TCommandLine line = ParseCommandLine(QByteArrayList{"/usr/bin/rotation"} + arguments);
+    const TRotationCommandLine line = ParseRotationCommandLine(QByteArrayList{"/usr/bin/rotation"} + arguments);
     QCOMPARE(int(line.Action), action);
     QCOMPARE(line.Error, error);
     QCOMPARE(int(line.ShowState), showState);
