@@ -114,8 +114,8 @@ int main()
     std::printf(" \"headingSample\": %s,\n", Text(ExplanationHeading(TPoint{150, 11}, facts)).c_str());
     std::printf(" \"showNumbers\": %s,\n \"showBits\": %s,\n \"numbersHeading\": %s,\n",
                 Text(kShowNumbers).c_str(), Text(kShowBits).c_str(), Text(kNumbersHeading).c_str());
-    std::printf(" \"viewStyle\": %s,\n \"figureLayout\": %s,\n \"colourByGeneration\": %s,\n",
-                ViewStyle().c_str(), FigureLayout().c_str(), Text(kColourByGeneration).c_str());
+    std::printf(" \"viewStyle\": %s,\n \"figureLayout\": %s,\n \"colourByGeneration\": %s,\n", ViewStyle().c_str(),
+                FigureLayout().c_str(), Text(kColourByGeneration).c_str());
     // The scan methods, from the core's table, the program's own first.
     std::printf(" \"methods\": [");
     for (std::size_t i = 0; i < Methods().size(); ++i) {
