@@ -90,7 +90,7 @@ inline int NextNonWhite(const std::uint8_t *line, int column, int width)
 template <class Observer>
 class TScan {
 public:
-    TScan(TDrawingSurface &s, const TMatrix3 &M, Observer obs) : s_(s), M_(M), obs_(obs), matrix_(M) {}
+    TScan(TDrawingSurface &s, const TMatrix3 &M, Observer obs) : s_(s), M_(M), obs_(obs) {}
 
     void Run(TCommandHost &host, int firstRow, int endRow)
     {
@@ -103,44 +103,6 @@ public:
     }
 
 private:
-    struct TColumn {
-        bool known = false; // x (and a, where fast) worked out
-        bool fast = false;  // x finite and the matrix finite
-        double x = 0;
-        double a[3] = {}; // x * M[0][k], stored to double as the first step of the sum
-    };
-
-    // Drops every cached column when the world x mapping or the matrix
-    // changed since they were worked out, and makes room for `width`.
-    void Revalidate(int width)
-    {
-        const bool same = SameBits(scaleX_, s_.ScaleX) && SameBits(shiftX_, s_.ShiftX) && SameMatrix(matrix_, M_);
-        if (!same) {
-            scaleX_ = s_.ScaleX;
-            shiftX_ = s_.ShiftX;
-            matrix_ = M_;
-            for (TColumn &c : columns_)
-                c.known = false;
-        }
-        matrixFinite_ = AllFinite(matrix_);
-        if (columns_.size() < static_cast<std::size_t>(width))
-            columns_.resize(static_cast<std::size_t>(width));
-    }
-
-    const TColumn &Column(int column)
-    {
-        TColumn &c = columns_[static_cast<std::size_t>(column)];
-        if (!c.known) {
-            c.x = s_.PixelToWorldX(column); // raises here, as the plain scan would
-            c.fast = matrixFinite_ && std::isfinite(c.x);
-            if (c.fast)
-                for (int k = 0; k < 3; ++k)
-                    c.a[k] = RoundToDouble(Extended(0.0) + Extended(c.x) * matrix_.M[0][k]);
-            c.known = true;
-        }
-        return c;
-    }
-
     // The row's pixels as the row access gives them: from the row's first
     // byte on, 3 bytes a column. An image wider than the raster reads on into
     // the rows below, as GetPixelRGB would; a read past the raster's last
@@ -156,7 +118,8 @@ private:
 
     void Row(int row, int width)
     {
-        Revalidate(width);
+        columns_.Revalidate(s_, M_, width);
+        const TMatrix3 &matrix = columns_.Matrix();
         // Rejects a row outside the raster before anything is read, as the
         // first GetPixelRGB would.
         std::uint8_t *const line = Line(row, width);
@@ -174,9 +137,9 @@ private:
         const double shiftX = s_.ShiftX;
         const double scaleY = s_.ScaleY;
         const double shiftY = s_.ShiftY;
-        const double m10 = matrix_.M[1][0];
-        const double m11 = matrix_.M[1][1];
-        const double m12 = matrix_.M[1][2];
+        const double m10 = matrix.M[1][0];
+        const double m11 = matrix.M[1][1];
+        const double m12 = matrix.M[1][2];
 
         int column = 0;
         bool lastWasRead = false; // the row's last pixel was handled as non-white
@@ -191,18 +154,19 @@ private:
             s_.Red = p[2];
             obs_.Rotating(TPoint{column, row});
 
-            const TColumn &c = Column(column);
+            const TColumnTerms::TColumn &c = columns_.Column(s_, column);
             s_.SourcePoint.x = c.x;
             if (!haveY) {
                 y = s_.PixelToWorldY(row);
                 haveY = true;
                 const double z = s_.SourcePoint.z;
-                fastRow = matrixFinite_ && std::isfinite(y) && std::isfinite(z) && std::isfinite(s_.ScaleX) &&
-                          std::isfinite(s_.ShiftX) && std::isfinite(s_.ScaleY) && std::isfinite(s_.ShiftY);
+                fastRow = columns_.MatrixFinite() && std::isfinite(y) && std::isfinite(z) &&
+                          std::isfinite(s_.ScaleX) && std::isfinite(s_.ShiftX) && std::isfinite(s_.ScaleY) &&
+                          std::isfinite(s_.ShiftY);
                 if (fastRow) {
                     plusZeroTail = true;
                     for (int k = 0; k < 3; ++k) {
-                        tail[k] = Extended(z) * matrix_.M[2][k];
+                        tail[k] = Extended(z) * matrix.M[2][k];
                         plusZeroTail = plusZeroTail && IsZero(tail[k]) && !SignBit(tail[k]);
                     }
                 }
@@ -261,11 +225,7 @@ private:
     TDrawingSurface &s_;
     const TMatrix3 &M_;
     Observer obs_;
-    TMatrix3 matrix_; // the matrix the cached columns were worked out with
-    bool matrixFinite_ = false;
-    double scaleX_ = 0; // the mapping they were worked out with
-    double shiftX_ = 0;
-    std::vector<TColumn> columns_;
+    TColumnTerms columns_;
 };
 
 } // namespace

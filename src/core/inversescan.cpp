@@ -8,48 +8,17 @@
 
 namespace rotation {
 
-TTurnBack::TTurnBack(const TDrawingSurface &s, const TMatrix3 &M) : s_(s), M_(M)
-{
-    matrixFinite_ = AllFinite(M_);
-    scaleX_ = s.ScaleX;
-    shiftX_ = s.ShiftX;
-}
-
-void TTurnBack::Revalidate(int width)
-{
-    // The host runs between rows and may change the mapping.
-    if (!SameBits(scaleX_, s_.ScaleX) || !SameBits(shiftX_, s_.ShiftX)) {
-        scaleX_ = s_.ScaleX;
-        shiftX_ = s_.ShiftX;
-        for (TColumn &c : columns_)
-            c.known = false;
-    }
-    if (columns_.size() < static_cast<std::size_t>(width))
-        columns_.resize(static_cast<std::size_t>(width));
-}
-
-const TTurnBack::TColumn &TTurnBack::Column(int column)
-{
-    TColumn &c = columns_[static_cast<std::size_t>(column)];
-    if (!c.known) {
-        c.x = s_.PixelToWorldX(column); // raises here, as the plain computation would
-        c.fast = matrixFinite_ && std::isfinite(c.x);
-        if (c.fast)
-            for (int k = 0; k < 3; ++k)
-                c.a[k] = RoundToDouble(Extended(0.0) + Extended(c.x) * M_.M[0][k]);
-        c.known = true;
-    }
-    return c;
-}
+TTurnBack::TTurnBack(const TDrawingSurface &s, const TMatrix3 &M) : s_(s), M_(M) {}
 
 int TTurnBack::Row(int row, int width, std::vector<TPoint> &sources, std::exception_ptr &fault)
 {
     sources.resize(static_cast<std::size_t>(width > 0 ? width : 0));
     int column = 0;
     try {
-        Revalidate(width);
+        // The host runs between rows and may change the mapping.
+        columns_.Revalidate(s_, M_, width);
         const double y = s_.PixelToWorldY(row);
-        const bool fastRow = matrixFinite_ && std::isfinite(y) && std::isfinite(s_.ScaleX) &&
+        const bool fastRow = columns_.MatrixFinite() && std::isfinite(y) && std::isfinite(s_.ScaleX) &&
                              std::isfinite(s_.ShiftX) && std::isfinite(s_.ScaleY) && std::isfinite(s_.ShiftY);
         // The third component is 0: its product with M[2][k] is +0 for a
         // finite matrix (0 * finite, +0 or -0, and -0 only for a negative
@@ -72,9 +41,7 @@ int TTurnBack::Row(int row, int width, std::vector<TPoint> &sources, std::except
         const double scaleY = s_.ScaleY;
         const double shiftY = s_.ShiftY;
         for (; column < width; ++column) {
-            const TColumn &c = columns_[static_cast<std::size_t>(column)].known
-                                   ? columns_[static_cast<std::size_t>(column)]
-                                   : Column(column);
+            const TColumnTerms::TColumn &c = columns_.Column(s_, column);
             if (fastRow && c.fast && zeroThird) {
                 // The sign of a zero component does not reach the pixel:
                 // ScaleX * -0 + ShiftX is ShiftX, as for +0.

@@ -12,6 +12,7 @@
 // rotated twice.
 #pragma once
 
+#include "core/productsteps.h"
 #include "core/types.h"
 
 #include <cstdint>
@@ -58,21 +59,9 @@ public:
     int Row(int row, int width, std::vector<TPoint> &sources, std::exception_ptr &fault);
 
 private:
-    struct TColumn {
-        bool known = false;
-        bool fast = false;
-        double x = 0;
-        double a[3] = {};
-    };
-    void Revalidate(int width);
-    const TColumn &Column(int column);
-
     const TDrawingSurface &s_;
     TMatrix3 M_;
-    bool matrixFinite_ = false;
-    double scaleX_ = 0;
-    double shiftX_ = 0;
-    std::vector<TColumn> columns_;
+    TColumnTerms columns_;
 };
 
 } // namespace rotation

@@ -5,11 +5,13 @@
 #pragma once
 
 #include "core/fpu.h"
+#include "core/surface.h"
 #include "core/types.h"
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace rotation {
 
@@ -43,5 +45,62 @@ inline bool LastStepOfSums(const double t[3], const Extended tail[3], bool plusZ
         o[k] = plusZeroTail ? PlusZero(t[k]) : RoundToDouble(t[k] + tail[k]);
     return std::isfinite(o[0]) && std::isfinite(o[1]) && std::isfinite(o[2]);
 }
+
+// The first step of each sum for the columns of a row: a column's world x,
+// and x * M[0][k] stored to double, worked out once a column and kept while
+// the world x mapping and the matrix stay as they were (a host may change
+// either between rows).
+class TColumnTerms {
+public:
+    struct TColumn {
+        bool known = false; // x (and a, where fast) worked out
+        bool fast = false;  // x finite and the matrix finite
+        double x = 0;
+        double a[3] = {}; // x * M[0][k], stored to double as the first step of the sum
+    };
+
+    // Drops every kept column when ScaleX, ShiftX or M changed since they
+    // were worked out, and makes room for `width`.
+    void Revalidate(const TDrawingSurface &s, const TMatrix3 &M, int width)
+    {
+        if (!SameBits(scaleX_, s.ScaleX) || !SameBits(shiftX_, s.ShiftX) || !SameMatrix(matrix_, M)) {
+            scaleX_ = s.ScaleX;
+            shiftX_ = s.ShiftX;
+            matrix_ = M;
+            matrixFinite_ = AllFinite(matrix_);
+            for (TColumn &c : columns_)
+                c.known = false;
+        }
+        if (columns_.size() < static_cast<std::size_t>(width))
+            columns_.resize(static_cast<std::size_t>(width));
+    }
+
+    // The column's terms; its PixelToWorldX raises here, as the plain
+    // computation would.
+    const TColumn &Column(const TDrawingSurface &s, int column)
+    {
+        TColumn &c = columns_[static_cast<std::size_t>(column)];
+        if (!c.known) {
+            c.x = s.PixelToWorldX(column);
+            c.fast = matrixFinite_ && std::isfinite(c.x);
+            if (c.fast)
+                for (int k = 0; k < 3; ++k)
+                    c.a[k] = RoundToDouble(Extended(0.0) + Extended(c.x) * matrix_.M[0][k]);
+            c.known = true;
+        }
+        return c;
+    }
+
+    // The matrix the kept columns were worked out with.
+    const TMatrix3 &Matrix() const { return matrix_; }
+    bool MatrixFinite() const { return matrixFinite_; }
+
+private:
+    TMatrix3 matrix_{};
+    bool matrixFinite_ = false;
+    double scaleX_ = 0; // the mapping they were worked out with
+    double shiftX_ = 0;
+    std::vector<TColumn> columns_;
+};
 
 } // namespace rotation
