@@ -28,6 +28,23 @@ TExplainedPicture::TExplainedPicture(const TDrawingSurface &current, const TLast
     explainer_.emplace(surface_, before_, matrix_, history_, facts_);
 }
 
+TExplainedPicture::TExplainedPicture(const TScanRows &rows)
+    : surface_(rows.Surface()), history_(rows.Surface().ImageWidth(), rows.Surface().ImageHeight())
+{
+    facts_.FromPicture = rows.FromPicture();
+    facts_.Failure = rows.Failure();
+    if (rows.Method().HasHistory) {
+        history_ = rows.History();
+        before_ = rows.Before();
+        matrix_ = rows.Plan().Matrix;
+        facts_.Degrees = rows.Plan().Angle.Degrees;
+        facts_.ScanStarted = true;
+    } else {
+        before_ = surface_.Bitmap;
+    }
+    explainer_.emplace(surface_, before_, matrix_, history_, facts_);
+}
+
 bool TExplainedPicture::Replay(const TLastDraw &last)
 {
     TDrawingSurface replay = surface_;

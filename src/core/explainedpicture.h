@@ -10,6 +10,7 @@
 
 #include "core/explanation.h"
 #include "core/scanhistory.h"
+#include "core/scanrows.h"
 #include "core/surface.h"
 
 #include <optional>
@@ -53,6 +54,11 @@ public:
     // `current` is copied: the explanation holds while the picture moves on.
     // Whether the last scan made the picture is found here.
     TExplainedPicture(const TDrawingSurface &current, const TLastDraw &last);
+    // The picture of a scan stopped after a row (scanrows.h), explained as it
+    // stood then: the writes so far, the chains of copies as they stood. A
+    // method without a history is explained as the picture stands, with no
+    // writes (TScanRows::ExplainMethod says more).
+    explicit TExplainedPicture(const TScanRows &rows);
     TExplainedPicture(const TExplainedPicture &) = delete;
     TExplainedPicture &operator=(const TExplainedPicture &) = delete;
 
