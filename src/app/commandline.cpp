@@ -51,6 +51,14 @@ struct TOptions {
                                 .arg(rotation::kLongestPace)
                                 .arg(TRotationCommandLine().Pace),
                             "SECONDS"};
+    QCommandLineOption Method{"method",
+                              QStringLiteral("rotate by another method at every \"Draw\", one of\n"
+                                             "%1 (default %2,\n"
+                                             "the program's own scan; rotation-render --help says\n"
+                                             "what each one does)")
+                                  .arg(QString::fromStdString(rotation::MethodNames()),
+                                       QLatin1String(rotation::Methods().front().Name)),
+                              "NAME"};
     QCommandLineOption Help{{"h", "help"}, "this text"};
     QCommandLineOption Version{"version", "the version"};
     // Qt's own, looked at before Qt starts; --help names it among Qt's.
@@ -58,7 +66,7 @@ struct TOptions {
 
     TOptions() { Platform.setFlags(QCommandLineOption::HiddenFromHelp); }
 
-    QList<QCommandLineOption> All() const { return {Display, Iconic, Maximized, Pace, Help, Version, Platform}; }
+    QList<QCommandLineOption> All() const { return {Display, Iconic, Maximized, Pace, Method, Help, Version, Platform}; }
 
     // The options of the X toolkit: one dash, as X programs read them (and
     // as --help writes them).
@@ -195,6 +203,13 @@ TRotationCommandLine ParseRotationCommandLine(const QByteArrayList &arguments, c
         const QByteArray value = environment.value(kPaceVariable);
         if (!value.isEmpty() && !ParsePace(value, line.Pace))
             return fail(PaceError(kPaceVariable, value));
+    }
+    if (parser.isSet(o.Method)) {
+        const QByteArray value = ArgumentBytes(parser.values(o.Method).constLast());
+        const rotation::TMethod *found = rotation::FindMethod(value.toStdString());
+        if (!found)
+            return fail("--method wants " + rotation::MethodNames() + ", not " + rotation::qt::Quoted(value));
+        line.Method = found->Id;
     }
     if (const QByteArray value = environment.value(kScaleVariable); !value.isEmpty()) {
         bool number = false;

@@ -5,6 +5,7 @@
 // no display.
 #pragma once
 
+#include "core/scanmethod.h"
 #include "qtsurface/quoted.h"
 #include "qtsurface/usage.h"
 
@@ -33,6 +34,9 @@ struct TRotationCommandLine {
     // --pace SECONDS, or ROTATION_PACE: the time a "Draw" spreads its scan
     // over; 0 is no pacing.
     double Pace = 0;
+    // --method NAME: the method every "Draw" rotates by; the program's own
+    // scan unless it is given.
+    rotation::TScanMethod Method = rotation::TScanMethod::Forward;
 };
 
 // The environment, name and value as the bytes the program was given

@@ -106,9 +106,9 @@ void TControl_Panel::Construction(QObject *)
     // to the error report.
     const std::string_view text(entry.constData(), static_cast<std::size_t>(entry.size()));
     TDrawRecord &record = Draw2D->DrawRecord();
-    record.CommandStarting(text);
+    record.CommandStarting(text, Draw2D->ScanMethod);
     try {
-        rotation::RunRotation(*Draw2D, text, Draw2D->CommandHost());
+        rotation::RunRotation(*Draw2D, text, Draw2D->CommandHost(), nullptr, Draw2D->ScanMethod);
     } catch (const std::exception &e) {
         record.CommandEnded(e.what());
         throw;

@@ -2,9 +2,10 @@
 
 #include "core/angletext.h"
 
-void TDrawRecord::CommandStarting(std::string_view entryText)
+void TDrawRecord::CommandStarting(std::string_view entryText, rotation::TScanMethod method)
 {
     TCommand command;
+    command.Method = method;
     // As the command reads it; an entry beyond the double range fails there
     // before any scan, so its angle is never shown.
     try {
@@ -16,11 +17,19 @@ void TDrawRecord::CommandStarting(std::string_view entryText)
     emit Changed();
 }
 
+void TDrawRecord::AngleRead(const rotation::TRotationAngle &angle)
+{
+    if (!commands_.empty())
+        commands_.back().Angle = angle;
+}
+
 void TDrawRecord::ScanStarting(const rotation::TRaster &picture, const rotation::TMatrix3 &M)
 {
     if (commands_.empty())
         return;
     last_.ScanStarting(picture, M, commands_.back().Degrees);
+    lastMethod_ = commands_.back().Method;
+    lastAngle_ = commands_.back().Angle;
     commands_.back().Scanned = true;
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "core/explainedpicture.h"
+#include "core/scanmethod.h"
 
 #include <QObject>
 
@@ -19,7 +20,9 @@ public:
     using QObject::QObject;
 
     // Around each command, however it ends.
-    void CommandStarting(std::string_view entryText);
+    void CommandStarting(std::string_view entryText,
+                         rotation::TScanMethod method = rotation::TScanMethod::Forward);
+    void AngleRead(const rotation::TRotationAngle &angle);
     void ScanStarting(const rotation::TRaster &picture, const rotation::TMatrix3 &M);
     // `failure`: the command's error message, empty when it finished.
     void CommandEnded(const std::string &failure);
@@ -29,6 +32,9 @@ public:
     // Some command has ended since the program started.
     bool Ended() const { return ended_; }
     const rotation::TLastDraw &Last() const { return last_; }
+    // The method and the angle (as the command read it) of the last scan.
+    rotation::TScanMethod LastMethod() const { return lastMethod_; }
+    const rotation::TRotationAngle &LastAngle() const { return lastAngle_; }
 
 signals:
     // A command started or ended.
@@ -38,8 +44,12 @@ private:
     struct TCommand {
         double Degrees = 0; // the angle its entry was read as
         bool Scanned = false;
+        rotation::TScanMethod Method = rotation::TScanMethod::Forward;
+        rotation::TRotationAngle Angle;
     };
     std::vector<TCommand> commands_;
     bool ended_ = false;
     rotation::TLastDraw last_;
+    rotation::TScanMethod lastMethod_ = rotation::TScanMethod::Forward;
+    rotation::TRotationAngle lastAngle_;
 };

@@ -34,6 +34,7 @@ public:
         w_.Image1->Repaint();
         w_.pacer_.RowShown(row);
     }
+    void AngleRead(const rotation::TRotationAngle &angle) override { w_.record_->AngleRead(angle); }
     void ScanStarting(const rotation::TMatrix3 &M) override
     {
         w_.record_->ScanStarting(w_.Bitmap, M);

@@ -4,6 +4,7 @@
 
 #include "app/form.h"
 #include "app/pacer.h"
+#include "core/scanmethod.h"
 #include "core/surface.h"
 
 #include <QPointer>
@@ -37,6 +38,10 @@ public:
 
     // Spreads a scan over a number of seconds (none by default).
     TPacer &Pacer() { return pacer_; }
+
+    // The method every "Draw" rotates by (--method): the program's own scan
+    // unless the command line names another.
+    rotation::TScanMethod ScanMethod = rotation::TScanMethod::Forward;
 
     // What the explain window knows of the last "Draw".
     TDrawRecord &DrawRecord() { return *record_; }

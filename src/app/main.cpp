@@ -84,8 +84,10 @@ int main(int argc, char **argv)
 
     CreateProgramWindows();
     start.reset();
-    if (Draw2D)
+    if (Draw2D) {
         Draw2D->Pacer().SetPace(line.Pace);
+        Draw2D->ScanMethod = line.Method;
+    }
     application.Run();
     DestroyProgramWindows();
     return 0;
