@@ -45,7 +45,7 @@ done
 expect "help on standard output only" test ! -s err.txt
 # The options part is written from the options: the X toolkit's with one
 # dash, Qt's own (read again by Qt) only named in the text.
-for option in "-display NAME" "-iconic" "-maximized" "--pace SECONDS" "-h, --help" "--version"; do
+for option in "-display NAME" "-iconic" "-maximized" "--pace SECONDS" "--method NAME" "-h, --help" "--version"; do
   expect "help lists $option" grep -qE -- "^ +$option( |\$)" out.txt
 done
 expect "help lists none of Qt's options" test -z "$(grep -E -- '^ +--?(platform|style|reverse)( |$)' out.txt)"
@@ -103,6 +103,22 @@ inf
 two
 2x
 EOF
+# --method takes the names of rotation-render's, and refuses others in its
+# words, before any display is opened.
+while read -r value; do
+  check "--method '$value'" 2 "${nodisplay[@]}" "$rotation" --method "$value"
+  expect "--method '$value': one line and the hint" \
+    holds err.txt "rotation: --method wants forward, inverse, shear, bilinear or exact, not '$value'" "$usage"
+done <<'EOF'
+backward
+Inverse
+
+forward,inverse
+EOF
+for value in forward inverse shear bilinear exact; do
+  check "--method $value" 124 "${nodisplay[@]}" QT_QPA_PLATFORM=offscreen timeout 3 "$rotation" --method "$value"
+  expect "--method $value: no line of ours" sh -c '! grep -q "^rotation:" err.txt'
+done
 check "ROTATION_PACE bad" 2 "${nodisplay[@]}" ROTATION_PACE=soon "$rotation"
 expect "ROTATION_PACE bad: one line and the hint" \
   holds err.txt "rotation: ROTATION_PACE wants seconds from 0 to 3600, not 'soon'" "$usage"

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -79,6 +80,8 @@ private slots:
     void aNewDrawIsExplainedAnew();
     void whileADrawRunsItSaysSo();
     void reasonFirstNumbersAndBitsOnRequest();
+    void marksAreOnTheScreenOnly();
+    void nextFaultWalksEveryMarkedPixelOnce();
     void staysOnTheScreen_data();
     void staysOnTheScreen();
 };
@@ -281,17 +284,25 @@ void ExplainTest::staysOnTheScreen_data()
 {
     QTest::addColumn<QSize>("screen");
     QTest::addColumn<bool>("beside");
+    QTest::addColumn<int>("stacked"); // the views one above the other; -1: either
     // Room to the right of the drawing window's frame (202 + 508) for the
     // gap and the window (16 + 620): there, clear of the picture.
-    QTest::newRow("wide") << QSize(1920, 1080) << true;
+    QTest::newRow("wide") << QSize(1920, 1080) << true << 0;
     // No room on any side: wholly on the screen all the same.
-    QTest::newRow("narrow") << QSize(1024, 900) << false;
+    QTest::newRow("narrow") << QSize(1024, 900) << false << -1;
+    // Laptops: the views side by side where 620 pixels are left of the
+    // width, else one above the other; the words take what the height
+    // leaves.
+    QTest::newRow("1366x768") << QSize(1366, 768) << true << 0;
+    QTest::newRow("1280x800") << QSize(1280, 800) << true << 1;
+    QTest::newRow("1280x1024") << QSize(1280, 1024) << true << 1;
 }
 
 void ExplainTest::staysOnTheScreen()
 {
     QFETCH(QSize, screen);
     QFETCH(bool, beside);
+    QFETCH(int, stacked);
     const QString size = QStringLiteral("%1x%2").arg(screen.width()).arg(screen.height());
     if (qEnvironmentVariable("ROTATION_TEST_SCREEN") != size) {
         // Qt's offscreen screen is made once, as the process starts (800 x 600
@@ -345,6 +356,115 @@ void ExplainTest::staysOnTheScreen()
     // room for both.
     if (beside)
         QVERIFY2(!frame.intersects(Draw2D->frameGeometry()), where());
+    if (stacked >= 0)
+        QCOMPARE(Window()->Stacked(), stacked == 1);
+    // Its contents are not squeezed below what they take.
+    QVERIFY2(Window()->size().expandedTo(Window()->minimumSizeHint()) == Window()->size(), where());
+}
+
+namespace {
+
+// The pixels of the shown picture in the colour, by its RGB.
+long PixelsOfColour(const QImage &image, const rotation::TRGB &c)
+{
+    long n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            n += (image.pixel(x, y) & 0xFFFFFF) == (qRgb(c.R, c.G, c.B) & 0xFFFFFF);
+    return n;
+}
+
+rotation::TScanFaults RenderedFaults(const std::string &angle, rotation::TScanMethod method)
+{
+    rotation::render::TRenderOptions options;
+    options.Angle = angle;
+    options.Method = method;
+    options.Faults = true;
+    rotation::render::TRenderer renderer(options);
+    if (!renderer.Run())
+        qFatal("the renderer failed at %s", angle.c_str());
+    return renderer.Stats.Faults;
+}
+
+} // namespace
+
+void ExplainTest::marksAreOnTheScreenOnly()
+{
+    ClickDraw(QStringLiteral("60"));
+    const QByteArray plain = RasterBytes();
+    const QImage shownPlain = Shown();
+    ClickPixel(150, 11);
+    QVERIFY(!Window()->Legend->isVisible());
+    Window()->MarkFaults->setChecked(true);
+    // The screen shows as many marks of each colour as rotation-render
+    // --faults counts (the pixels written more than once in yellow, over the
+    // blue of those that are extra too); the picture keeps its bytes.
+    const QImage marked = Shown();
+    const rotation::TScanFaults f = RenderedFaults("60", rotation::TScanMethod::Forward);
+    const std::vector<rotation::TFaultColour> &colours = rotation::FaultColours();
+    QCOMPARE(PixelsOfColour(marked, colours[0].Colour), f.Missed);
+    QCOMPARE(PixelsOfColour(marked, colours[2].Colour), f.WrittenMoreThanOnce);
+    const long blue = PixelsOfColour(marked, colours[1].Colour);
+    QVERIFY(blue <= f.Extra && blue + f.WrittenMoreThanOnce >= f.Extra);
+    QCOMPARE(RasterBytes(), plain);
+    // The legend names each colour in words, with its count.
+    QVERIFY(Window()->Legend->isVisible());
+    for (const auto &[c, n] : {std::pair{colours[0], f.Missed}, {colours[2], f.WrittenMoreThanOnce}})
+        QVERIFY2(Window()->Legend->text().contains(QStringLiteral("%1: %2, %3 pixels")
+                                                       .arg(QLatin1String(c.Name), QLatin1String(c.Meaning))
+                                                       .arg(n)),
+                 qPrintable(Window()->Legend->text()));
+    // The hole (150, 11) is missed, and so said.
+    QCOMPARE(marked.pixel(150, 11) & 0xFFFFFF, qRgb(0xD5, 0x5E, 0x00) & 0xFFFFFF);
+    QVERIFY2(Window()->FaultLine->text().contains(QStringLiteral("missed")), qPrintable(Window()->FaultLine->text()));
+    // The next "Draw" starts from the plain picture, and is marked anew.
+    ClickDraw(QStringLiteral("60"));
+    QCOMPARE(RasterBytes(), plain);
+    QCOMPARE(Shown(), marked);
+    Window()->MarkFaults->setChecked(false);
+    QCOMPARE(Shown(), shownPlain);
+    // Closing the window takes the marks with it.
+    Window()->MarkFaults->setChecked(true);
+    QVERIFY(Shown() != shownPlain);
+    Window()->close();
+    QCOMPARE(Shown(), shownPlain);
+}
+
+void ExplainTest::nextFaultWalksEveryMarkedPixelOnce()
+{
+    // The bilinear scan at 60: a few dozen faults, each explained in the
+    // method's own words.
+    Draw2D->ScanMethod = rotation::TScanMethod::Bilinear;
+    ClickDraw(QStringLiteral("60"));
+    // (near the top left corner, far from the copy: QTest takes (0, 0) for
+    // the middle of the picture)
+    ClickPixel(0, 1);
+    QVERIFY(!Window()->NextFault->isEnabled());
+    Window()->MarkFaults->setChecked(true);
+    QVERIFY(Window()->NextFault->isEnabled() && Window()->PreviousFault->isEnabled());
+    const rotation::TScanFaults f = RenderedFaults("60", rotation::TScanMethod::Bilinear);
+    const long faults = f.Missed + f.Extra; // none written twice, none both
+    QVERIFY(faults > 0);
+    std::vector<QString> walked;
+    std::set<QString> seen;
+    for (long i = 0; i < faults; ++i) {
+        QTest::mouseClick(Window()->NextFault, Qt::LeftButton);
+        const QString heading = Window()->Heading->text().section(QLatin1Char(','), 0, 1);
+        walked.push_back(heading);
+        seen.insert(heading);
+        QVERIFY2(Window()->FaultLine->text().startsWith(QStringLiteral("Fault %1 of %2: ").arg(i + 1).arg(faults)),
+                 qPrintable(Window()->FaultLine->text()));
+        QVERIFY2(Words().contains(QStringLiteral("--method bilinear")), qPrintable(Words()));
+    }
+    QCOMPARE(static_cast<long>(seen.size()), faults);
+    // In the order of the rows: the last one comes back to the first, and
+    // back again steps the same pixels the other way.
+    QTest::mouseClick(Window()->NextFault, Qt::LeftButton);
+    QCOMPARE(Window()->Heading->text().section(QLatin1Char(','), 0, 1), walked.front());
+    QTest::mouseClick(Window()->PreviousFault, Qt::LeftButton);
+    QCOMPARE(Window()->Heading->text().section(QLatin1Char(','), 0, 1), walked.back());
+    QTest::mouseClick(Window()->PreviousFault, Qt::LeftButton);
+    QCOMPARE(Window()->Heading->text().section(QLatin1Char(','), 0, 1), walked[walked.size() - 2]);
 }
 
 ROTATION_APP_TEST(ExplainTest);
