@@ -51,14 +51,14 @@ struct TOptions {
                                 .arg(rotation::kLongestPace)
                                 .arg(TRotationCommandLine().Pace),
                             "SECONDS"};
-    QCommandLineOption Method{"method",
-                              QStringLiteral("rotate by another method at every \"Draw\", one of\n"
-                                             "%1 (default %2,\n"
-                                             "the program's own scan; rotation-render --help says\n"
-                                             "what each one does)")
-                                  .arg(QString::fromStdString(rotation::MethodNames()),
-                                       QLatin1String(rotation::Methods().front().Name)),
-                              "NAME"};
+    QCommandLineOption Method{
+        "method",
+        QStringLiteral("rotate by another method at every \"Draw\", one of\n"
+                       "%1 (default %2,\n"
+                       "the program's own scan; rotation-render --help says\n"
+                       "what each one does)")
+            .arg(QString::fromStdString(rotation::MethodNames()), QLatin1String(rotation::Methods().front().Name)),
+        "NAME"};
     QCommandLineOption Help{{"h", "help"}, "this text"};
     QCommandLineOption Version{"version", "the version"};
     // Qt's own, looked at before Qt starts; --help names it among Qt's.
@@ -66,7 +66,10 @@ struct TOptions {
 
     TOptions() { Platform.setFlags(QCommandLineOption::HiddenFromHelp); }
 
-    QList<QCommandLineOption> All() const { return {Display, Iconic, Maximized, Pace, Method, Help, Version, Platform}; }
+    QList<QCommandLineOption> All() const
+    {
+        return {Display, Iconic, Maximized, Pace, Method, Help, Version, Platform};
+    }
 
     // The options of the X toolkit: one dash, as X programs read them (and
     // as --help writes them).

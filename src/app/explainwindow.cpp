@@ -298,9 +298,8 @@ void TExplainWindow::Refresh()
         Totals->setText(QString::fromStdString(FaultTotals(Marks()->Counts)));
     } else {
         const TPixelExplanation explanation = e.Explainer().Explain(pixel_);
-        Words->setPlainText(QString::fromStdString(ExplanationLayers(explanation, e.Facts(), ShowNumbers->isChecked(),
-                                                                     ShowBits->isChecked(),
-                                                                     ByGeneration->isChecked())));
+        Words->setPlainText(QString::fromStdString(ExplanationLayers(
+            explanation, e.Facts(), ShowNumbers->isChecked(), ShowBits->isChecked(), ByGeneration->isChecked())));
         const auto [target, source] = ExplanationViews(e.Explainer(), explanation);
         target_->Show(target, shown);
         source_->Show(source, shown);
@@ -325,15 +324,15 @@ void TExplainWindow::Refresh()
     QString legend;
     for (std::size_t i = 0; i < FaultColours().size(); ++i) {
         const TFaultColour &c = FaultColours()[i];
-        legend += (i ? QStringLiteral("<br>") : QString()) + Swatch(c.Colour) + QStringLiteral(" %1: %2, %3 pixels")
-                                                                                      .arg(QLatin1String(c.Name))
-                                                                                      .arg(QLatin1String(c.Meaning))
-                                                                                      .arg(counts[i]);
+        legend += (i ? QStringLiteral("<br>") : QString()) + Swatch(c.Colour) +
+                  QStringLiteral(" %1: %2, %3 pixels")
+                      .arg(QLatin1String(c.Name))
+                      .arg(QLatin1String(c.Meaning))
+                      .arg(counts[i]);
     }
     Legend->setText(legend);
-    const auto at = std::lower_bound(marked_.begin(), marked_.end(), pixel_, [](TPoint a, TPoint b) {
-        return a.Y != b.Y ? a.Y < b.Y : a.X < b.X;
-    });
+    const auto at = std::lower_bound(marked_.begin(), marked_.end(), pixel_,
+                                     [](TPoint a, TPoint b) { return a.Y != b.Y ? a.Y < b.Y : a.X < b.X; });
     const std::uint8_t bits = marks->At(pixel_.X, pixel_.Y);
     if (bits != 0 && at != marked_.end())
         FaultLine->setText(QStringLiteral("Fault %1 of %2: %3.")
@@ -415,8 +414,9 @@ TExplainSizes TExplainWindow::Sizes(const QMargins &frame)
     TExplainSizes sizes;
     SetStacked(false);
     sizes.SideBySideLeast = layout()->totalMinimumSize().grownBy(frame);
-    sizes.SideBySideWanted = QSize(std::max(kSideBySideWidth + frame.left() + frame.right(), sizes.SideBySideLeast.width()),
-                                   sizes.SideBySideLeast.height() + kExtraHeight);
+    sizes.SideBySideWanted =
+        QSize(std::max(kSideBySideWidth + frame.left() + frame.right(), sizes.SideBySideLeast.width()),
+              sizes.SideBySideLeast.height() + kExtraHeight);
     SetStacked(true);
     sizes.StackedLeast = layout()->totalMinimumSize().grownBy(frame);
     sizes.StackedWanted = sizes.StackedLeast + QSize(kStackedExtraWidth, kExtraHeight);
@@ -445,11 +445,11 @@ TExplainPlace TExplainWindow::Place()
     const QScreen *screen = drawing ? drawing->screen() : QGuiApplication::primaryScreen();
     // This window's frame is not known before it is shown: the drawing
     // window's stands for it, from the same window manager.
-    const QMargins frame = drawing ? QMargins(drawing->geometry().left() - near.left(),
-                                              drawing->geometry().top() - near.top(),
-                                              near.right() - drawing->geometry().right(),
-                                              near.bottom() - drawing->geometry().bottom())
-                                   : QMargins();
+    const QMargins frame =
+        drawing
+            ? QMargins(drawing->geometry().left() - near.left(), drawing->geometry().top() - near.top(),
+                       near.right() - drawing->geometry().right(), near.bottom() - drawing->geometry().bottom())
+            : QMargins();
     const TExplainSizes sizes = Sizes(frame);
     const QRect room = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), sizes.SideBySideWanted);
     return PlaceExplainWindow(room, near, sizes, kGap);

@@ -22,9 +22,13 @@ const std::vector<TFaultColour> &FaultColours()
     // hue and in lightness for every kind of colour blindness, and none of
     // them the copy's dark red or the text's black.
     static const std::vector<TFaultColour> colours = {
-        {kFaultMissed, {0xD5, 0x5E, 0x00}, "missed (a hole: the exact rotation covers it, the scan left it)",
+        {kFaultMissed,
+         {0xD5, 0x5E, 0x00},
+         "missed (a hole: the exact rotation covers it, the scan left it)",
          "vermillion"},
-        {kFaultExtra, {0x00, 0x72, 0xB2}, "extra (inked, but the exact rotation covers less than half of it)",
+        {kFaultExtra,
+         {0x00, 0x72, 0xB2},
+         "extra (inked, but the exact rotation covers less than half of it)",
          "blue"},
         {kFaultWrittenMoreThanOnce, {0xF0, 0xE4, 0x42}, "written more than once", "yellow"},
     };

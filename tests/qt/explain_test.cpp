@@ -11,8 +11,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 using namespace apptest;
@@ -80,6 +80,8 @@ private slots:
     void aNewDrawIsExplainedAnew();
     void whileADrawRunsItSaysSo();
     void reasonFirstNumbersAndBitsOnRequest();
+    void faultMarksCountAsTheRendererCounts_data();
+    void faultMarksCountAsTheRendererCounts();
     void marksAreOnTheScreenOnly();
     void nextFaultWalksEveryMarkedPixelOnce();
     void staysOnTheScreen_data();
@@ -388,6 +390,53 @@ rotation::TScanFaults RenderedFaults(const std::string &angle, rotation::TScanMe
 
 } // namespace
 
+void ExplainTest::faultMarksCountAsTheRendererCounts_data()
+{
+    QTest::addColumn<int>("method");
+    QTest::addColumn<QString>("angle");
+    for (const rotation::TMethod &m : rotation::Methods())
+        for (const char *angle : {"60", "-10"})
+            QTest::newRow(qPrintable(QStringLiteral("%1 at %2").arg(QLatin1String(m.Name), QLatin1String(angle))))
+                << static_cast<int>(m.Id) << QString::fromLatin1(angle);
+}
+
+// The marks, from the method's scan replayed, against rotation-render
+// --faults, which counts them in the scan it draws with.
+void ExplainTest::faultMarksCountAsTheRendererCounts()
+{
+    QFETCH(int, method);
+    QFETCH(QString, angle);
+    const auto m = static_cast<rotation::TScanMethod>(method);
+    rotation::render::TRenderOptions options;
+    options.Angle = angle.toStdString();
+    options.Method = m;
+    options.Faults = true;
+    rotation::render::TRenderer renderer(options);
+    QVERIFY(renderer.Run());
+    rotation::TRotationAngle a;
+    a.Degrees = angle.toDouble();
+    a.Radians = rotation::DegreesToRadians(a.Degrees);
+    a.EntryIsNumber = true;
+    const std::optional<rotation::TFaultMarks> marks =
+        rotation::MarkFaults(renderer.Surface, renderer.Before, m, a);
+    QVERIFY(marks);
+    const rotation::TScanFaults &want = renderer.Stats.Faults;
+    QCOMPARE(marks->Counts.Missed, want.Missed);
+    QCOMPARE(marks->Counts.Extra, want.Extra);
+    QCOMPARE(marks->Counts.WrittenMoreThanOnce, want.WrittenMoreThanOnce);
+    long bits[3] = {0, 0, 0};
+    for (const std::uint8_t b : marks->Bits)
+        for (int i = 0; i < 3; ++i)
+            bits[i] += (b >> i) & 1;
+    QCOMPARE(bits[0], want.Missed);
+    QCOMPARE(bits[1], want.Extra);
+    QCOMPARE(bits[2], want.WrittenMoreThanOnce);
+    // A picture changed since its scan has no marks: they would be another's.
+    rotation::TDrawingSurface changed = renderer.Surface;
+    changed.Bitmap.ScanLine(250)[0] ^= 0xFF;
+    QVERIFY(!rotation::MarkFaults(changed, renderer.Before, m, a));
+}
+
 void ExplainTest::marksAreOnTheScreenOnly()
 {
     ClickDraw(QStringLiteral("60"));
@@ -410,13 +459,14 @@ void ExplainTest::marksAreOnTheScreenOnly()
     // The legend names each colour in words, with its count.
     QVERIFY(Window()->Legend->isVisible());
     for (const auto &[c, n] : {std::pair{colours[0], f.Missed}, {colours[2], f.WrittenMoreThanOnce}})
-        QVERIFY2(Window()->Legend->text().contains(QStringLiteral("%1: %2, %3 pixels")
-                                                       .arg(QLatin1String(c.Name), QLatin1String(c.Meaning))
-                                                       .arg(n)),
-                 qPrintable(Window()->Legend->text()));
+        QVERIFY2(
+            Window()->Legend->text().contains(
+                QStringLiteral("%1: %2, %3 pixels").arg(QLatin1String(c.Name), QLatin1String(c.Meaning)).arg(n)),
+            qPrintable(Window()->Legend->text()));
     // The hole (150, 11) is missed, and so said.
     QCOMPARE(marked.pixel(150, 11) & 0xFFFFFF, qRgb(0xD5, 0x5E, 0x00) & 0xFFFFFF);
-    QVERIFY2(Window()->FaultLine->text().contains(QStringLiteral("missed")), qPrintable(Window()->FaultLine->text()));
+    QVERIFY2(Window()->FaultLine->text().contains(QStringLiteral("missed")),
+             qPrintable(Window()->FaultLine->text()));
     // The next "Draw" starts from the plain picture, and is marked anew.
     ClickDraw(QStringLiteral("60"));
     QCOMPARE(RasterBytes(), plain);
