@@ -178,7 +178,6 @@ TExplainWindow::TExplainWindow(const TDrawingSurface &surface, TImage &image, co
     layers->addStretch();
     words->addLayout(layers);
     words->addWidget(Totals);
-    words->addWidget(ByGeneration);
     words->addWidget(MarkFaults);
     words->addWidget(Legend);
     auto *steps = new QHBoxLayout;
@@ -187,6 +186,8 @@ TExplainWindow::TExplainWindow(const TDrawingSurface &surface, TImage &image, co
     steps->addStretch();
     words->addLayout(steps);
     words->addWidget(FaultLine);
+    // The colouring last, at the window's foot, where it has always been.
+    words->addWidget(ByGeneration);
     body_ = new QBoxLayout(QBoxLayout::TopToBottom);
     body_->addLayout(views_);
     body_->addLayout(words, 1);
@@ -282,7 +283,15 @@ void TExplainWindow::Refresh()
     // numbers say what decided the pixel, where its scan, replayed, makes
     // the picture as it stands.
     const rotation::TFaultMarks *marks = MarkFaults->isChecked() ? Marks() : nullptr;
+    // Only the program's scan reads its own copies: the others have no
+    // generations to colour.
+    ByGeneration->setEnabled(MethodOf(record_.LastMethod()).HasHistory);
     if (record_.LastMethod() != TScanMethod::Forward && Marks()) {
+        TRunFacts facts = e.Facts();
+        facts.ScanStarted = true;
+        facts.Degrees = record_.LastAngle().Degrees;
+        Heading->setText(QString::fromStdString(ExplanationHeading(pixel_, facts) + " (--method " +
+                                                MethodOf(record_.LastMethod()).Name + ")"));
         std::string words;
         try {
             const TScanPlan plan =
