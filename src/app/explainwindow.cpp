@@ -318,6 +318,7 @@ void TExplainWindow::Refresh()
     // The marks: their legend with the counts, and where this pixel stands
     // among them.
     Legend->setVisible(MarkFaults->isChecked());
+    FaultLine->setVisible(MarkFaults->isChecked());
     for (QPushButton *b : {PreviousFault, NextFault})
         b->setEnabled(marks && !marked_.empty());
     if (!MarkFaults->isChecked()) {
