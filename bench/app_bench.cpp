@@ -13,6 +13,7 @@
 #include "app/windowsystem.h"
 #include "core/command.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -208,6 +209,33 @@ void BM_ExplainFirstClick(benchmark::State &state)
         state.SkipWithError("the click did not explain the hole");
 }
 BENCHMARK(BM_ExplainFirstClick)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// "Mark faults" ticked in the explain window after a "Draw" at 60 (the
+// method's scan replayed with its ink watched, the exact rotation's
+// coverage, the marks painted and shown), the box cleared again outside the
+// timing.
+void BM_MarkFaults(benchmark::State &state)
+{
+    Control_Panel->Edit1->setText(QStringLiteral("60"));
+    const QPointF at(150.5, 11.5);
+    for (auto _ : state) {
+        state.PauseTiming();
+        Control_Panel->Construction(nullptr);
+        QMouseEvent press(QEvent::MouseButtonPress, at, Draw2D->Image1->mapToGlobal(at), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(Draw2D->Image1, &press);
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        state.ResumeTiming();
+        Draw2D->ExplainWindow()->MarkFaults->setChecked(true);
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        state.PauseTiming();
+        if (!Draw2D->Image1->ShowsInstead())
+            state.SkipWithError("the marks are not shown");
+        Draw2D->ExplainWindow()->MarkFaults->setChecked(false);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_MarkFaults)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Waits until both windows are on the screen, as a person would before the
 // first click.

@@ -59,6 +59,21 @@ std::string FaultWords(std::uint8_t bits)
     return words;
 }
 
+// How often a pixel was written, in words.
+QString Times(int writes)
+{
+    switch (writes) {
+    case 0:
+        return QStringLiteral("never");
+    case 1:
+        return QStringLiteral("once");
+    case 2:
+        return QStringLiteral("twice");
+    default:
+        return writes >= 255 ? QStringLiteral("255 times or more") : QStringLiteral("%1 times").arg(writes);
+    }
+}
+
 // The faults' totals, in a line.
 std::string FaultTotals(const TScanFaults &f)
 {
@@ -344,13 +359,22 @@ void TExplainWindow::Refresh()
     const auto at = std::lower_bound(marked_.begin(), marked_.end(), pixel_,
                                      [](TPoint a, TPoint b) { return a.Y != b.Y ? a.Y < b.Y : a.X < b.X; });
     const std::uint8_t bits = marks->At(pixel_.X, pixel_.Y);
+    // What decided it, in the counts' own terms: half the pixel's area.
+    const std::size_t i = marks->Exact.Index(pixel_.X, pixel_.Y);
+    const QString covered = QString::number(marks->Exact.Values[i], 'f', 2);
+    const QString why = MethodOf(record_.LastMethod()).Coverage
+                            ? QStringLiteral(" The exact rotation covers %1 of it, the method's blend %2.")
+                                  .arg(covered, QString::number(marks->Ink.Values[i], 'f', 2))
+                            : QStringLiteral(" The exact rotation covers %1 of it; the scan wrote it %2.")
+                                  .arg(covered, Times(marks->Writes[i]));
     if (bits != 0 && at != marked_.end())
         FaultLine->setText(QStringLiteral("Fault %1 of %2: %3.")
                                .arg(at - marked_.begin() + 1)
                                .arg(marked_.size())
-                               .arg(QString::fromStdString(FaultWords(bits))));
+                               .arg(QString::fromStdString(FaultWords(bits))) +
+                           why);
     else
-        FaultLine->setText(QStringLiteral("No fault here; %1 pixels are marked.").arg(marked_.size()));
+        FaultLine->setText(QStringLiteral("No fault here; %1 pixels are marked.").arg(marked_.size()) + why);
 }
 
 const rotation::TFaultMarks *TExplainWindow::Marks()

@@ -91,6 +91,7 @@ std::optional<TFaultMarks> MarkFaults(const TDrawingSurface &current, const TRas
     marks.Width = w;
     marks.Height = h;
     marks.Bits.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
+    marks.Writes.assign(marks.Bits.size(), 0);
     marks.Counts = CountFaults(reference, painted, before, ink);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
@@ -104,7 +105,10 @@ std::optional<TFaultMarks> MarkFaults(const TDrawingSurface &current, const TRas
             if (ink.Writes(x, y) > 1)
                 bits |= kFaultWrittenMoreThanOnce;
             marks.Bits[reference.Index(x, y)] = bits;
+            marks.Writes[reference.Index(x, y)] = static_cast<std::uint8_t>(ink.Writes(x, y));
         }
+    marks.Exact = std::move(reference);
+    marks.Ink = std::move(painted);
     return marks;
 }
 

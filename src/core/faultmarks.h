@@ -47,6 +47,11 @@ struct TFaultMarks {
     int Height = 0;
     std::vector<std::uint8_t> Bits; // row by row, TFaultBits
     TScanFaults Counts;
+    // What decided them: the exact rotation's ink on every pixel, the
+    // method's (in [0, 1]), and the writes to it.
+    TPixelGrid Exact;
+    TPixelGrid Ink;
+    std::vector<std::uint8_t> Writes;
 
     std::uint8_t At(int x, int y) const
     {

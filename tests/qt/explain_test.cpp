@@ -467,6 +467,8 @@ void ExplainTest::marksAreOnTheScreenOnly()
     QCOMPARE(marked.pixel(150, 11) & 0xFFFFFF, qRgb(0xD5, 0x5E, 0x00) & 0xFFFFFF);
     QVERIFY2(Window()->FaultLine->text().contains(QStringLiteral("missed")),
              qPrintable(Window()->FaultLine->text()));
+    QVERIFY2(Window()->FaultLine->text().contains(QStringLiteral("; the scan wrote it never.")),
+             qPrintable(Window()->FaultLine->text()));
     // The next "Draw" starts from the plain picture, and is marked anew.
     ClickDraw(QStringLiteral("60"));
     QCOMPARE(RasterBytes(), plain);
@@ -505,6 +507,8 @@ void ExplainTest::nextFaultWalksEveryMarkedPixelOnce()
         QVERIFY2(Window()->FaultLine->text().startsWith(QStringLiteral("Fault %1 of %2: ").arg(i + 1).arg(faults)),
                  qPrintable(Window()->FaultLine->text()));
         QVERIFY2(Words().contains(QStringLiteral("--method bilinear")), qPrintable(Words()));
+        QVERIFY2(Window()->FaultLine->text().contains(QStringLiteral(" of it, the method's blend ")),
+                 qPrintable(Window()->FaultLine->text()));
     }
     QCOMPARE(static_cast<long>(seen.size()), faults);
     // In the order of the rows: the last one comes back to the first, and
