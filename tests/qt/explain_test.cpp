@@ -360,8 +360,14 @@ void ExplainTest::staysOnTheScreen()
         QVERIFY2(!frame.intersects(Draw2D->frameGeometry()), where());
     if (stacked >= 0)
         QCOMPARE(Window()->Stacked(), stacked == 1);
-    // Its contents are not squeezed below what they take.
+    // Its contents are not squeezed below what they take, with the marks'
+    // legend and lines shown too.
     QVERIFY2(Window()->size().expandedTo(Window()->minimumSizeHint()) == Window()->size(), where());
+    Window()->MarkFaults->setChecked(true);
+    QTest::mouseClick(Window()->NextFault, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QVERIFY2(Window()->size().expandedTo(Window()->minimumSizeHint()) == Window()->size(), where());
+    QVERIFY2(room.contains(Window()->frameGeometry()), where());
 }
 
 namespace {
