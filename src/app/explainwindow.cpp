@@ -301,7 +301,14 @@ void TExplainWindow::Refresh()
     // Only the program's scan reads its own copies: the others have no
     // generations to colour.
     ByGeneration->setEnabled(MethodOf(record_.LastMethod()).HasHistory);
-    if (record_.LastMethod() != TScanMethod::Forward && Marks()) {
+    const bool byMethod = record_.LastMethod() != TScanMethod::Forward && Marks();
+    // Its words hold every number at once, and it has no views: the words
+    // take their room.
+    for (QWidget *w : {static_cast<QWidget *>(ShowNumbers), static_cast<QWidget *>(ShowBits)})
+        w->setEnabled(!byMethod);
+    target_->setVisible(!byMethod);
+    source_->setVisible(!byMethod);
+    if (byMethod) {
         TRunFacts facts = e.Facts();
         facts.ScanStarted = true;
         facts.Degrees = record_.LastAngle().Degrees;
