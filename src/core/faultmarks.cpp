@@ -18,18 +18,21 @@ constexpr double kHalf = 0.5;
 
 const std::vector<TFaultColour> &FaultColours()
 {
-    // Vermillion, blue and yellow of Okabe and Ito's palette: apart in
-    // hue and in lightness for every kind of colour blindness, and none of
-    // them the copy's dark red or the text's black.
+    // Blue, orange and yellow of Okabe and Ito's palette: apart in hue and
+    // in lightness for every kind of colour blindness. A hole sits among the
+    // copy's dark red, which a reader without red sees dark: its mark is the
+    // blue, not the vermillion that such a reader cannot tell from the red
+    // around it; the extra pixels, at the copy's edges, in the orange; the
+    // pixels written twice, inside the copy, in the yellow.
     static const std::vector<TFaultColour> colours = {
         {kFaultMissed,
-         {0xD5, 0x5E, 0x00},
-         "missed (a hole: the exact rotation covers it, the scan left it)",
-         "vermillion"},
-        {kFaultExtra,
          {0x00, 0x72, 0xB2},
-         "extra (inked, but the exact rotation covers less than half of it)",
+         "missed (a hole: the exact rotation covers it, the scan left it)",
          "blue"},
+        {kFaultExtra,
+         {0xE6, 0x9F, 0x00},
+         "extra (inked, but the exact rotation covers less than half of it)",
+         "orange"},
         {kFaultWrittenMoreThanOnce, {0xF0, 0xE4, 0x42}, "written more than once", "yellow"},
     };
     return colours;

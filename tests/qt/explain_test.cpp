@@ -470,7 +470,7 @@ void ExplainTest::marksAreOnTheScreenOnly()
                 QStringLiteral("%1: %2, %3 pixels").arg(QLatin1String(c.Name), QLatin1String(c.Meaning)).arg(n)),
             qPrintable(Window()->Legend->text()));
     // The hole (150, 11) is missed, and so said.
-    QCOMPARE(marked.pixel(150, 11) & 0xFFFFFF, qRgb(0xD5, 0x5E, 0x00) & 0xFFFFFF);
+    QCOMPARE(marked.pixel(150, 11) & 0xFFFFFF, qRgb(0x00, 0x72, 0xB2) & 0xFFFFFF);
     QVERIFY2(Window()->FaultLine->text().contains(QStringLiteral("missed")),
              qPrintable(Window()->FaultLine->text()));
     QVERIFY2(Window()->FaultLine->text().contains(QStringLiteral("; the scan wrote it never.")),
