@@ -123,11 +123,17 @@ long TScanRows::PixelsWritten() const
 
 TMethodExplanation TScanRows::ExplainMethod(TPoint pixel) const
 {
-    if (pixel.Y < row_)
-        return ExplainMethodPixel(surface_, surface_.Bitmap, plan_, pixel);
+    return ExplainMethodPixelAsOf(surface_, surface_.Bitmap, plan_, pixel, row_);
+}
+
+TMethodExplanation ExplainMethodPixelAsOf(const TDrawingSurface &surface, const TRaster &after,
+                                          const TScanPlan &plan, TPoint pixel, int rowsDone)
+{
+    if (pixel.Y < rowsDone)
+        return ExplainMethodPixel(surface, after, plan, pixel);
     TMethodExplanation e;
-    e.Words = "Not painted yet: the scan has done " + std::to_string(row_) + " of its " +
-              std::to_string(RowCount()) + " rows, and pixel " + PixelText(pixel) +
+    e.Words = "Not painted yet: the scan has done " + std::to_string(rowsDone) + " of its " +
+              std::to_string(surface.ImageHeight()) + " rows, and pixel " + PixelText(pixel) +
               " keeps the colour it had before the scan.";
     e.Fields.emplace_back("painted", "false");
     return e;

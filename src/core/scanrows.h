@@ -100,6 +100,12 @@ private:
     std::string failure_;
 };
 
+// What decided `pixel` under a method without a history, with the scan
+// stopped after `rowsDone` rows: as in the finished picture for a pixel of
+// a row done; a pixel of a row not yet scanned is said to be not painted yet.
+TMethodExplanation ExplainMethodPixelAsOf(const TDrawingSurface &surface, const TRaster &after,
+                                          const TScanPlan &plan, TPoint pixel, int rowsDone);
+
 // The status of a stopped scan: "row 212 of 500: 3 102 pixels written"
 // (thousands set apart by a space).
 std::string ScanRowStatus(const TScanRows &rows);

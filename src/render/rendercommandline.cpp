@@ -98,6 +98,11 @@ struct TOptions {
                                              "(default %2; each is described below)")
                                   .arg(QString::fromStdString(MethodNames()), Methods().front().Name),
                               "NAME"};
+    QCommandLineOption Rows{"rows",
+                            "stop the scan after its N-th row (0: before its first):\n"
+                            "-o, --stats and --explain show the picture as it stands\n"
+                            "then (for slides of any moment of the scan)",
+                            "N"};
     QCommandLineOption Stats{"stats", "print what the scan did, one \"name: value\" a line\n"
                                       "(with --explain --json: in the object, as \"stats\")"};
     QCommandLineOption Faults{"faults", "print the method's faults against the exact rotation\n"
@@ -142,10 +147,10 @@ struct TOptions {
 
     QList<QCommandLineOption> All() const
     {
-        return {Angle, Font,        Height,  Bold,   Italic, Underline,      StrikeOut, Color,
-                Size,  From,        Method,  Before, Frames, Overwrite,      Every,     Duration,
-                Stats, Faults,      Explain, Json,   Bits,   ExplainPicture, RoundTrip, Compare,
-                Scale, Generations, Output,  Help,   Version};
+        return {Angle,    Font,  Height,      Bold,    Italic, Underline, StrikeOut,      Color,
+                Size,     From,  Method,      Rows,    Before, Frames,    Overwrite,      Every,
+                Duration, Stats, Faults,      Explain, Json,   Bits,      ExplainPicture, RoundTrip,
+                Compare,  Scale, Generations, Output,  Help,   Version};
     }
 };
 
@@ -446,6 +451,16 @@ TParsedRenderCommandLine ParseRenderCommandLine(const std::vector<QByteArray> &a
     }
     a.Render.Stats = parser.isSet(o.Stats);
     a.Render.Faults = parser.isSet(o.Faults);
+    if (parser.isSet(o.Rows)) {
+        if (!once(o.Rows) || !whole(o.Rows, 0, a.Render.Size, a.Render.Rows))
+            return fail(result.Error);
+        // What needs the whole scan: its every row, or the finished copy.
+        if (animation)
+            return fail("--rows writes the picture of one moment, not the animation " + Quoted(a.Output));
+        for (const QCommandLineOption *needsAll : {&o.Frames, &o.Faults, &o.RoundTrip, &o.Compare})
+            if (parser.isSet(*needsAll))
+                return fail("--rows stops the scan, and " + name(*needsAll) + " needs the whole scan");
+    }
     if (parser.isSet(o.Explain)) {
         if (!once(o.Explain))
             return fail(result.Error);

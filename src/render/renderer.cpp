@@ -1,5 +1,6 @@
 #include "render/renderer.h"
 
+#include "core/scanrows.h"
 #include "core/turnback.h"
 #include "qtsurface/canvastext.h"
 
@@ -43,6 +44,8 @@ public:
     {
         if (r_.OnRow)
             r_.OnRow(row);
+        if (row + 1 == r_.options_.Rows)
+            throw TRowsDone{};
     }
     void ScanStarting(const TMatrix3 &M) override
     {
@@ -52,6 +55,8 @@ public:
             r_.Before = r_.Surface.Bitmap; // into the bytes taken at the start
         if (r_.OnScanStart)
             r_.OnScanStart();
+        if (r_.options_.Rows == 0)
+            throw TRowsDone{};
     }
 
 private:
@@ -184,6 +189,9 @@ bool TRenderer::Run()
     TScanObserver *observer = observers.Watcher();
     try {
         RunRotation(Surface, options_.Angle, host, observer, options_.Method, From.Width() != 0 ? &From : nullptr);
+    } catch (const TRowsDone &) {
+        // Stopped where asked, as a finished scan.
+        ResetFloatingPointState();
     } catch (const EMathError &e) {
         return failed(e);
     } catch (const EInvalidGraphicOperation &e) {
@@ -205,6 +213,11 @@ bool TRenderer::Run()
     return true;
 }
 
+int TRenderer::ScannedRows() const
+{
+    return options_.Rows >= 0 ? options_.Rows : Surface.ImageHeight();
+}
+
 double TRenderer::AngleDegrees() const
 {
     return angle_.Degrees;
@@ -223,7 +236,7 @@ TPixelExplainer TRenderer::Explainer() const
 TMethodExplanation TRenderer::ExplainByMethod(TPoint pixel) const
 {
     const TScanPlan plan = PlanFor(Surface, Before, options_.Method, angle_);
-    return ExplainMethodPixel(Surface, Surface.Bitmap, plan, pixel);
+    return ExplainMethodPixelAsOf(Surface, Surface.Bitmap, plan, pixel, ScannedRows());
 }
 
 // The coverage a method that blends painted every pixel with; `exact` the
@@ -256,7 +269,8 @@ void TRenderer::CountHoles()
         for (int x = span.First; x < span.End; ++x)
             Stats.Holes +=
                 !(blended.empty() ? counter.WasPlotted(x, y)
-                                  : blended[static_cast<std::size_t>(y) * Surface.ImageWidth() + x] > 0) &&
+                                  : y < ScannedRows() &&
+                                        blended[static_cast<std::size_t>(y) * Surface.ImageWidth() + x] > 0) &&
                 covered.Covers(TPoint{x, y});
         if (OnHolesRow)
             OnHolesRow(y);

@@ -47,6 +47,10 @@ struct TRenderOptions {
     // Turn the copy alone back by the negated angle with the same method
     // (--round-trip), into RoundTripPicture.
     bool RoundTrip = false;
+    // --rows: the scan stops after this many rows (0: before its first),
+    // the picture, the counts and the explanation as they stand then; -1
+    // for the whole scan.
+    int Rows = -1;
 
     bool KeepsBefore() const { return WantBefore || Stats || Faults || Explain || RoundTrip; }
     // The faults need where the method's ink went, pixel by pixel.
@@ -143,9 +147,12 @@ private:
     class THost;
     class TCounter;
     class TObservers;
+    struct TRowsDone {};
     void CountHoles();
     void CountFaults();
     std::vector<double> BlendedCoverage(std::shared_ptr<const TExactCoverage> exact) const;
+    // The rows the scan did: all of them, or those of --rows.
+    int ScannedRows() const;
     // The angle as the entry converts: only after the command got past it.
     double AngleDegrees() const;
     TRenderOptions options_;

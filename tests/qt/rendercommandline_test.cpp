@@ -130,6 +130,25 @@ void RenderCommandLineTest::commandLineRejects_data()
         << QByteArrayList{o, "bad\xff\x1b[31m.tif"}
         << "cannot tell the image format of 'bad\\xff\\x1b[31m.tif': use .png, "
            ".bmp, .ppm or .gif";
+    QTest::newRow("rows past the height")
+        << QByteArrayList{"--rows", "501", o, out} << "--rows wants a whole number from 0 to 500, not '501'";
+    QTest::newRow("rows past a smaller size") << QByteArrayList{"--size", "64", "--rows", "65", o, out}
+                                              << "--rows wants a whole number from 0 to 64, not '65'";
+    QTest::newRow("rows negative") << QByteArrayList{"--rows", "-1", o, out}
+                                   << "--rows wants a whole number from 0 to 500, not '-1'";
+    QTest::newRow("rows not a number") << QByteArrayList{"--rows", "12a", o, out}
+                                       << "--rows wants a whole number from 0 to 500, not '12a'";
+    QTest::newRow("rows twice") << QByteArrayList{"--rows", "1", "--rows", "2", o, out}
+                                << "--rows is given more than once: '1' and '2'";
+    QTest::newRow("rows with an animation")
+        << QByteArrayList{"--rows", "9", o, "a.gif"}
+        << "--rows writes the picture of one moment, not the animation 'a.gif'";
+    QTest::newRow("rows with frames") << QByteArrayList{"--rows", "9", "--frames", "d", o, out}
+                                      << "--rows stops the scan, and --frames needs the whole scan";
+    QTest::newRow("rows with faults") << QByteArrayList{"--rows", "9", "--faults", o, out}
+                                      << "--rows stops the scan, and --faults needs the whole scan";
+    QTest::newRow("rows with compare") << QByteArrayList{"--rows", "9", "--compare", "c.png"}
+                                       << "--rows stops the scan, and --compare needs the whole scan";
     QTest::newRow("long value cut") << QByteArrayList{"--size", QByteArray(100, '7'), o, out}
                                     << size.arg(QString(60, '7') + "...");
 }

@@ -294,6 +294,38 @@ check "round trip" 0 "$render" --method shear -a 30 --round-trip rt.png -o m.png
 expect "round trip is a png" test "$(head -c 8 rt.png | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a
 check "round trip not a png" 2 "$render" --round-trip rt.bmp -o m.png
 check "round trip over -o" 2 "$render" --round-trip same.png -o same.png
+# --rows: the picture as it stood after a row, the one --frames writes after
+# that row, under every method; 0 is the picture before the scan, the height
+# the whole scan.
+for method in forward inverse shear bilinear exact; do
+  check "frames under $method" 0 "$render" --method $method -a -10 --size 64 --frames rows-frames -o rows-whole.png
+  for n in 1 30 64; do
+    check "rows $n under $method" 0 "$render" --method $method -a -10 --size 64 --rows $n -o rows.png
+    expect "rows $n under $method is its frame" cmp -s rows.png "$(printf "rows-frames/frame-%04d.png" "$n")"
+  done
+  rm -rf rows-frames
+done
+check "rows 0" 0 "$render" -a -10 --rows 0 -o rows0.png --before before0.png
+expect "rows 0 is the picture before the scan" cmp -s rows0.png before0.png
+check "rows of the whole scan" 0 "$render" -a -10 --rows 500 -o rows500.png
+check "the whole scan" 0 "$render" -a -10 -o whole.png
+expect "rows 500 is the whole scan" cmp -s rows500.png whole.png
+check "rows with stats" 0 "$render" -a -10 --rows 303 --stats -o rows.png
+expect "rows: six counts" test "$(wc -l < out.txt)" = 6
+expect "rows: fewer plotted than the whole scan" python3 - out.txt <<'PY'
+import sys
+counts = dict(l.strip().split(": ") for l in open(sys.argv[1]))
+sys.exit(not 0 < int(counts["plotted"]) < 3000)
+PY
+check "rows with explain" 0 "$render" -a -10 --rows 303 --explain 200,333 --json
+expect "rows: the writers so far are of rows before" python3 - out.txt <<'PY'
+import json, sys
+j = json.load(open(sys.argv[1]))
+sys.exit(not all(w[1] < 303 for w in j.get("writers", [])))
+PY
+check "rows past the height" 2 "$render" --rows 501 -o rows.png
+expect "rows: the range said" grep -qx "rotation-render: --rows wants a whole number from 0 to 500, not '501'" err.txt
+check "rows with a gif" 2 "$render" --rows 5 -o rows.gif
 check "compare" 0 "$render" -a -10 --compare cmp.png --stats
 expect "compare: a row for every method" test "$(grep -Ec '^(forward|inverse|shear|bilinear|exact) ' out.txt)" = 5
 expect "compare is a png, five pictures wide" python3 -c '
