@@ -59,6 +59,11 @@ struct TOptions {
                        "what each one does)")
             .arg(QString::fromStdString(rotation::MethodNames()), QLatin1String(rotation::Methods().front().Name)),
         "NAME"};
+    QCommandLineOption Step{"step", "open the \"Scan\" window beside the drawing window\n"
+                                    "(so does --pace): pause the scan of a \"Draw\", step\n"
+                                    "it a row on or back, drag it to any row, stop it; the\n"
+                                    "drawing and explain windows show the picture as it\n"
+                                    "stood after that row"};
     QCommandLineOption Help{{"h", "help"}, "this text"};
     QCommandLineOption Version{"version", "the version"};
     // Qt's own, looked at before Qt starts; --help names it among Qt's.
@@ -68,7 +73,7 @@ struct TOptions {
 
     QList<QCommandLineOption> All() const
     {
-        return {Display, Iconic, Maximized, Pace, Method, Help, Version, Platform};
+        return {Display, Iconic, Maximized, Pace, Method, Step, Help, Version, Platform};
     }
 
     // The options of the X toolkit: one dash, as X programs read them (and
@@ -197,6 +202,7 @@ TRotationCommandLine ParseRotationCommandLine(const QByteArrayList &arguments, c
         line.Platform = ArgumentBytes(parser.values(o.Platform).constLast());
     if (parser.isSet(QStringLiteral("platformpluginpath")))
         line.PluginPath = ArgumentBytes(parser.values(QStringLiteral("platformpluginpath")).constLast());
+    line.Step = parser.isSet(o.Step) || parser.isSet(o.Pace);
     // The option before the environment; the last one given counts.
     if (parser.isSet(o.Pace)) {
         const QByteArray value = ArgumentBytes(parser.values(o.Pace).constLast());

@@ -37,6 +37,10 @@ struct TRotationCommandLine {
     // --method NAME: the method every "Draw" rotates by; the program's own
     // scan unless it is given.
     rotation::TScanMethod Method = rotation::TScanMethod::Forward;
+    // --step, or --pace on the command line: the "Scan" window, to pause,
+    // step and stop the scan (not the variable: only what is asked for
+    // here changes the windows).
+    bool Step = false;
 };
 
 // The environment, name and value as the bytes the program was given

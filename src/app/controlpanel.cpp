@@ -4,6 +4,7 @@
 #include "app/drawrecord.h"
 #include "app/fontdialog.h"
 #include "app/graph2d_2005.h"
+#include "app/scanwindow.h"
 #include "core/angletext.h"
 #include "core/command.h"
 #include "core/startup.h"
@@ -107,13 +108,22 @@ void TControl_Panel::Construction(QObject *)
     const std::string_view text(entry.constData(), static_cast<std::size_t>(entry.size()));
     TDrawRecord &record = Draw2D->DrawRecord();
     record.CommandStarting(text, Draw2D->ScanMethod);
+    TScanWindow *scan = Draw2D->ScanWindow();
     try {
         rotation::RunRotation(*Draw2D, text, Draw2D->CommandHost(), nullptr, Draw2D->ScanMethod);
+    } catch (const TScanStopped &) {
+        // "Stop": the "Draw" ends after its row, and what was queued behind
+        // it goes.
+        Draw2D->Pacer().DropHeld();
     } catch (const std::exception &e) {
         record.CommandEnded(e.what());
+        if (scan)
+            scan->CommandEnded();
         throw;
     }
     record.CommandEnded({});
+    if (scan)
+        scan->CommandEnded();
 }
 
 void TControl_Panel::Finish(QObject *)

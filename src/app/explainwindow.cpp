@@ -275,14 +275,17 @@ void TExplainWindow::Refresh()
         for (QPushButton *b : {PreviousFault, NextFault})
             b->setEnabled(false);
     };
-    if (record_.Running()) {
+    if (rows_) {
+        if (!explained_)
+            explained_ = std::make_unique<TExplainedPicture>(*rows_);
+    } else if (record_.Running()) {
         // Nothing to explain in a picture that is not finished.
         Heading->setText(QString::fromUtf8(kDrawRunning));
         blank();
         ShowOnScreen();
         return;
     }
-    if (!record_.Ended()) {
+    if (!rows_ && !record_.Ended()) {
         Heading->setText(QString::fromUtf8(kNothingDrawnYet));
         blank();
         return;
@@ -293,15 +296,16 @@ void TExplainWindow::Refresh()
     Heading->setText(QString::fromStdString(ExplanationHeading(pixel_, e.Facts())));
     // The picture as the drawing window shows it: by generation, marked.
     ShowOnScreen();
-    const TRaster *shown = shownKind_ != 0 ? &shown_ : &e.Surface().Bitmap;
+    const TRaster *shown = shownKind_ != 0 && !rows_ ? &shown_ : &e.Surface().Bitmap;
     // A method other than the program's scan keeps no history: its own
     // numbers say what decided the pixel, where its scan, replayed, makes
     // the picture as it stands.
-    const rotation::TFaultMarks *marks = MarkFaults->isChecked() ? Marks() : nullptr;
+    // (The marks are of the finished picture: none for a row of the scan.)
+    const rotation::TFaultMarks *marks = MarkFaults->isChecked() && !rows_ ? Marks() : nullptr;
     // Only the program's scan reads its own copies: the others have no
     // generations to colour.
     ByGeneration->setEnabled(MethodOf(record_.LastMethod()).HasHistory);
-    const bool byMethod = record_.LastMethod() != TScanMethod::Forward && Marks();
+    const bool byMethod = record_.LastMethod() != TScanMethod::Forward && (rows_ || Marks());
     // Its words hold every number at once, and it has no views: the words
     // take their room.
     for (QWidget *w : {static_cast<QWidget *>(ShowNumbers), static_cast<QWidget *>(ShowBits)})
@@ -316,9 +320,13 @@ void TExplainWindow::Refresh()
                                                 MethodOf(record_.LastMethod()).Name + ")"));
         std::string words;
         try {
-            const TScanPlan plan =
-                PlanFor(surface_, record_.Last().Before, record_.LastMethod(), record_.LastAngle());
-            words = ExplainMethodPixel(surface_, surface_.Bitmap, plan, pixel_).Words;
+            if (rows_) {
+                words = rows_->ExplainMethod(pixel_).Words;
+            } else {
+                const TScanPlan plan =
+                    PlanFor(surface_, record_.Last().Before, record_.LastMethod(), record_.LastAngle());
+                words = ExplainMethodPixel(surface_, surface_.Bitmap, plan, pixel_).Words;
+            }
         } catch (const std::exception &error) {
             ResetFloatingPointState();
             words = error.what();
@@ -326,7 +334,7 @@ void TExplainWindow::Refresh()
         Words->setPlainText(QString::fromStdString(words));
         target_->Show({}, nullptr);
         source_->Show({}, nullptr);
-        Totals->setText(QString::fromStdString(FaultTotals(Marks()->Counts)));
+        Totals->setText(QString::fromStdString(rows_ ? ScanRowStatus(*rows_) : FaultTotals(Marks()->Counts)));
     } else {
         const TPixelExplanation explanation = e.Explainer().Explain(pixel_);
         Words->setPlainText(QString::fromStdString(ExplanationLayers(
@@ -414,8 +422,22 @@ void TExplainWindow::StepFault(int direction)
     Refresh();
 }
 
+void TExplainWindow::FollowRows(const rotation::TScanRows *rows)
+{
+    rows_ = rows;
+    explained_.reset();
+    generationsPainted_ = false;
+    shownKind_ = 0;
+    if (isVisible())
+        Refresh();
+}
+
 void TExplainWindow::ShowOnScreen()
 {
+    // The drawing window shows the row's picture: the colouring and the
+    // marks wait for the whole scan.
+    if (rows_)
+        return;
     const bool byGeneration = ByGeneration->isChecked() && explained_ && !record_.Running() && isVisible();
     const bool marked = MarkFaults->isChecked() && explained_ && !record_.Running() && isVisible() && Marks();
     const int kind = (byGeneration ? kShownByGeneration : 0) | (marked ? kShownMarks : 0);

@@ -67,6 +67,10 @@ public:
     // Shows the window beside its parent (on the first call) and explains
     // pixel (x, y).
     void Explain(int x, int y);
+    // Explains the pictures of a scan stopped after a row (the "Scan"
+    // window's) instead of the picture as it stands; null: the picture
+    // again. Told again whenever the row moves.
+    void FollowRows(const rotation::TScanRows *rows);
 
     QLabel *Heading = nullptr;         // the pixel, or what stands in the way
     QPlainTextEdit *Words = nullptr;   // the explanation
@@ -109,6 +113,7 @@ private:
     const rotation::TDrawingSurface &surface_;
     TImage &image_;
     const TDrawRecord &record_;
+    const rotation::TScanRows *rows_ = nullptr;
     TMagnifier *target_ = nullptr;
     TMagnifier *source_ = nullptr;
     QBoxLayout *views_ = nullptr;

@@ -4,6 +4,7 @@
 #include "app/drawrecord.h"
 #include "app/explainwindow.h"
 #include "app/imagecontrol.h"
+#include "app/scanwindow.h"
 #include "core/command.h"
 #include "qtsurface/canvastext.h"
 
@@ -33,12 +34,16 @@ public:
     {
         w_.Image1->Repaint();
         w_.pacer_.RowShown(row);
+        if (w_.scan_)
+            w_.scan_->RowShown(row);
     }
     void AngleRead(const rotation::TRotationAngle &angle) override { w_.record_->AngleRead(angle); }
     void ScanStarting(const rotation::TMatrix3 &M) override
     {
         w_.record_->ScanStarting(w_.Bitmap, M);
         w_.pacer_.ScanStarting(w_.ImageHeight());
+        if (w_.scan_)
+            w_.scan_->ScanStarting(M);
     }
 
 private:
@@ -77,9 +82,29 @@ TDraw2D::TDraw2D() : pacer_([] { return Application && Application->Terminated()
 
 void TDraw2D::ExplainPixel(int x, int y)
 {
-    if (!explain_)
+    if (!explain_) {
         explain_ = new TExplainWindow(*this, *Image1, *record_, this);
+        FollowScan();
+    }
     explain_->Explain(x, y);
+}
+
+void TDraw2D::OpenScanWindow()
+{
+    if (!scan_) {
+        scan_ = new TScanWindow(*this);
+        pacer_.LetThroughWindow(scan_);
+        connect(scan_, &TScanWindow::RowChanged, this, &TDraw2D::FollowScan);
+    }
+    scan_->Place();
+}
+
+void TDraw2D::FollowScan()
+{
+    // The explain window explains the row shown: while a scan is paused,
+    // and after it, the replay as of that row.
+    if (explain_ && scan_)
+        explain_->FollowRows(scan_->Rows() && (!scan_->Scanning() || scan_->Paused()) ? scan_->Rows() : nullptr);
 }
 
 void TDraw2D::SetDrawingSize(int W, int H)

@@ -14,6 +14,7 @@
 class QFrame;
 class TDrawRecord;
 class TExplainWindow;
+class TScanWindow;
 class TImage;
 
 namespace rotation {
@@ -48,6 +49,11 @@ public:
     // The explain window, once a click on the picture has opened it.
     TExplainWindow *ExplainWindow() const { return explain_; }
 
+    // The "Scan" window (--step, --pace), made and shown beside this one;
+    // null unless opened.
+    void OpenScanWindow();
+    TScanWindow *ScanWindow() const { return scan_; }
+
 protected:
     void changeEvent(QEvent *event) override;
 
@@ -60,6 +66,8 @@ private:
     std::unique_ptr<THost> host_;
     TDrawRecord *record_ = nullptr;
     TExplainWindow *explain_ = nullptr;
+    TScanWindow *scan_ = nullptr;
+    void FollowScan();
     TPacer pacer_;
     QList<QPointer<QWidget>> hiddenWithMe_;
 };

@@ -87,6 +87,8 @@ int main(int argc, char **argv)
     if (Draw2D) {
         Draw2D->Pacer().SetPace(line.Pace);
         Draw2D->ScanMethod = line.Method;
+        if (line.Step)
+            Draw2D->OpenScanWindow();
     }
     application.Run();
     DestroyProgramWindows();

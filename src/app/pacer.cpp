@@ -176,6 +176,29 @@ void TPacer::LetThrough(QWidget *control)
     control_ = control;
 }
 
+void TPacer::LetThroughWindow(QWidget *window)
+{
+    window_ = window;
+}
+
+void TPacer::Hold(const std::function<bool()> &done)
+{
+    const THold hold(*this);
+    // A timer now and then, so that `done` is looked at even if nothing
+    // comes from the window system.
+    QTimer wake;
+    wake.start(50);
+    while (!ending_() && !done())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+std::size_t TPacer::DropHeld()
+{
+    const std::size_t n = held_.size();
+    held_.clear();
+    return n;
+}
+
 void TPacer::ScanStarting(int rows)
 {
     scanning_ = pace_ > 0 && rows > 0 && !ending_();
@@ -221,6 +244,11 @@ void TPacer::ScanEnded()
 // form, native child windows included.
 bool TPacer::AimsAtControl(QWindow *window, QEvent *event)
 {
+    if (QWidget *through = window_) {
+        QWidget *target = QWidget::find(window->winId());
+        if (target && target->window() == through->window())
+            return true;
+    }
     QWidget *control = control_;
     if (!control)
         return false;

@@ -71,6 +71,15 @@ public:
 
     // Input aimed at this control gets through while the pacer waits.
     void LetThrough(QWidget *control);
+    // All input aimed at this window (the "Scan" window) gets through too.
+    void LetThroughWindow(QWidget *window);
+
+    // Serves the window system, input held as while a row waits, until
+    // `done` says so or the program is asked to end (a paused scan).
+    void Hold(const std::function<bool()> &done);
+    // Forgets the input held back: the command was stopped, and what was
+    // queued behind it goes with it. Returns how many events were dropped.
+    std::size_t DropHeld();
 
     // A scan of `rows` rows begins now.
     void ScanStarting(int rows);
@@ -91,6 +100,7 @@ private:
     int rows_ = 0;
     qint64 start_ = 0;
     QPointer<QWidget> control_;
+    QPointer<QWidget> window_;
     bool pressedOnControl_ = false;
     // Input held back, each as the means to make it again (pacer.cpp).
     std::vector<std::pair<QPointer<QObject>, std::function<std::unique_ptr<QEvent>()>>> held_;

@@ -1,0 +1,294 @@
+// The "Scan" window: the picture after any row (against the renderer
+// stopped after that row), stepped back and on from the keyboard, a pause in
+// a paced scan and what it lets through, "Stop", "Exit" during a pause, a
+// pause across "Font", and no such window unless asked for.
+#include "app/commandline.h"
+#include "app/drawrecord.h"
+#include "app/explainwindow.h"
+#include "app/scanwindow.h"
+#include "apptest.h"
+#include "render/renderer.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSlider>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+using namespace apptest;
+
+namespace {
+
+// Time stands still until a wait moves it to the wait's deadline; each wait
+// runs `during` (if set), then serves pending events once.
+class FakeClock : public TPaceClock {
+public:
+    qint64 Now() override { return now; }
+    void ServeUntil(qint64 deadline) override
+    {
+        ++waits;
+        if (during)
+            during(waits);
+        QCoreApplication::processEvents();
+        now = std::max(now, deadline);
+    }
+
+    qint64 now = 1000;
+    int waits = 0;
+    std::function<void(int wait)> during;
+};
+
+FakeClock *UseFakeClock(double pace)
+{
+    auto clock = std::make_unique<FakeClock>();
+    FakeClock *raw = clock.get();
+    Draw2D->Pacer().SetClock(std::move(clock));
+    Draw2D->Pacer().SetPace(pace);
+    return raw;
+}
+
+// The picture after `rows` rows of "Draw" at the angle, as rotation-render
+// --rows makes it.
+QImage RenderedAfter(const char *angle, int rows)
+{
+    rotation::render::TRenderOptions options;
+    options.Angle = angle;
+    options.Rows = rows;
+    options.WantBefore = false;
+    rotation::render::TRenderer renderer(options);
+    if (!renderer.Run())
+        qFatal("the renderer failed: %s", renderer.Error.c_str());
+    return rotation::qt::RasterToImage(renderer.Surface.Bitmap).convertToFormat(QImage::Format_RGB32);
+}
+
+// A click as the window system delivers it: to the control panel's window,
+// at the middle of the control (held during a paced wait).
+void ClickThroughTheWindow(QWidget *control)
+{
+    QTest::mouseClick(Control_Panel->windowHandle(), Qt::LeftButton, {},
+                      control->mapTo(Control_Panel, control->rect().center()));
+}
+
+TScanWindow *Scan()
+{
+    return Draw2D->ScanWindow();
+}
+
+} // namespace
+
+class ScanTest : public TProgramTest {
+    Q_OBJECT
+
+private slots:
+    void onlyWhenAskedFor_data();
+    void onlyWhenAskedFor();
+    void theKeysStepOverTheRowsOfTheLastDraw();
+    void aPauseHoldsTheScanAndGoesOverItsRows();
+    void stopEndsTheDrawAfterItsRowAndDropsTheQueue();
+    void aPauseAcrossFont();
+    void exitDuringAPauseEndsTheProgram();
+};
+
+void ScanTest::onlyWhenAskedFor_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("variable");
+    QTest::addColumn<bool>("step");
+    QTest::newRow("nothing") << QStringList{} << QString() << false;
+    QTest::newRow("--step") << QStringList{"--step"} << QString() << true;
+    QTest::newRow("--pace") << QStringList{"--pace", "3"} << QString() << true;
+    QTest::newRow("the pace's variable alone") << QStringList{} << QStringLiteral("3") << false;
+}
+
+// Only --step or --pace opens the window: the program's own start has none,
+// and its "Draw" runs as ever.
+void ScanTest::onlyWhenAskedFor()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, variable);
+    QFETCH(bool, step);
+    TEnvironment env;
+    if (!variable.isEmpty())
+        env.insert("ROTATION_PACE", variable.toLatin1());
+    QByteArrayList bytes{"rotation"};
+    for (const QString &a : arguments)
+        bytes << a.toLatin1();
+    QCOMPARE(ParseRotationCommandLine(bytes, env).Step, step);
+    QVERIFY(!Scan());
+}
+
+// After a "Draw", every row of it can be shown again from the keyboard: the
+// picture shown is the renderer's after that row, the picture itself keeps
+// the finished bytes, and a row back and on gives the same bytes.
+void ScanTest::theKeysStepOverTheRowsOfTheLastDraw()
+{
+    Draw2D->OpenScanWindow();
+    QVERIFY(Scan() && Scan()->isVisible());
+    QVERIFY(!Scan()->Slider->isEnabled());
+    ClickDraw(QStringLiteral("-10"));
+    const QImage finished = Picture();
+    QCOMPARE(Scan()->ShownRow(), 500);
+    QCOMPARE(Shown(), finished);
+    QVERIFY(Scan()->Status->text().startsWith(QLatin1String("row 500 of 500: ")));
+    QVERIFY(!Scan()->PauseButton->isEnabled());
+
+    struct Step {
+        Qt::Key key;
+        int row;
+    };
+    Scan()->Slider->setValue(326);
+    QCOMPARE(Scan()->ShownRow(), 326);
+    const QImage at326 = Shown();
+    QCOMPARE(at326, RenderedAfter("-10", 326));
+    for (const Step s : {Step{Qt::Key_Left, 325}, Step{Qt::Key_Right, 326}, Step{Qt::Key_PageUp, 316},
+                         Step{Qt::Key_PageDown, 326}, Step{Qt::Key_Home, 0}, Step{Qt::Key_End, 500}}) {
+        QTest::keyClick(Scan(), s.key);
+        QCOMPARE(Scan()->ShownRow(), s.row);
+    }
+    QCOMPARE(Shown(), finished);
+    QTest::keyClick(Scan(), Qt::Key_Home);
+    QCOMPARE(Shown(), RenderedAfter("-10", 0));
+    QTest::keyClick(Scan(), Qt::Key_End);
+    for (int i = 0; i < 174; ++i)
+        QTest::keyClick(Scan(), Qt::Key_Left);
+    QCOMPARE(Shown(), at326);
+    QCOMPARE(Scan()->Status->text(), QString::fromStdString(rotation::ScanRowStatus(*Scan()->Rows())));
+    QCOMPARE(Picture(), finished); // the picture itself is untouched
+    // The explain window explains the row shown: no write from a row not
+    // yet done.
+    Draw2D->Image1->PixelClicked(204, 354);
+    QVERIFY(Draw2D->ExplainWindow());
+    QVERIFY2(Draw2D->ExplainWindow()->Words->toPlainText().contains(QLatin1String("(195, 325)")),
+             qPrintable(Draw2D->ExplainWindow()->Words->toPlainText()));
+    QTest::keyClick(Scan(), Qt::Key_Left);
+    QVERIFY2(!Draw2D->ExplainWindow()->Words->toPlainText().contains(QLatin1String("(195, 325)")),
+             qPrintable(Draw2D->ExplainWindow()->Words->toPlainText()));
+}
+
+// Paused during a paced scan, the scan waits after its row; the rows done
+// can be gone over, a row on from the last lets the scan do one more, and
+// "Resume" lets it finish, with the picture the scan gives unpaused.
+void ScanTest::aPauseHoldsTheScanAndGoesOverItsRows()
+{
+    Draw2D->OpenScanWindow();
+    FakeClock *clock = UseFakeClock(5);
+    QStringList seen;
+    clock->during = [&](int wait) {
+        if (wait != 340)
+            return;
+        QTest::keyClick(Scan(), Qt::Key_Space); // pause
+        QTimer::singleShot(0, [&] {
+            seen << QString::number(Scan()->ShownRow()) << Scan()->PauseButton->text();
+            QTest::keyClick(Scan(), Qt::Key_Left);
+            seen << QString::number(Scan()->ShownRow());
+            seen << (Shown() == RenderedAfter("-10", Scan()->ShownRow()) ? "same" : "differs");
+            QTest::keyClick(Scan(), Qt::Key_Right);
+            QTest::keyClick(Scan(), Qt::Key_Right); // the scan does one row more
+            QTimer::singleShot(0, [&] {
+                seen << QString::number(Scan()->ShownRow())
+                     << (Shown() == RenderedAfter("-10", Scan()->ShownRow()) ? "same" : "differs");
+                QTest::mouseClick(Scan()->PauseButton, Qt::LeftButton); // resume
+            });
+        });
+    };
+    const std::unique_ptr<QTimer> net = SafetyNet();
+    ClickDraw(QStringLiteral("-10"));
+    QCOMPARE(seen, (QStringList{"339", "Resume", "338", "same", "340", "same"}));
+    QCOMPARE(Scan()->ShownRow(), 500);
+    QCOMPARE(Picture(), RenderedAfter("-10", 500));
+}
+
+// "Stop" ends the "Draw" after its row: the picture of that row stays, and
+// the "Draw" clicked meanwhile (held) is dropped.
+void ScanTest::stopEndsTheDrawAfterItsRowAndDropsTheQueue()
+{
+    Draw2D->OpenScanWindow();
+    FakeClock *clock = UseFakeClock(5);
+    clock->during = [&](int wait) {
+        if (wait == 100)
+            ClickThroughTheWindow(Control_Panel->Button1); // held: queued behind
+        if (wait == 300)
+            QTest::keyClick(Scan(), Qt::Key_Escape);
+    };
+    ClickDraw(QStringLiteral("-10"));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    // The held "Draw" would have drawn the whole scan again.
+    QCOMPARE(Scan()->RowsDone(), 300);
+    QCOMPARE(Picture(), RenderedAfter("-10", 300));
+    QVERIFY(Scan()->Status->text().endsWith(QLatin1String("(stopped)")));
+    // Its rows can be gone over all the same.
+    QTest::keyClick(Scan(), Qt::Key_Left);
+    QCOMPARE(Shown(), RenderedAfter("-10", 299));
+}
+
+// Paused at a row after a "Draw", the font chooser comes and goes: the row
+// and its picture stay.
+void ScanTest::aPauseAcrossFont()
+{
+    Draw2D->OpenScanWindow();
+    ClickDraw(QStringLiteral("-10"));
+    Scan()->ShowRow(326);
+    const QImage at326 = Shown();
+    RunFontDialog([](TFontDialog *d) { QTest::keyClick(d, Qt::Key_Escape); });
+    QCOMPARE(Scan()->ShownRow(), 326);
+    QCOMPARE(Shown(), at326);
+    QTest::keyClick(Scan(), Qt::Key_Right);
+    QTest::keyClick(Scan(), Qt::Key_Left);
+    QCOMPARE(Shown(), at326);
+}
+
+// "Exit" ends the process, so it runs in a child (RunChildScenario below).
+void ScanTest::exitDuringAPauseEndsTheProgram()
+{
+    const TChild child = RunChild(QStringLiteral("exit-while-paused"));
+    QVERIFY2(child.EndedWithZero(), qPrintable(child.out));
+    QVERIFY2(child.out.contains(QLatin1String("paused at 119\ndrawing window hidden")), qPrintable(child.out));
+    QVERIFY2(!child.out.contains(QLatin1String("returned")), qPrintable(child.out));
+}
+
+namespace {
+
+int RunChildScenario(const QString &)
+{
+    struct Watcher : QObject {
+        bool eventFilter(QObject *o, QEvent *e) override
+        {
+            if (e->type() == QEvent::Hide && o == Draw2D) {
+                std::printf("drawing window hidden\n");
+                std::fflush(stdout);
+            }
+            return false;
+        }
+    } watcher;
+    TApplication application;
+    CreateProgramWindows();
+    if (!QTest::qWaitForWindowExposed(Control_Panel))
+        return 4;
+    Draw2D->OpenScanWindow();
+    Draw2D->installEventFilter(&watcher);
+    FakeClock *clock = UseFakeClock(5);
+    clock->during = [](int wait) {
+        if (wait != 120)
+            return;
+        QTest::keyClick(Draw2D->ScanWindow(), Qt::Key_Space);
+        QTimer::singleShot(0, [] {
+            std::printf("paused at %d\n", Draw2D->ScanWindow()->ShownRow());
+            std::fflush(stdout);
+            QTest::mouseClick(Control_Panel->Button2, Qt::LeftButton);
+        });
+    };
+    QMetaObject::invokeMethod(Control_Panel->Button1, "click");
+    std::printf("returned\n");
+    return 3;
+}
+
+} // namespace
+
+ROTATION_APP_TEST(ScanTest);
+ROTATION_APP_TEST_CHILD(RunChildScenario);
+
+#include "scan_test.moc"
