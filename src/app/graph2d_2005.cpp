@@ -102,9 +102,13 @@ void TDraw2D::OpenScanWindow()
 void TDraw2D::FollowScan()
 {
     // The explain window explains the row shown: while a scan is paused,
-    // and after it, the replay as of that row.
-    if (explain_ && scan_)
-        explain_->FollowRows(scan_->Rows() && (!scan_->Scanning() || scan_->Paused()) ? scan_->Rows() : nullptr);
+    // and after it, the replay as of that row. The whole scan shown is the
+    // picture as it stands, explained (and coloured) as ever.
+    if (!explain_ || !scan_)
+        return;
+    const rotation::TScanRows *rows = scan_->Rows();
+    const bool aRow = rows && (scan_->Scanning() ? scan_->Paused() : scan_->ShownRow() < rows->RowCount());
+    explain_->FollowRows(aRow ? rows : nullptr);
 }
 
 void TDraw2D::SetDrawingSize(int W, int H)

@@ -95,7 +95,8 @@ void TScanWindow::Place()
         const QRect near = drawing_.frameGeometry();
         const QScreen *screen = drawing_.screen();
         const QRect room = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), size());
-        QPoint at(near.right() + 1 + kGap, near.bottom() + 1 - frameGeometry().height());
+        // Below the drawing window: the explain window takes its right.
+        QPoint at(near.left(), near.bottom() + 1 + kGap);
         at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() + 1 - width())));
         at.setY(std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() + 1 - height())));
         move(at);

@@ -62,7 +62,8 @@ public:
     void ShowRow(int rows);
     void Stop();
 
-    // Where the window goes the first time: beside the drawing window.
+    // Shown; the first time below the drawing window, where the explain
+    // window (to its right) leaves room.
     void Place();
 
 signals:
