@@ -52,10 +52,11 @@ FakeClock *UseFakeClock(double pace)
 
 // The picture after `rows` rows of "Draw" at the angle, as rotation-render
 // --rows makes it.
-QImage RenderedAfter(const char *angle, int rows)
+QImage RenderedAfter(const char *angle, int rows, rotation::TScanMethod method = rotation::TScanMethod::Forward)
 {
     rotation::render::TRenderOptions options;
     options.Angle = angle;
+    options.Method = method;
     options.Rows = rows;
     options.WantBefore = false;
     rotation::render::TRenderer renderer(options);
@@ -86,6 +87,7 @@ private slots:
     void onlyWhenAskedFor_data();
     void onlyWhenAskedFor();
     void theKeysStepOverTheRowsOfTheLastDraw();
+    void everyMethodStepsOverItsRows();
     void aPauseHoldsTheScanAndGoesOverItsRows();
     void stopEndsTheDrawAfterItsRowAndDropsTheQueue();
     void aPauseAcrossFont();
@@ -166,6 +168,21 @@ void ScanTest::theKeysStepOverTheRowsOfTheLastDraw()
     QTest::keyClick(Scan(), Qt::Key_Left);
     QVERIFY2(!Draw2D->ExplainWindow()->Words->toPlainText().contains(QLatin1String("(195, 325)")),
              qPrintable(Draw2D->ExplainWindow()->Words->toPlainText()));
+}
+
+// Under --method too: the rows of each method are those its scan shows.
+void ScanTest::everyMethodStepsOverItsRows()
+{
+    Draw2D->OpenScanWindow();
+    for (const rotation::TMethod &method : rotation::Methods()) {
+        Draw2D->ScanMethod = method.Id;
+        ClickDraw(QStringLiteral("-10"));
+        QCOMPARE(Picture(), RenderedAfter("-10", 500, method.Id));
+        Scan()->ShowRow(340);
+        QVERIFY2(Shown() == RenderedAfter("-10", 340, method.Id), method.Name);
+        QTest::keyClick(Scan(), Qt::Key_Left);
+        QVERIFY2(Shown() == RenderedAfter("-10", 339, method.Id), method.Name);
+    }
 }
 
 // Paused during a paced scan, the scan waits after its row; the rows done
