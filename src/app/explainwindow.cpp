@@ -496,9 +496,11 @@ void TExplainWindow::showEvent(QShowEvent *event)
 void TExplainWindow::hideEvent(QHideEvent *event)
 {
     TForm::hideEvent(event);
-    // The colouring and the marks are the window's: gone with it.
+    // The colouring and the marks are the window's: gone with it. (A row
+    // of a scan shown instead is the "Scan" window's.)
     shownKind_ = 0;
-    image_.Restore();
+    if (!rows_)
+        image_.Restore();
 }
 
 TExplainPlace TExplainWindow::Place()

@@ -1,5 +1,6 @@
 #include "app/scanwindow.h"
 
+#include "app/application.h"
 #include "app/drawrecord.h"
 #include "app/graph2d_2005.h"
 #include "app/imagecontrol.h"
@@ -139,7 +140,8 @@ void TScanWindow::RowShown(int row)
         throw TScanStopped{};
     // One row on, then paused again.
     release_ = false;
-    if (!paused_) {
+    // Once the program is asked to end, the rest of the scan runs unheld.
+    if (!paused_ || (Application && Application->Terminated())) {
         Update();
         return;
     }

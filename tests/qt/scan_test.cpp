@@ -90,6 +90,7 @@ private slots:
     void everyMethodStepsOverItsRows();
     void aPauseHoldsTheScanAndGoesOverItsRows();
     void stopEndsTheDrawAfterItsRowAndDropsTheQueue();
+    void closingTheDrawingWindowDuringAPause();
     void aPauseAcrossFont();
     void exitDuringAPauseEndsTheProgram();
 };
@@ -168,6 +169,10 @@ void ScanTest::theKeysStepOverTheRowsOfTheLastDraw()
     QTest::keyClick(Scan(), Qt::Key_Left);
     QVERIFY2(!Draw2D->ExplainWindow()->Words->toPlainText().contains(QLatin1String("(195, 325)")),
              qPrintable(Draw2D->ExplainWindow()->Words->toPlainText()));
+    // Closing the explain window leaves the row shown.
+    const QImage at325 = Shown();
+    Draw2D->ExplainWindow()->close();
+    QCOMPARE(Shown(), at325);
 }
 
 // Under --method too: the rows of each method are those its scan shows.
@@ -240,6 +245,25 @@ void ScanTest::stopEndsTheDrawAfterItsRowAndDropsTheQueue()
     // Its rows can be gone over all the same.
     QTest::keyClick(Scan(), Qt::Key_Left);
     QCOMPARE(Shown(), RenderedAfter("-10", 299));
+}
+
+// Closing the drawing window during a pause ends the pause and the program:
+// the rest of the scan runs without a wait.
+void ScanTest::closingTheDrawingWindowDuringAPause()
+{
+    Draw2D->OpenScanWindow();
+    FakeClock *clock = UseFakeClock(5);
+    clock->during = [](int wait) {
+        if (wait != 50)
+            return;
+        QTest::keyClick(Scan(), Qt::Key_Space);
+        QTimer::singleShot(0, [] { Draw2D->windowHandle()->close(); });
+    };
+    const std::unique_ptr<QTimer> net = SafetyNet();
+    ClickDraw(QStringLiteral("60"));
+    QCOMPARE(clock->waits, 50);
+    QVERIFY(Application->Terminated());
+    QVERIFY(!Draw2D->isVisible());
 }
 
 // Paused at a row after a "Draw", the font chooser comes and goes: the row
