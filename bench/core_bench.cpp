@@ -4,8 +4,10 @@
 // build and read it):
 //   build-perf/bench/core_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 #include "core/command.h"
+#include "core/explainedpicture.h"
 #include "core/forwardscan.h"
 #include "core/scanmethod.h"
+#include "core/scanrows.h"
 #include "fakehost.h"
 
 #include <benchmark/benchmark.h>
@@ -89,6 +91,43 @@ void BM_Scan(benchmark::State &state)
     TimeScanRestoring(state, s);
 }
 BENCHMARK(BM_Scan)->Unit(benchmark::kMicrosecond);
+
+// The "Scan" window's steps (scanrows.h) at -10, the picture as "Draw"
+// leaves it just before the scan (the stand-in host's text): a row back and
+// a row on again around row 326, the first copy read again. A row back
+// replays the scan with its history from the start; a row on runs one row.
+void BM_ScanRowsBackAndOn(benchmark::State &state)
+{
+    TDrawingSurface s;
+    s.SetDrawingSize(500, 500);
+    s.Canvas.Font = StartupTextFont();
+    testing::FakeHost host(s);
+    TScanRows rows(s, PrepareScan(s, "-10", host));
+    rows.GoTo(326);
+    for (auto _ : state) {
+        rows.StepBack();
+        rows.StepForward();
+        benchmark::DoNotOptimize(rows.Picture().Bits());
+    }
+    state.SetLabel(ArithmeticName());
+}
+BENCHMARK(BM_ScanRowsBackAndOn)->Unit(benchmark::kMicrosecond);
+
+// The explanation as of that row, made again after every step.
+void BM_ScanRowsExplained(benchmark::State &state)
+{
+    TDrawingSurface s;
+    s.SetDrawingSize(500, 500);
+    s.Canvas.Font = StartupTextFont();
+    testing::FakeHost host(s);
+    TScanRows rows(s, PrepareScan(s, "-10", host));
+    rows.GoTo(326);
+    for (auto _ : state) {
+        TExplainedPicture explained(rows);
+        benchmark::DoNotOptimize(explained.Explainer().Explain(TPoint{204, 354}).Writers.size());
+    }
+}
+BENCHMARK(BM_ScanRowsExplained)->Unit(benchmark::kMicrosecond);
 
 // Every pixel ink: each one is carried into the world, rotated and plotted, so
 // the time per pixel is the cost of one rotated pixel.
