@@ -24,9 +24,11 @@
 #include "core/explanationfigure.h"
 #include "core/fontsize.h"
 #include "core/forwardscan.h"
+#include "core/methodexplanation.h"
 #include "core/fpu.h"
 #include "core/scanhistory.h"
 #include "core/seconds.h"
+#include "wasm/lab.h"
 #include "wasm/pngpicture.h"
 
 #include <emscripten/emscripten.h>
@@ -65,7 +67,14 @@ public:
 struct TDraw {
     TDrawingSurface surface;
     TPageHost host;
-    TMatrix3 matrix;
+    TScanPlan plan;
+    TScanMethod method = TScanMethod::Forward; // what the next "Draw" rotates by
+    TScanMethod drawnMethod = TScanMethod::Forward; // what the last one did
+    // The picture is as the last scan left it, finished, nothing changed
+    // since.
+    bool scanDone = false;
+    bool byMethod = false; // the last pixel was explained by a method without a history
+    std::string methodWords;
     int nextRow = 0; // the scan's next row
     bool scanning = false;
     std::string error;  // the last command's message, as the error box shows it
@@ -101,6 +110,8 @@ struct TDraw {
     long holes = 0;
     std::string totals;
     TRaster generations; // the picture painted by generation
+    // The faults of the last finished "Draw" under its method (lab.h).
+    page::TLab lab;
 };
 
 TDraw &Draw()
@@ -154,6 +165,18 @@ void Changed()
     d.holeRows = 0;
     d.holes = 0;
     d.totals.clear();
+    d.lab.Forget();
+    d.scanDone = false;
+}
+
+// The last "Draw" as the lab needs it, when its scan finished and the picture
+// is as it left it.
+std::optional<page::TFinishedDraw> FinishedDraw()
+{
+    const TDraw &d = Draw();
+    if (!d.scanDone)
+        return std::nullopt;
+    return page::TFinishedDraw{&d.last.Before, d.angle, d.drawnMethod};
 }
 
 // Whether the picture as it stands is one a "Draw" finished (or failed at):
@@ -347,14 +370,15 @@ EMSCRIPTEN_KEEPALIVE int rotation_prepare(const char16_t *units, int count)
     const bool undrawn = d.ownUndrawn;
     d.ownUndrawn = false;
     Changed();
+    d.drawnMethod = d.method;
     d.inPrepare = true;
     const int ok = Guarded([&] {
-        d.matrix = PrepareScan(d.surface, entry, d.host, TScanMethod::Forward, d.useOwn ? &d.own : nullptr).Matrix;
+        d.plan = PrepareScan(d.surface, entry, d.host, d.method, d.useOwn ? &d.own : nullptr);
         d.angle = d.readAngle;
         d.nextRow = 0;
         d.scanning = true;
         // The scan starts from here: kept for the explain panel.
-        d.last.ScanStarting(d.surface.Bitmap, d.matrix, d.angle.Degrees);
+        d.last.ScanStarting(d.surface.Bitmap, d.plan.Matrix, d.angle.Degrees);
     });
     d.inPrepare = false;
     // Refused before the clear (the entry's conversion): the picture of
@@ -387,12 +411,13 @@ EMSCRIPTEN_KEEPALIVE int rotation_scan(int rows)
     return Guarded([&] {
         const int height = d.surface.ImageHeight();
         const int end = rows >= height - d.nextRow ? height : d.nextRow + rows;
-        ScanRows(d.surface, d.matrix, d.nextRow, end, d.host);
+        ScanPlanRows(d.surface, d.plan, d.nextRow, end, d.host);
         d.nextRow = end;
         d.scanning = end < height;
         if (!d.scanning) {
             d.drawn = true;
             d.last.Ended({}, true);
+            d.scanDone = true;
         }
     });
 }
@@ -456,8 +481,27 @@ EMSCRIPTEN_KEEPALIVE int rotation_explain(int x, int y, int byGeneration)
         return 0;
     if (x < 0 || y < 0 || x >= d.surface.ImageWidth() || y >= d.surface.ImageHeight())
         return -1;
-    const TExplainedPicture &e = Explained();
     const TPoint pixel{x, y};
+    d.byMethod = d.scanDone && !MethodOf(d.drawnMethod).HasHistory;
+    if (d.byMethod) {
+        // No copies to follow: what decided the pixel under the method.
+        d.facts = TRunFacts();
+        d.facts.Degrees = d.angle.Degrees;
+        d.facts.ScanStarted = true;
+        d.facts.FromPicture = d.last.FromPicture;
+        d.heading = ExplanationHeading(pixel, d.facts);
+        const TScanPlan plan = PlanFor(d.surface, d.last.Before, d.drawnMethod, d.angle);
+        d.methodWords = ExplainMethodPixel(d.surface, d.surface.Bitmap, plan, pixel).Words;
+        d.views = {};
+        d.viewNumbers.clear();
+        d.viewCells.clear();
+        for (const TMagnifiedView *view : {&d.views.first, &d.views.second}) {
+            ViewNumbers(*view, d.viewNumbers);
+            ViewCells(d.surface.Bitmap, *view, d.viewCells);
+        }
+        return 2;
+    }
+    const TExplainedPicture &e = Explained();
     d.explanation = e.Explainer().Explain(pixel);
     d.heading = ExplanationHeading(pixel, e.Facts());
     d.facts = e.Facts();
@@ -487,6 +531,8 @@ EMSCRIPTEN_KEEPALIVE const char *rotation_explain_heading()
 EMSCRIPTEN_KEEPALIVE const char *rotation_explain_words(int numbers, int bits)
 {
     TDraw &d = Draw();
+    if (d.byMethod)
+        return d.methodWords.c_str();
     d.words = ExplanationLayers(d.explanation, d.facts, numbers != 0, bits != 0, d.byGeneration);
     return d.words.c_str();
 }
@@ -529,6 +575,11 @@ EMSCRIPTEN_KEEPALIVE const char *rotation_explain_totals(int rows)
     TDraw &d = Draw();
     if (!Finished())
         return "";
+    if (const std::optional<page::TFinishedDraw> done = FinishedDraw();
+        done && !MethodOf(done->Method).HasHistory) {
+        d.lab.Faults(*done);
+        return d.lab.Words().c_str();
+    }
     const TExplainedPicture &e = Explained();
     const int height = e.History().Height();
     if (d.holeRows < height) {
@@ -561,7 +612,7 @@ EMSCRIPTEN_KEEPALIVE const char *rotation_explain_svg()
 EMSCRIPTEN_KEEPALIVE const std::uint8_t *rotation_generation_pixels()
 {
     TDraw &d = Draw();
-    if (!Finished())
+    if (!Finished() || !MethodOf(d.drawnMethod).HasHistory)
         return nullptr;
     d.generations = d.surface.Bitmap;
     PaintGenerations(Explained().History(), d.generations);
@@ -572,7 +623,7 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t *rotation_generation_pixels()
 // generation (0xRRGGBB) with its name.
 EMSCRIPTEN_KEEPALIVE int rotation_highest_generation()
 {
-    return Finished() ? Explained().History().Totals().HighestGeneration : 0;
+    return Finished() && MethodOf(Draw().drawnMethod).HasHistory ? Explained().History().Totals().HighestGeneration : 0;
 }
 EMSCRIPTEN_KEEPALIVE int rotation_generation_colour(int generation)
 {
@@ -582,6 +633,40 @@ EMSCRIPTEN_KEEPALIVE int rotation_generation_colour(int generation)
 EMSCRIPTEN_KEEPALIVE const char *rotation_generation_name(int generation)
 {
     return GenerationColourName(static_cast<std::uint32_t>(generation));
+}
+
+// The lab. The method the next "Draw" rotates by: its place in the table
+// (constants.json's "methods").
+EMSCRIPTEN_KEEPALIVE void rotation_set_method(int index)
+{
+    if (index >= 0 && static_cast<std::size_t>(index) < Methods().size())
+        Draw().method = Methods()[static_cast<std::size_t>(index)].Id;
+}
+
+// The faults of the last "Draw" under its method, marked pixel by pixel
+// (TLab::Faults), as JSON; "null" when its scan did not finish or the
+// picture changed since.
+EMSCRIPTEN_KEEPALIVE const char *rotation_lab_faults()
+{
+    const std::optional<page::TFinishedDraw> done = FinishedDraw();
+    return done ? Draw().lab.Faults(*done).c_str() : "null";
+}
+
+// A row of the faults table: method `index` on the same picture and angle.
+EMSCRIPTEN_KEEPALIVE const char *rotation_lab_table_row(int index)
+{
+    const std::optional<page::TFinishedDraw> done = FinishedDraw();
+    if (!done || index < 0 || static_cast<std::size_t>(index) >= Methods().size())
+        return "null";
+    return Draw().lab.TableRow(*done, index).c_str();
+}
+
+// The round trip's picture (rotation_lab_faults first), laid out as
+// rotation_pixels(); null without one.
+EMSCRIPTEN_KEEPALIVE const std::uint8_t *rotation_lab_round_trip()
+{
+    const TRaster &r = Draw().lab.RoundTripPicture();
+    return FinishedDraw() && r.Width() != 0 ? r.Bits() : nullptr;
 }
 
 } // extern "C"

@@ -10,6 +10,7 @@
 #include "core/command.h"
 #include "core/explanation.h"
 #include "core/explanationfigure.h"
+#include "core/faultmarks.h"
 #include "core/fontsize.h"
 #include "core/scanhistory.h"
 #include "core/scanmethod.h"
@@ -17,6 +18,7 @@
 #include "core/types.h"
 
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -124,5 +126,15 @@ int main()
                     Text(m.Name).c_str(), Text(m.Summary).c_str(), Text(m.Counts).c_str(),
                     Bool(m.HasHistory).c_str());
     }
-    std::printf("\n ]\n}\n");
+    std::printf("\n ],\n");
+    // How the lab marks the faults, and the round trip's colours.
+    std::printf(" \"faultMarks\": [");
+    for (std::size_t i = 0; i < std::size(kFaultMarks); ++i) {
+        const TFaultMark &m = kFaultMarks[i];
+        std::printf("%s\n  {\"key\": %s, \"label\": %s, \"legend\": %s, \"colour\": %s, \"colourName\": %s, "
+                    "\"shape\": %s}",
+                    i ? "," : "", Text(m.Key).c_str(), Text(m.Label).c_str(), Text(m.Legend).c_str(),
+                    Colour(m.Colour).c_str(), Text(m.ColourName).c_str(), Text(m.Shape).c_str());
+    }
+    std::printf("\n ],\n \"roundTripLegend\": %s\n}\n", Text(kRoundTripLegend).c_str());
 }
