@@ -177,6 +177,24 @@ export async function loadCore(textOut) {
     highestGeneration: () => m._rotation_highest_generation(),
     generationColour: (g) => `#${m._rotation_generation_colour(g).toString(16).padStart(6, '0')}`,
     generationName: (g) => m.UTF8ToString(m._rotation_generation_name(g)),
+    // The lab. The method the next "Draw" rotates by: its place in
+    // constants.json's "methods".
+    setMethod: (index) => m._rotation_set_method(index),
+    // The faults of the last "Draw" under its method, or null where its scan
+    // did not finish or the picture changed since: {method, missed, extra,
+    // twice, lost, restored, tripLost, tripAdded, marks: {missed, extra,
+    // twice}}, each list of marks the pixels' indices y * size + x in scan
+    // order; or {error}.
+    faults: () => JSON.parse(m.UTF8ToString(m._rotation_lab_faults())),
+    // The same counts for method `index` of the table on the same picture
+    // and angle (a row of the faults table), or null.
+    faultsOf: (index) => JSON.parse(m.UTF8ToString(m._rotation_lab_table_row(index))),
+    // The round trip's picture (after faults()), laid out as pixels(): the
+    // restored pixels black, the lost and added in their colours; or null.
+    roundTripPixels() {
+      const at = m._rotation_lab_round_trip();
+      return at ? new Uint8Array(m.HEAPU8.buffer, at, stride * size) : null;
+    },
     // A pace as `rotation --pace` reads it: the seconds, or null when the
     // program would refuse it.
     readPace(text) {

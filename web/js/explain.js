@@ -184,9 +184,11 @@ export class ExplainPanel {
     $('explain-reason').textContent = below < 0 ? words : words.slice(0, below);
     $('explain-numbers').textContent = below < 0 ? '' : words.slice(below);
     $('explain-numbers').hidden = below < 0;
-    $('explain-views').hidden = blank;
-    $('explain-legend').hidden = blank;
-    $('figure-save').hidden = blank;
+    // A method without copies to follow is explained in words alone.
+    const noViews = blank || !said.views.some(Boolean);
+    $('explain-views').hidden = noViews;
+    $('explain-legend').hidden = noViews;
+    $('figure-save').hidden = noViews;
     this.said = said;
     $('explain-totals').textContent = '';
     this.explained.source = null;
