@@ -24,8 +24,8 @@
 #include "core/explanationfigure.h"
 #include "core/fontsize.h"
 #include "core/forwardscan.h"
-#include "core/methodexplanation.h"
 #include "core/fpu.h"
+#include "core/methodexplanation.h"
 #include "core/scanhistory.h"
 #include "core/seconds.h"
 #include "wasm/lab.h"
@@ -68,7 +68,7 @@ struct TDraw {
     TDrawingSurface surface;
     TPageHost host;
     TScanPlan plan;
-    TScanMethod method = TScanMethod::Forward; // what the next "Draw" rotates by
+    TScanMethod method = TScanMethod::Forward;      // what the next "Draw" rotates by
     TScanMethod drawnMethod = TScanMethod::Forward; // what the last one did
     // The picture is as the last scan left it, finished, nothing changed
     // since.
@@ -623,7 +623,8 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t *rotation_generation_pixels()
 // generation (0xRRGGBB) with its name.
 EMSCRIPTEN_KEEPALIVE int rotation_highest_generation()
 {
-    return Finished() && MethodOf(Draw().drawnMethod).HasHistory ? Explained().History().Totals().HighestGeneration : 0;
+    return Finished() && MethodOf(Draw().drawnMethod).HasHistory ? Explained().History().Totals().HighestGeneration
+                                                                 : 0;
 }
 EMSCRIPTEN_KEEPALIVE int rotation_generation_colour(int generation)
 {

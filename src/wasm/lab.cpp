@@ -44,10 +44,10 @@ std::string Quoted(const std::string &text)
 std::string Counts(const TMethod &m, const TRun &r)
 {
     const TScanFaults &f = r.Faults;
-    return "\"method\": " + Quoted(m.Name) + ", \"missed\": " + Number(f.Missed) + ", \"extra\": " +
-           Number(f.Extra) + ", \"twice\": " + Number(f.WrittenMoreThanOnce) + ", \"lost\": " +
-           Number(f.LostSources) + ", \"restored\": " + Number(r.Trip.Restored) + ", \"tripLost\": " +
-           Number(r.Trip.Lost) + ", \"tripAdded\": " + Number(r.Trip.Added);
+    return "\"method\": " + Quoted(m.Name) + ", \"missed\": " + Number(f.Missed) +
+           ", \"extra\": " + Number(f.Extra) + ", \"twice\": " + Number(f.WrittenMoreThanOnce) +
+           ", \"lost\": " + Number(f.LostSources) + ", \"restored\": " + Number(r.Trip.Restored) +
+           ", \"tripLost\": " + Number(r.Trip.Lost) + ", \"tripAdded\": " + Number(r.Trip.Added);
 }
 
 } // namespace
