@@ -9,7 +9,7 @@
 import { nextTurn } from './turns.js';
 
 const $ = (id) => document.getElementById(id);
-// A mark is at least this many device pixels across, so that a hole of one
+// A mark is at least this many CSS pixels across, so that a hole of one
 // pixel is found at a glance; at a larger scale it fills its pixel.
 const SMALLEST_MARK = 5;
 // The table's columns: the faults' names in the core's JSON, and their heads.
@@ -136,7 +136,7 @@ export class FaultMarks {
     const ctx = this.ctx;
     ctx.clearRect(0, 0, side, side);
     const k = side / this.size; // device pixels a picture pixel
-    const across = Math.max(SMALLEST_MARK, k);
+    const across = Math.max(SMALLEST_MARK * ratio, k);
     this.marks.forEach((m, i) => {
       if (!this.boxes[i].checked) return;
       ctx.strokeStyle = ctx.fillStyle = m.colour;
@@ -185,7 +185,8 @@ export class FaultMarks {
   async countTable() {
     const body = $('faults-table').tBodies[0];
     body.replaceChildren();
-    $('faults-table-note').textContent = '';
+    $('faults-window').hidden = !this.lab.open;
+    $('faults-table-note').textContent = this.faults ? '' : 'The table is counted after a “Draw” that finished.';
     if (!this.faults || !this.lab.open) return;
     const asked = this.faults;
     $('faults-table-note').textContent = 'Counting…';
@@ -201,6 +202,5 @@ export class FaultMarks {
       body.append(tr);
     }
     $('faults-table-note').textContent = '';
-    this.tableDone = asked;
   }
 }
