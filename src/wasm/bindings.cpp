@@ -28,6 +28,7 @@
 #include "core/methodexplanation.h"
 #include "core/scanhistory.h"
 #include "core/seconds.h"
+#include "wasm/json.h"
 #include "wasm/lab.h"
 #include "wasm/pngpicture.h"
 
@@ -101,9 +102,6 @@ struct TDraw {
     std::string heading;
     TRunFacts facts;           // of the picture the explanation is of
     bool byGeneration = false; // it is explained as shown coloured by generation
-    std::string words;
-    std::vector<double> viewNumbers;
-    std::vector<std::uint8_t> viewCells;
     // The holes of the explained picture, counted in parts: the rows done,
     // the holes in them, and the totals in words once all are.
     int holeRows = 0;
@@ -197,47 +195,64 @@ TExplainedPicture &Explained()
     return *d.explained;
 }
 
-// The picture's cells around a view's centre, kViewSide x kViewSide row by
-// row, as red, green, blue and what the cell is: 0 a pixel, 1 a pixel that
-// is nearly white but not white (the views hatch it), 2 beyond the picture
-// (in the views' colour for that).
-void ViewCells(const TRaster &picture, const TMagnifiedView &view, std::vector<std::uint8_t> &cells)
+// A view as JSON: null where there is none (no caption); else its caption,
+// the pixel in its middle, its cells row by row (the colour, and whether it
+// is nearly white but not white: the views hatch it; beyond the picture in
+// the views' colour for that), its dots in the order they are drawn and its
+// cross, both in cells from the view's top-left corner (InViewCells).
+std::string ViewJson(const TRaster &picture, const TMagnifiedView &view)
 {
+    if (view.Caption.empty())
+        return "null";
+    std::string out = "{\"caption\": " + page::JsonText(view.Caption) +
+                      ", \"centre\": {\"x\": " + std::to_string(view.Centre.X) +
+                      ", \"y\": " + std::to_string(view.Centre.Y) + "}, \"cells\": [";
     for (int j = 0; j < kViewSide; ++j)
         for (int i = 0; i < kViewSide; ++i) {
             const int x = view.Centre.X - kViewRadius + i;
             const int y = view.Centre.Y - kViewRadius + j;
-            if (x < 0 || y < 0 || x >= picture.Width() || y >= picture.Height()) {
-                const TRGB c = kViewStyle.Outside;
-                cells.insert(cells.end(), {c.R, c.G, c.B, 2});
-                continue;
+            TRGB c = kViewStyle.Outside;
+            bool nearlyWhite = false;
+            if (x >= 0 && y >= 0 && x < picture.Width() && y < picture.Height()) {
+                const std::uint8_t *p = picture.ScanLine(y) + 3 * static_cast<std::ptrdiff_t>(x);
+                c = TRGB{p[2], p[1], p[0]};
+                nearlyWhite = IsNearlyWhitePixel(p);
             }
-            const std::uint8_t *p = picture.ScanLine(y) + 3 * static_cast<std::ptrdiff_t>(x);
-            cells.insert(cells.end(),
-                         {p[2], p[1], p[0], static_cast<std::uint8_t>(IsNearlyWhitePixel(p) ? 1 : 0)});
+            char cell[40];
+            std::snprintf(cell, sizeof cell, "%s[\"#%02x%02x%02x\", %s]", i || j ? ", " : "", c.R, c.G, c.B,
+                          page::JsonBool(nearlyWhite));
+            out += cell;
         }
+    out += "], \"dots\": [";
+    const auto place = [](const TViewDot &d) {
+        return "\"x\": " + page::JsonNumber(d.X) + ", \"y\": " + page::JsonNumber(d.Y);
+    };
+    bool first = true;
+    for (const TViewDot &d : DrawnDots(view)) {
+        out += std::string(first ? "" : ", ") + "{" + place(d) + ", \"marked\": " + page::JsonBool(d.Marked) + "}";
+        first = false;
+    }
+    out += "], \"cross\": ";
+    out += view.Cross ? "{" + place(InViewCells(view, view.CrossX, view.CrossY)) + "}" : std::string("null");
+    return out + "}";
 }
 
-// A view as numbers: whether there is one (it has a caption), its centre,
-// whether it has a cross and where (in pixel coordinates: a pixel's centre
-// is the whole number), the number of dots, then each dot's place and
-// whether it is one of the larger ones. Dots whose steps failed are left
-// out, as the views draw none for them.
-void ViewNumbers(const TMagnifiedView &view, std::vector<double> &numbers)
+// The last explanation as one JSON object (rotation_explain).
+std::string ExplanationJson(bool numbers, bool bits)
 {
-    numbers.insert(numbers.end(), {view.Caption.empty() ? 0.0 : 1.0, double(view.Centre.X), double(view.Centre.Y),
-                                   view.Cross ? 1.0 : 0.0, view.CrossX, view.CrossY});
-    const std::size_t count = numbers.size();
-    numbers.push_back(0);
-    for (const TCarriedPoint &dot : view.Dots) {
-        if (dot.Steps != TCarriedPoint::kRounded)
-            continue;
-        bool marked = false;
-        for (const TPoint m : view.Marked)
-            marked = marked || (m.X == dot.From.X && m.Y == dot.From.Y);
-        numbers.insert(numbers.end(), {RoundToDouble(dot.PixelX), RoundToDouble(dot.PixelY), marked ? 1.0 : 0.0});
-        ++numbers[count];
-    }
+    TDraw &d = Draw();
+    const std::string words =
+        d.byMethod ? d.methodWords : ExplanationLayers(d.explanation, d.facts, numbers, bits, d.byGeneration);
+    const TRaster &shown = d.byMethod       ? d.surface.Bitmap
+                           : d.byGeneration ? d.generations
+                                            : Explained().Surface().Bitmap;
+    const TViewLegend legend = ViewLegend(d.explanation);
+    return "{\"state\": \"explained\", \"heading\": " + page::JsonText(d.heading) +
+           ", \"words\": " + page::JsonText(words) + ", \"views\": [" + ViewJson(shown, d.views.first) + ", " +
+           ViewJson(shown, d.views.second) + "], \"legend\": {\"dot\": " + page::JsonText(legend.Dot) +
+           ", \"markedDot\": " + page::JsonText(legend.MarkedDot) +
+           ", \"frame\": " + page::JsonText(legend.Frame) + ", \"cross\": " + page::JsonText(legend.Cross) +
+           ", \"nearlyWhite\": " + page::JsonText(legend.NearlyWhite) + "}}";
 }
 
 } // namespace
@@ -461,26 +476,30 @@ EMSCRIPTEN_KEEPALIVE int rotation_view_side()
     return kViewSide;
 }
 
-// Why pixel (x, y) is what it is. Returns 2 when it is explained (the
-// rotation_explain_* functions below give the words and the views), 1 while
-// a "Draw" runs, 0 before the first "Draw" has ended, 3 while a picture of
-// one's own is shown as it was opened: there is no finished picture to
-// explain (kDrawRunning, kNothingDrawnYet, kPictureNotDrawnYet say so); -1
-// for a pixel outside the picture. The first call after a change replays the
-// last scan with its record (about as long as the scan). With
-// `byGeneration`, the picture is shown coloured by generation: the views'
-// cells are so, and the words say so.
-EMSCRIPTEN_KEEPALIVE int rotation_explain(int x, int y, int byGeneration)
+// Why pixel (x, y) is what it is, as one JSON object: {"state":
+// "explained", "heading", "words", "views", "legend"} (ExplanationJson,
+// ViewJson); or {"state": "running"} while a "Draw" runs, "nothing" before
+// the first "Draw" has ended, "undrawn" while a picture of one's own is
+// shown as it was opened (there is no finished picture to explain:
+// kDrawRunning, kNothingDrawnYet, kPictureNotDrawnYet say so), "outside"
+// for a pixel outside the picture. The words are the reason, and below it
+// the numbers when `numbers`, the numbers with the bits when `bits`. The
+// first call after a change replays the last scan with its record (about as
+// long as the scan). With `byGeneration`, the picture is shown coloured by
+// generation: the views' cells are so, and the words say so. A method
+// without copies to follow is explained in its words alone, no views.
+EMSCRIPTEN_KEEPALIVE const char *rotation_explain(int x, int y, int byGeneration, int numbers, int bits)
 {
     TDraw &d = Draw();
-    if (d.scanning)
-        return 1;
-    if (d.ownUndrawn)
-        return 3;
-    if (!d.drawn)
-        return 0;
-    if (x < 0 || y < 0 || x >= d.surface.ImageWidth() || y >= d.surface.ImageHeight())
-        return -1;
+    const char *state = d.scanning                                                                      ? "running"
+                        : d.ownUndrawn                                                                  ? "undrawn"
+                        : !d.drawn                                                                      ? "nothing"
+                        : x < 0 || y < 0 || x >= d.surface.ImageWidth() || y >= d.surface.ImageHeight() ? "outside"
+                                                                                                        : nullptr;
+    if (state) {
+        d.text = std::string("{\"state\": \"") + state + "\"}";
+        return d.text.c_str();
+    }
     const TPoint pixel{x, y};
     d.byMethod = d.scanDone && !MethodOf(d.drawnMethod).HasHistory;
     if (d.byMethod) {
@@ -493,76 +512,21 @@ EMSCRIPTEN_KEEPALIVE int rotation_explain(int x, int y, int byGeneration)
         const TScanPlan plan = PlanFor(d.surface, d.last.Before, d.drawnMethod, d.angle);
         d.methodWords = ExplainMethodPixel(d.surface, d.surface.Bitmap, plan, pixel).Words;
         d.views = {};
-        d.viewNumbers.clear();
-        d.viewCells.clear();
-        for (const TMagnifiedView *view : {&d.views.first, &d.views.second}) {
-            ViewNumbers(*view, d.viewNumbers);
-            ViewCells(d.surface.Bitmap, *view, d.viewCells);
+        d.byGeneration = false;
+    } else {
+        const TExplainedPicture &e = Explained();
+        d.explanation = e.Explainer().Explain(pixel);
+        d.heading = ExplanationHeading(pixel, e.Facts());
+        d.facts = e.Facts();
+        d.byGeneration = byGeneration != 0;
+        if (d.byGeneration) {
+            d.generations = d.surface.Bitmap;
+            PaintGenerations(e.History(), d.generations);
         }
-        return 2;
+        d.views = ExplanationViews(e.Explainer(), d.explanation);
     }
-    const TExplainedPicture &e = Explained();
-    d.explanation = e.Explainer().Explain(pixel);
-    d.heading = ExplanationHeading(pixel, e.Facts());
-    d.facts = e.Facts();
-    d.byGeneration = byGeneration != 0;
-    if (d.byGeneration) {
-        d.generations = d.surface.Bitmap;
-        PaintGenerations(e.History(), d.generations);
-    }
-    d.views = ExplanationViews(e.Explainer(), d.explanation);
-    d.viewNumbers.clear();
-    d.viewCells.clear();
-    for (const TMagnifiedView *view : {&d.views.first, &d.views.second}) {
-        ViewNumbers(*view, d.viewNumbers);
-        ViewCells(d.byGeneration ? d.generations : e.Surface().Bitmap, *view, d.viewCells);
-    }
-    return 2;
-}
-
-// The last explanation: the line above it and its words (UTF-8, several
-// lines each ending in a newline), as the program shows them: the reason,
-// and below it the numbers when `numbers`, the numbers with the bits when
-// `bits`.
-EMSCRIPTEN_KEEPALIVE const char *rotation_explain_heading()
-{
-    return Draw().heading.c_str();
-}
-EMSCRIPTEN_KEEPALIVE const char *rotation_explain_words(int numbers, int bits)
-{
-    TDraw &d = Draw();
-    if (d.byMethod)
-        return d.methodWords.c_str();
-    d.words = ExplanationLayers(d.explanation, d.facts, numbers != 0, bits != 0, d.byGeneration);
-    return d.words.c_str();
-}
-
-// The two views of the last explanation (0 the pixel, 1 where it came
-// from): its caption (empty: no view), its numbers (ViewNumbers) and its
-// cells (ViewCells, 4 bytes a cell).
-EMSCRIPTEN_KEEPALIVE const char *rotation_explain_caption(int which)
-{
-    TDraw &d = Draw();
-    return (which == 0 ? d.views.first : d.views.second).Caption.c_str();
-}
-EMSCRIPTEN_KEEPALIVE const double *rotation_explain_view(int which)
-{
-    TDraw &d = Draw();
-    const std::size_t firstLength = 7 + 3 * static_cast<std::size_t>(d.viewNumbers[6]);
-    return d.viewNumbers.data() + (which == 0 ? 0 : firstLength);
-}
-EMSCRIPTEN_KEEPALIVE const std::uint8_t *rotation_explain_cells(int which)
-{
-    return Draw().viewCells.data() + (which == 0 ? 0 : 4 * kViewSide * kViewSide);
-}
-
-// What the views' marks mean for the last explanation: 0 a dot, 1 the
-// larger dots, 2 the frame, 3 the cross, 4 a hatched cell.
-EMSCRIPTEN_KEEPALIVE const char *rotation_explain_legend(int which)
-{
-    const TViewLegend legend = ViewLegend(Draw().explanation);
-    const char *const words[] = {legend.Dot, legend.MarkedDot, legend.Frame, legend.Cross, legend.NearlyWhite};
-    return which >= 0 && which < 5 ? words[which] : "";
+    d.text = ExplanationJson(numbers != 0, bits != 0);
+    return d.text.c_str();
 }
 
 // The totals of the scan that the explanations are of, in words. Counting

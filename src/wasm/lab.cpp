@@ -6,6 +6,7 @@
 #include "core/fpu.h"
 #include "core/quiethost.h"
 #include "core/scanfaults.h"
+#include "wasm/json.h"
 
 #include <cstring>
 #include <exception>
@@ -29,22 +30,10 @@ std::string Number(long n)
     return std::to_string(n);
 }
 
-std::string Quoted(const std::string &text)
-{
-    std::string out = "\"";
-    for (const char c : text) {
-        if (c == '"' || c == '\\')
-            out += '\\';
-        if (static_cast<unsigned char>(c) >= 0x20)
-            out += c;
-    }
-    return out + '"';
-}
-
 std::string Counts(const TMethod &m, const TRun &r)
 {
     const TScanFaults &f = r.Faults;
-    return "\"method\": " + Quoted(m.Name) + ", \"missed\": " + Number(f.Missed) +
+    return "\"method\": " + JsonText(m.Name) + ", \"missed\": " + Number(f.Missed) +
            ", \"extra\": " + Number(f.Extra) + ", \"twice\": " + Number(f.WrittenMoreThanOnce) +
            ", \"lost\": " + Number(f.LostSources) + ", \"restored\": " + Number(r.Trip.Restored) +
            ", \"tripLost\": " + Number(r.Trip.Lost) + ", \"tripAdded\": " + Number(r.Trip.Added);
@@ -115,7 +104,7 @@ const std::string &Guarded(std::string &out, Work work)
         out = work();
     } catch (const std::exception &e) {
         ResetFloatingPointState();
-        out = "{\"error\": " + Quoted(ErrorBoxText(e.what())) + "}";
+        out = "{\"error\": " + JsonText(ErrorBoxText(e.what())) + "}";
     }
     return out;
 }

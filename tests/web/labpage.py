@@ -13,11 +13,14 @@ whose helpers come in as `t`):
   explained; "Previous fault" walks back;
 - the explain panel for every method in rotation-render --explain's words;
 - the faults table against rotation-render --compare --stats;
+- "Save as SVG": the picture as shown (here the round trip), drawn by
+  rsvg-convert, pixel for pixel the picture shown;
 - axe-core with the lab open and its marks on; the keyboard alone reaches
-  every control of the lab.
+  every control of the lab, and "Save as SVG" after "Save at 4×".
 """
 import os
 import re
+import subprocess
 
 METHODS = ["forward", "inverse", "shear", "bilinear", "exact"]
 # rotation-render --faults's names for the page's counts.
@@ -80,7 +83,7 @@ def pixel_of(heading):
     return (int(found[1]), int(found[2])) if found else None
 
 
-def lab(t, driver, server, renderer, work, axe_source):
+def lab(t, driver, server, renderer, work, downloads, axe_source):
     check = t.check
     page = t.Page(driver, server.url + "?method=nonsense")
     problems = page.js("return document.getElementById('link-problems').textContent")
@@ -204,6 +207,18 @@ def lab(t, driver, server, renderer, work, axe_source):
     reached = [o for o in order if o in wanted]
     check(reached == [w for w in wanted if page.js(f"return !document.getElementById('{w}').disabled")],
           f"lab: Tab reaches the lab's controls in order: {order}")
+    # The picture alone as SVG, as it is shown.
+    marks(page, [], round_trip=True)
+    svg = t.saved_file(page, downloads, "save-svg", "rotation.svg")
+    drawn = subprocess.run(["rsvg-convert", "--format=png"], input=svg, capture_output=True)
+    if check(drawn.returncode == 0, f"lab: rsvg-convert reads the picture's SVG: {drawn.stderr[:200]!r}"):
+        diff = t.differing(t.image_pixels(drawn.stdout), t.image_pixels(page.picture("pictureNow()")))
+        check(diff == "", f"lab: the picture's SVG against the picture shown: {diff}")
+    marks(page, [])
+    page.js("document.getElementById('extras').open = true; document.getElementById('save-4').focus()")
+    ActionChains(driver).send_keys(Keys.TAB).perform()
+    check(page.focused() == "save-svg", f"lab: Tab goes from Save at 4× to Save as SVG, not {page.focused()}")
+
     marks(page, ["missed", "extra", "twice"])
     t.run_axe(page, axe_source, "the lab open, its marks on")
     t.check_quiet(page, "lab")

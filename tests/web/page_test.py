@@ -83,9 +83,11 @@ CHROMEDRIVER = "/usr/bin/chromedriver"
 # the explain panel's share of the core, the scan with its record and the
 # explanation in words, fits so.)
 # With the five rotation methods' code in the core (the method table links
-# them all; the page's lab will offer them) the site is some 625 000 bytes,
-# the .wasm linked with link-time optimisation: room for the lab's page.
-SITE_BUDGET = 640_000
+# them all) the site was some 625 000 bytes, the .wasm linked with link-time
+# optimisation; the lab (every method's explanation in words, some 36 000
+# bytes of the .wasm, the faults counted and the round trip, some 14 000,
+# its modules and page) brings it to some 699 000.
+SITE_BUDGET = 710_000
 
 # Entry; what the command ends with (None when it finishes, else the error
 # box's text); the angle the status line says it was read as, and whether
@@ -1614,7 +1616,8 @@ def main():
         ("stuck", lambda d, s: stuck_server(d, site, work)),
         ("direction", lambda d, s: direction_marks(d, s, renderer)),
         ("damaged", lambda d, s: damaged(d, site, work)),
-        ("lab", lambda d, s: labpage.lab(sys.modules[__name__], d, s, renderer, work, axe_source)),
+        ("lab", lambda d, s: labpage.lab(sys.modules[__name__], d, s, renderer, work, os.path.join(work, "downloads"),
+                                                   axe_source)),
     ]
     unknown = [name for name in only if name not in dict(steps)]
     if unknown:

@@ -298,6 +298,8 @@ function wire() {
   });
   $('draw-at-once').addEventListener('change', updateLink);
   for (const k of [1, 2, 4]) $(k > 1 ? `save-${k}` : 'save').addEventListener('click', () => save(k));
+  $('save-svg').addEventListener('click', () =>
+    download(picture.toSvg(), `rotation${generations.shown ? '-by-generation' : ''}.svg`));
   $('copy-link').addEventListener('click', copyLink);
   $('open').addEventListener('click', () => $('open-file').click());
   $('open-file').addEventListener('change', () => {
