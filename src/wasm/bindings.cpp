@@ -76,6 +76,9 @@ struct TDraw {
     bool scanDone = false;
     bool byMethod = false; // the last pixel was explained by a method without a history
     std::string methodWords;
+    // The method's plan as its scan had it, built again once for all the
+    // pixels explained (the exact rotation's coverage takes a while).
+    std::unique_ptr<TScanPlan> methodPlan;
     int nextRow = 0; // the scan's next row
     bool scanning = false;
     std::string error;  // the last command's message, as the error box shows it
@@ -165,6 +168,7 @@ void Changed()
     d.totals.clear();
     d.lab.Forget();
     d.scanDone = false;
+    d.methodPlan.reset();
 }
 
 // The last "Draw" as the lab needs it, when its scan finished and the picture
@@ -509,8 +513,9 @@ EMSCRIPTEN_KEEPALIVE const char *rotation_explain(int x, int y, int byGeneration
         d.facts.ScanStarted = true;
         d.facts.FromPicture = d.last.FromPicture;
         d.heading = ExplanationHeading(pixel, d.facts);
-        const TScanPlan plan = PlanFor(d.surface, d.last.Before, d.drawnMethod, d.angle);
-        d.methodWords = ExplainMethodPixel(d.surface, d.surface.Bitmap, plan, pixel).Words;
+        if (!d.methodPlan)
+            d.methodPlan = std::make_unique<TScanPlan>(PlanFor(d.surface, d.last.Before, d.drawnMethod, d.angle));
+        d.methodWords = ExplainMethodPixel(d.surface, d.surface.Bitmap, *d.methodPlan, pixel).Words;
         d.views = {};
         d.byGeneration = false;
     } else {

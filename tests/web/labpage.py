@@ -66,6 +66,11 @@ def rendered(t, renderer, entry, before_png, method, *options):
     return result, picture, figures, before
 
 
+def counted(page):
+    """Waits for the lab to count the last Draw's faults."""
+    page.wait(lambda: page.js("return window.rotationPage.faults !== null"), "the faults counted")
+
+
 def walk(page):
     """Next fault clicked until it can go no further: the pixels the panel
     explained, in order, and what the lab said at each."""
@@ -106,6 +111,7 @@ def lab(t, driver, server, renderer, work, downloads, axe_source):
         choose(page, method)
         marks(page, [])
         page.draw()
+        counted(page)
         before, after = page.picture("beforeScan"), page.picture("afterScan")
         result, picture, figures, before_file = rendered(t, renderer, entry, before, method, "--faults",
                                                          "--round-trip", os.path.join(work, f"trip-{method}.png"))
@@ -166,6 +172,7 @@ def lab(t, driver, server, renderer, work, downloads, axe_source):
     t.check_scan(page, renderer, entry, "lab: a Draw with the marks on")
 
     # Next fault walks every marked pixel once, in scan order; Previous back.
+    counted(page)
     marks(page, ["missed", "twice"])
     faults = page.js("return window.rotationPage.faults")
     marked = sorted(set(faults["marks"]["missed"]) | set(faults["marks"]["twice"]))

@@ -90,18 +90,28 @@ export class FaultMarks {
   }
 
   // The faults are counted when they are asked for: the lab open, or a mark
-  // on. A "Draw" started or ended, a picture of one's own: the marks follow.
+  // on; once the picture is on the screen (the count takes a few tenths of
+  // a second). A "Draw" started or ended, a picture of one's own: the marks
+  // follow.
   update() {
     this.faults = null;
-    const wanted = this.lab.open || this.boxes.some((b) => b.checked) || $('round-trip').checked;
-    if (wanted) {
+    const asked = this.asked = {};
+    this.show();
+    if (!(this.lab.open || this.boxes.some((b) => b.checked) || $('round-trip').checked)) return;
+    $('fault-at').textContent = 'Counting the faults…';
+    requestAnimationFrame(() => nextTurn().then(() => {
+      if (this.asked !== asked) return;
       const t = performance.now();
       const counted = this.core.faults();
       this.countMilliseconds = performance.now() - t;
       this.faults = counted && !counted.error ? counted : null;
       $('fault-error').textContent = counted && counted.error ? counted.error : '';
-    }
-    this.marks.forEach((m, i) => {
+      this.show();
+    }));
+  }
+
+  show() {
+    this.marks.forEach((m) => {
       $(`mark-${m.key}-words`).textContent = this.faults ? `${m.label}: ${this.faults[m.key]}` : m.label;
     });
     this.marksChanged();
