@@ -189,6 +189,7 @@ export class ExplainPanel {
     $('explain-views').hidden = noViews;
     $('explain-legend').hidden = noViews;
     $('figure-save').hidden = noViews;
+    $('explain-layers').hidden = !blank && noViews; // the words have no layers then
     this.said = said;
     $('explain-totals').textContent = '';
     this.explained.source = null;
