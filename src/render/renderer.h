@@ -4,7 +4,6 @@
 
 #include "core/command.h"
 #include "core/explanation.h"
-#include "core/faultmarks.h"
 #include "core/methodexplanation.h"
 #include "core/scanfaults.h"
 #include "core/scanhistory.h"

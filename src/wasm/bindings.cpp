@@ -178,7 +178,7 @@ std::optional<page::TFinishedDraw> FinishedDraw()
     const TDraw &d = Draw();
     if (!d.scanDone)
         return std::nullopt;
-    return page::TFinishedDraw{&d.last.Before, d.angle, d.drawnMethod};
+    return page::TFinishedDraw{&d.surface, &d.last.Before, d.angle, d.drawnMethod};
 }
 
 // Whether the picture as it stands is one a "Draw" finished (or failed at):

@@ -1,102 +1,49 @@
 #include "wasm/lab.h"
 
 #include "core/command.h"
-#include "core/exactscan.h"
 #include "core/faultmarks.h"
 #include "core/fpu.h"
 #include "core/quiethost.h"
 #include "core/scanfaults.h"
 #include "wasm/json.h"
 
-#include <cstring>
 #include <exception>
+#include <optional>
 
 namespace rotation::page {
 
 namespace {
 
-constexpr double kHalf = 0.5;
-
-struct TRun {
-    TScanFaults Faults;
+// A method's faults on the picture `shown` it drew from `before` (the
+// program's and the page's marks, faultmarks.h) and its round trip.
+struct TCounted {
+    TFaultMarks Marks;
     TRoundTrip Trip;
-    TPixelGrid Ink;
-    std::unique_ptr<TMethodInk> Writes;
-    TRaster Back;
+    TRaster Back; // the picture the round trip brings back
 };
 
-std::string Number(long n)
+std::optional<TCounted> Count(const TDrawingSurface &shown, const TRaster &before, TScanMethod method,
+                              const TRotationAngle &angle)
 {
-    return std::to_string(n);
+    std::optional<TFaultMarks> marks = MarkFaults(shown, before, method, angle);
+    if (!marks)
+        return std::nullopt;
+    TCounted c{std::move(*marks), {}, {}};
+    c.Trip = RoundTrip(method, angle, c.Marks.Ink, before, &c.Back);
+    return c;
 }
 
-std::string Counts(const TMethod &m, const TRun &r)
+std::string Counts(const TMethod &m, const TCounted &c)
 {
-    const TScanFaults &f = r.Faults;
-    return "\"method\": " + JsonText(m.Name) + ", \"missed\": " + Number(f.Missed) +
-           ", \"extra\": " + Number(f.Extra) + ", \"twice\": " + Number(f.WrittenMoreThanOnce) +
-           ", \"lost\": " + Number(f.LostSources) + ", \"restored\": " + Number(r.Trip.Restored) +
-           ", \"tripLost\": " + Number(r.Trip.Lost) + ", \"tripAdded\": " + Number(r.Trip.Added);
+    const TScanFaults &f = c.Marks.Counts;
+    const auto n = [](long v) { return std::to_string(v); };
+    return "\"method\": " + JsonText(m.Name) + ", \"missed\": " + n(f.Missed) + ", \"extra\": " + n(f.Extra) +
+           ", \"twice\": " + n(f.WrittenMoreThanOnce) + ", \"lost\": " + n(f.LostSources) +
+           ", \"restored\": " + n(c.Trip.Restored) + ", \"tripLost\": " + n(c.Trip.Lost) +
+           ", \"tripAdded\": " + n(c.Trip.Added);
 }
 
-} // namespace
-
-void TLab::Forget()
-{
-    haveExact_ = false;
-    exact_.clear();
-    faults_.clear();
-    words_.clear();
-    roundTrip_ = TRaster();
-}
-
-namespace {
-
-// The method on the picture before the scan, as rotation-render --from it
-// runs it, its ink heard pixel by pixel, its faults against the exact
-// rotation (worked out once and kept in `exact`) and its round trip.
-TRun RunMethod(const TFinishedDraw &draw, TScanMethod id, std::vector<double> &exact, bool &haveExact)
-{
-    const TRaster &before = *draw.Before;
-    const int w = before.Width();
-    const int h = before.Height();
-    const TMethod &method = MethodOf(id);
-    TDrawingSurface s;
-    s.SetDrawingSize(w, h);
-    TQuietHost host;
-    TRun r;
-    r.Writes = std::make_unique<TMethodInk>(w, h);
-    TScanPlan plan = PrepareScanAt(s, draw.Angle, host, id, &before);
-    ScanPlanRows(s, plan, 0, h, host, r.Writes.get());
-    TMatrix3 rotation;
-    s.RotationMatrix(rotation, draw.Angle.Radians);
-    if (!haveExact) {
-        exact = ExactCoverage(s, before, rotation).Ink;
-        haveExact = true;
-    }
-    TPixelGrid exactGrid(w, h);
-    exactGrid.Values = exact;
-    r.Ink = TPixelGrid(w, h);
-    if (method.Coverage) {
-        // It blends by a coverage: it writes each pixel once, and a source's
-        // ink lands where the rotation carries it.
-        if (id == TScanMethod::Exact) {
-            auto coverage = std::make_shared<TExactCoverage>();
-            coverage->Width = w;
-            coverage->Height = h;
-            coverage->Ink = exact;
-            plan.Exact = coverage;
-        }
-        r.Ink.Values = method.Coverage(s, plan);
-        r.Writes->LandWhereTheRotationCarries(s, rotation, before);
-    } else {
-        r.Ink = r.Writes->Painted();
-    }
-    r.Faults = CountFaults(exactGrid, r.Ink, before, *r.Writes);
-    r.Trip = RoundTrip(id, draw.Angle, r.Ink, before, &r.Back);
-    return r;
-}
-
+// The work's JSON, or {"error": why} when it fails.
 template <class Work>
 const std::string &Guarded(std::string &out, Work work)
 {
@@ -109,55 +56,62 @@ const std::string &Guarded(std::string &out, Work work)
     return out;
 }
 
+const std::string kNotCounted = "{\"error\": \"The faults cannot be counted: the picture is not the one the last "
+                                "scan left.\"}";
+
 } // namespace
+
+void TLab::Forget()
+{
+    faults_.clear();
+    words_.clear();
+    roundTrip_ = TRaster();
+}
 
 const std::string &TLab::Faults(const TFinishedDraw &draw)
 {
     if (!faults_.empty())
         return faults_;
     return Guarded(faults_, [&] {
-        const TRun r = RunMethod(draw, draw.Method, exact_, haveExact_);
-        const TRaster &before = *draw.Before;
-        const int w = before.Width();
-        const int h = before.Height();
-        std::string lists[3];
-        TPixelGrid exact(w, h);
-        exact.Values = exact_;
-        roundTrip_.SetSize(w, h);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                const bool covered = exact.At(x, y) >= kHalf;
-                const bool inked = r.Ink.At(x, y) >= kHalf;
-                const std::string at = std::to_string(y * w + x) + ",";
-                if (covered && !inked)
-                    lists[0] += at;
-                if (inked && !covered)
-                    lists[1] += at;
-                if (r.Writes->Writes(x, y) > 1)
-                    lists[2] += at;
-                const bool was = !IsWhitePixel(before.ScanLine(y) + 3 * static_cast<std::ptrdiff_t>(x));
-                const bool back = !IsWhitePixel(r.Back.ScanLine(y) + 3 * static_cast<std::ptrdiff_t>(x));
-                const TRGB c = was && back ? TRGB{0, 0, 0}
-                               : was       ? kRoundTripLost
-                               : back      ? kRoundTripAdded
-                                           : TRGB{255, 255, 255};
-                std::uint8_t *p = roundTrip_.ScanLine(y) + 3 * static_cast<std::ptrdiff_t>(x);
-                p[0] = c.B;
-                p[1] = c.G;
-                p[2] = c.R;
-            }
+        const std::optional<TCounted> c = Count(*draw.Surface, *draw.Before, draw.Method, draw.Angle);
+        if (!c)
+            return kNotCounted;
+        const TFaultMarks &m = c->Marks;
         std::string marks;
-        for (const TFaultMark &m : kFaultMarks) {
-            std::string &list = lists[static_cast<int>(m.Kind)];
-            if (!list.empty())
-                list.pop_back();
-            marks += std::string(marks.empty() ? "" : ", ") + "\"" + m.Key + "\": [" + list + "]";
+        for (const TFaultColour &kind : FaultColours()) {
+            std::string list;
+            for (int y = 0; y < m.Height; ++y)
+                for (int x = 0; x < m.Width; ++x)
+                    if (m.At(x, y) & kind.Bit)
+                        list += std::string(list.empty() ? "" : ",") + std::to_string(y * m.Width + x);
+            marks += std::string(marks.empty() ? "" : ", ") + "\"" + FaultKey(kind.Bit) + "\": [" + list + "]";
         }
-        const TScanFaults &f = r.Faults;
-        words_ = std::string("Under the method ") + MethodOf(draw.Method).Name + ": " + Number(f.Missed) +
-                 " pixels missed, " + Number(f.Extra) + " extra, " + Number(f.WrittenMoreThanOnce) +
-                 " written more than once, " + Number(f.LostSources) + " sources lost.";
-        return "{" + Counts(MethodOf(draw.Method), r) + ", \"marks\": {" + marks + "}}";
+        // The round trip's picture: restored black, lost and added in their
+        // colours, as rotation-render --round-trip draws it.
+        const TRaster &before = *draw.Before;
+        roundTrip_.SetSize(m.Width, m.Height);
+        for (int y = 0; y < m.Height; ++y)
+            for (int x = 0; x < m.Width; ++x) {
+                const auto at = [&](const TRaster &r) {
+                    return r.ScanLine(y) + 3 * static_cast<std::ptrdiff_t>(x);
+                };
+                const bool was = !IsWhitePixel(at(before));
+                const bool back = !IsWhitePixel(at(c->Back));
+                const TRGB colour = was && back ? TRGB{0, 0, 0}
+                                    : was       ? kRoundTripLost
+                                    : back      ? kRoundTripAdded
+                                                : TRGB{255, 255, 255};
+                std::uint8_t *p = roundTrip_.ScanLine(y) + 3 * static_cast<std::ptrdiff_t>(x);
+                p[0] = colour.B;
+                p[1] = colour.G;
+                p[2] = colour.R;
+            }
+        const TScanFaults &f = m.Counts;
+        words_ = std::string("Under the method ") + MethodOf(draw.Method).Name + ": " + std::to_string(f.Missed) +
+                 " pixels missed, " + std::to_string(f.Extra) + " extra, " +
+                 std::to_string(f.WrittenMoreThanOnce) + " written more than once, " +
+                 std::to_string(f.LostSources) + " sources lost.";
+        return "{" + Counts(MethodOf(draw.Method), *c) + ", \"marks\": {" + marks + "}}";
     });
 }
 
@@ -165,7 +119,15 @@ const std::string &TLab::TableRow(const TFinishedDraw &draw, int index)
 {
     return Guarded(row_, [&] {
         const TMethod &m = Methods().at(static_cast<std::size_t>(index));
-        return "{" + Counts(m, RunMethod(draw, m.Id, exact_, haveExact_)) + "}";
+        // The method's own picture from the same start, then its faults.
+        const TRaster &before = *draw.Before;
+        TDrawingSurface s;
+        s.SetDrawingSize(before.Width(), before.Height());
+        TQuietHost host;
+        TScanPlan plan = PrepareScanAt(s, draw.Angle, host, m.Id, &before);
+        ScanPlanRows(s, plan, 0, before.Height(), host);
+        const std::optional<TCounted> c = Count(s, before, m.Id, draw.Angle);
+        return c ? "{" + Counts(m, *c) + "}" : kNotCounted;
     });
 }
 

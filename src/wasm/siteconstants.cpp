@@ -12,13 +12,14 @@
 #include "core/explanationfigure.h"
 #include "core/faultmarks.h"
 #include "core/fontsize.h"
+#include "core/scanfaults.h"
 #include "core/scanhistory.h"
 #include "core/scanmethod.h"
 #include "core/startup.h"
 #include "core/types.h"
+#include "wasm/lab.h"
 
 #include <cstdio>
-#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -127,14 +128,15 @@ int main()
                     Bool(m.HasHistory).c_str());
     }
     std::printf("\n ],\n");
-    // How the lab marks the faults, and the round trip's colours.
-    std::printf(" \"faultMarks\": [");
-    for (std::size_t i = 0; i < std::size(kFaultMarks); ++i) {
-        const TFaultMark &m = kFaultMarks[i];
-        std::printf("%s\n  {\"key\": %s, \"label\": %s, \"legend\": %s, \"colour\": %s, \"colourName\": %s, "
-                    "\"shape\": %s}",
-                    i ? "," : "", Text(m.Key).c_str(), Text(m.Label).c_str(), Text(m.Legend).c_str(),
-                    Colour(m.Colour).c_str(), Text(m.ColourName).c_str(), Text(m.Shape).c_str());
+    // How the faults are marked, as the program marks them, and the round
+    // trip's legend.
+    std::printf(" \"markFaults\": %s,\n \"nextFault\": %s,\n \"previousFault\": %s,\n \"faultMarks\": [",
+                Text(kMarkFaults).c_str(), Text(kNextFault).c_str(), Text(kPreviousFault).c_str());
+    for (std::size_t i = 0; i < FaultColours().size(); ++i) {
+        const TFaultColour &c = FaultColours()[i];
+        std::printf("%s\n  {\"key\": %s, \"colour\": %s, \"colourName\": %s, \"meaning\": %s}", i ? "," : "",
+                    Text(page::FaultKey(c.Bit)).c_str(), Colour(c.Colour).c_str(), Text(c.Name).c_str(),
+                    Text(c.Meaning).c_str());
     }
     std::printf("\n ],\n \"roundTripLegend\": %s\n}\n", Text(kRoundTripLegend).c_str());
 }

@@ -1,7 +1,7 @@
 // The lab's faults, on the screen only: after a "Draw", the pixels its method
 // missed, the extra ones and those it wrote more than once, each kind marked
-// over the picture (check boxes, their colours and shapes named in the
-// legend; constants.json's "faultMarks"), "Previous fault" / "Next fault"
+// over the picture in the program's colours (constants.json's "faultMarks")
+// and a shape of its own, both named beside its check box, "Previous fault" / "Next fault"
 // walking the marked pixels in scan order and explaining each, the round
 // trip shown in place of the picture, and the faults table of every method
 // on the same picture and angle. The picture's bytes, and so the next
@@ -13,6 +13,8 @@ const $ = (id) => document.getElementById(id);
 // pixel is found at a glance; at a larger scale it fills its pixel.
 const SMALLEST_MARK = 5;
 // The table's columns: the faults' names in the core's JSON, and their heads.
+// Each kind's shape, so that no mark needs its colour to be told apart.
+const SHAPES = { missed: ['square', 'square outline'], extra: ['cross', 'diagonal cross'], twice: ['dot', 'dot'] };
 const COLUMNS = [['missed', 'missed'], ['extra', 'extra'], ['twice', 'twice'], ['lost', 'lost'],
   ['tripLost', 'round trip lost'], ['tripAdded', 'round trip added']];
 
@@ -35,8 +37,12 @@ function drawMark(ctx, shape, x, y, side) {
     ctx.stroke();
     return;
   }
+  // edged, to stand out on white as on the copy's dark red
   ctx.arc(x, y, h * 0.7, 0, 2 * Math.PI);
   ctx.fill();
+  ctx.lineWidth = Math.max(1, side / 10);
+  ctx.strokeStyle = '#000';
+  ctx.stroke();
 }
 
 export class FaultMarks {
@@ -58,6 +64,9 @@ export class FaultMarks {
     this.lab = $('lab');
     this.boxes = this.marks.map((m) => this.markBox(m));
     $('round-trip-legend').textContent = constants.roundTripLegend;
+    $('marks-legend').textContent = constants.markFaults;
+    $('next-fault').textContent = constants.nextFault;
+    $('previous-fault').textContent = constants.previousFault;
     $('next-fault').addEventListener('click', () => this.step(1));
     $('previous-fault').addEventListener('click', () => this.step(-1));
     $('round-trip').addEventListener('change', () => this.showRoundTrip());
@@ -78,12 +87,12 @@ export class FaultMarks {
     swatch.setAttribute('aria-hidden', 'true');
     const ctx = swatch.getContext('2d');
     ctx.strokeStyle = ctx.fillStyle = mark.colour;
-    drawMark(ctx, mark.shape, 7, 7, 12);
+    drawMark(ctx, SHAPES[mark.key][0], 7, 7, 12);
     const words = Object.assign(document.createElement('span'), { id: `mark-${mark.key}-words`,
-      textContent: mark.label });
+      textContent: mark.meaning });
     label.append(box, swatch, words);
     const legend = Object.assign(document.createElement('span'), { className: 'mark-legend',
-      textContent: mark.legend });
+      textContent: `${mark.colourName} ${SHAPES[mark.key][1]}` });
     item.append(label, legend);
     $('mark-list').append(item);
     return box;
@@ -112,7 +121,7 @@ export class FaultMarks {
 
   show() {
     this.marks.forEach((m) => {
-      $(`mark-${m.key}-words`).textContent = this.faults ? `${m.label}: ${this.faults[m.key]}` : m.label;
+      $(`mark-${m.key}-words`).textContent = this.faults ? `${m.meaning}: ${this.faults[m.key]}` : m.meaning;
     });
     this.marksChanged();
     this.showRoundTrip();
@@ -151,7 +160,7 @@ export class FaultMarks {
       if (!this.boxes[i].checked) return;
       ctx.strokeStyle = ctx.fillStyle = m.colour;
       for (const p of this.faults.marks[m.key])
-        drawMark(ctx, m.shape, (p % this.size + 0.5) * k, (Math.floor(p / this.size) + 0.5) * k, across);
+        drawMark(ctx, SHAPES[m.key][0], (p % this.size + 0.5) * k, (Math.floor(p / this.size) + 0.5) * k, across);
     });
   }
 
