@@ -17,6 +17,7 @@
 #pragma once
 
 #include "core/raster.h"
+#include "core/scanhistory.h"
 #include "core/scanhost.h"
 #include "core/scanmethod.h"
 
@@ -92,6 +93,15 @@ struct TScanFaults {
 // none written twice, none lost but those `lostSources` says).
 TScanFaults CountFaults(const TPixelGrid &exact, const TPixelGrid &method, const TRaster &before,
                         const TMethodInk &ink);
+
+// The round trip's picture, as rotation-render --round-trip draws it and the
+// page shows it: pixels restored black, lost ones in this blue, added ones
+// in this orange, the rest white.
+inline constexpr TRGB kRoundTripLost{0, 90, 220};
+inline constexpr TRGB kRoundTripAdded{230, 120, 0};
+inline constexpr const char *kRoundTripLegend =
+    "black: restored; blue: lost (inked before, not after the way back); orange: added (white before, inked "
+    "after)";
 
 struct TRoundTrip {
     long Restored = 0; // non-white before, and inked by the round trip

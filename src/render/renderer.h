@@ -128,8 +128,8 @@ public:
     // it back: restored pixels black, lost ones kLostMark, added ones
     // kAddedMark, the rest white.
     TRaster RoundTripPicture;
-    static constexpr TRGB kLostMark{0, 90, 220};
-    static constexpr TRGB kAddedMark{230, 120, 0};
+    static constexpr TRGB kLostMark = kRoundTripLost;
+    static constexpr TRGB kAddedMark = kRoundTripAdded;
 
     // The text font for a picture of `size` pixels: the height scales with it.
     static TFontDesc ScaledFont(const TFontDesc &font, int size);

@@ -25,8 +25,11 @@
 #include "core/fontsize.h"
 #include "core/forwardscan.h"
 #include "core/fpu.h"
+#include "core/methodexplanation.h"
 #include "core/scanhistory.h"
 #include "core/seconds.h"
+#include "wasm/json.h"
+#include "wasm/lab.h"
 #include "wasm/pngpicture.h"
 
 #include <emscripten/emscripten.h>
@@ -65,7 +68,17 @@ public:
 struct TDraw {
     TDrawingSurface surface;
     TPageHost host;
-    TMatrix3 matrix;
+    TScanPlan plan;
+    TScanMethod method = TScanMethod::Forward;      // what the next "Draw" rotates by
+    TScanMethod drawnMethod = TScanMethod::Forward; // what the last one did
+    // The picture is as the last scan left it, finished, nothing changed
+    // since.
+    bool scanDone = false;
+    bool byMethod = false; // the last pixel was explained by a method without a history
+    std::string methodWords;
+    // The method's plan as its scan had it, built again once for all the
+    // pixels explained (the exact rotation's coverage takes a while).
+    std::unique_ptr<TScanPlan> methodPlan;
     int nextRow = 0; // the scan's next row
     bool scanning = false;
     std::string error;  // the last command's message, as the error box shows it
@@ -92,15 +105,14 @@ struct TDraw {
     std::string heading;
     TRunFacts facts;           // of the picture the explanation is of
     bool byGeneration = false; // it is explained as shown coloured by generation
-    std::string words;
-    std::vector<double> viewNumbers;
-    std::vector<std::uint8_t> viewCells;
     // The holes of the explained picture, counted in parts: the rows done,
     // the holes in them, and the totals in words once all are.
     int holeRows = 0;
     long holes = 0;
     std::string totals;
     TRaster generations; // the picture painted by generation
+    // The faults of the last finished "Draw" under its method (lab.h).
+    page::TLab lab;
 };
 
 TDraw &Draw()
@@ -154,6 +166,19 @@ void Changed()
     d.holeRows = 0;
     d.holes = 0;
     d.totals.clear();
+    d.lab.Forget();
+    d.scanDone = false;
+    d.methodPlan.reset();
+}
+
+// The last "Draw" as the lab needs it, when its scan finished and the picture
+// is as it left it.
+std::optional<page::TFinishedDraw> FinishedDraw()
+{
+    const TDraw &d = Draw();
+    if (!d.scanDone)
+        return std::nullopt;
+    return page::TFinishedDraw{&d.surface, &d.last.Before, d.angle, d.drawnMethod};
 }
 
 // Whether the picture as it stands is one a "Draw" finished (or failed at):
@@ -174,47 +199,64 @@ TExplainedPicture &Explained()
     return *d.explained;
 }
 
-// The picture's cells around a view's centre, kViewSide x kViewSide row by
-// row, as red, green, blue and what the cell is: 0 a pixel, 1 a pixel that
-// is nearly white but not white (the views hatch it), 2 beyond the picture
-// (in the views' colour for that).
-void ViewCells(const TRaster &picture, const TMagnifiedView &view, std::vector<std::uint8_t> &cells)
+// A view as JSON: null where there is none (no caption); else its caption,
+// the pixel in its middle, its cells row by row (the colour, and whether it
+// is nearly white but not white: the views hatch it; beyond the picture in
+// the views' colour for that), its dots in the order they are drawn and its
+// cross, both in cells from the view's top-left corner (InViewCells).
+std::string ViewJson(const TRaster &picture, const TMagnifiedView &view)
 {
+    if (view.Caption.empty())
+        return "null";
+    std::string out = "{\"caption\": " + page::JsonText(view.Caption) +
+                      ", \"centre\": {\"x\": " + std::to_string(view.Centre.X) +
+                      ", \"y\": " + std::to_string(view.Centre.Y) + "}, \"cells\": [";
     for (int j = 0; j < kViewSide; ++j)
         for (int i = 0; i < kViewSide; ++i) {
             const int x = view.Centre.X - kViewRadius + i;
             const int y = view.Centre.Y - kViewRadius + j;
-            if (x < 0 || y < 0 || x >= picture.Width() || y >= picture.Height()) {
-                const TRGB c = kViewStyle.Outside;
-                cells.insert(cells.end(), {c.R, c.G, c.B, 2});
-                continue;
+            TRGB c = kViewStyle.Outside;
+            bool nearlyWhite = false;
+            if (x >= 0 && y >= 0 && x < picture.Width() && y < picture.Height()) {
+                const std::uint8_t *p = picture.ScanLine(y) + 3 * static_cast<std::ptrdiff_t>(x);
+                c = TRGB{p[2], p[1], p[0]};
+                nearlyWhite = IsNearlyWhitePixel(p);
             }
-            const std::uint8_t *p = picture.ScanLine(y) + 3 * static_cast<std::ptrdiff_t>(x);
-            cells.insert(cells.end(),
-                         {p[2], p[1], p[0], static_cast<std::uint8_t>(IsNearlyWhitePixel(p) ? 1 : 0)});
+            char cell[40];
+            std::snprintf(cell, sizeof cell, "%s[\"#%02x%02x%02x\", %s]", i || j ? ", " : "", c.R, c.G, c.B,
+                          page::JsonBool(nearlyWhite));
+            out += cell;
         }
+    out += "], \"dots\": [";
+    const auto place = [](const TViewDot &d) {
+        return "\"x\": " + page::JsonNumber(d.X) + ", \"y\": " + page::JsonNumber(d.Y);
+    };
+    bool first = true;
+    for (const TViewDot &d : DrawnDots(view)) {
+        out += std::string(first ? "" : ", ") + "{" + place(d) + ", \"marked\": " + page::JsonBool(d.Marked) + "}";
+        first = false;
+    }
+    out += "], \"cross\": ";
+    out += view.Cross ? "{" + place(InViewCells(view, view.CrossX, view.CrossY)) + "}" : std::string("null");
+    return out + "}";
 }
 
-// A view as numbers: whether there is one (it has a caption), its centre,
-// whether it has a cross and where (in pixel coordinates: a pixel's centre
-// is the whole number), the number of dots, then each dot's place and
-// whether it is one of the larger ones. Dots whose steps failed are left
-// out, as the views draw none for them.
-void ViewNumbers(const TMagnifiedView &view, std::vector<double> &numbers)
+// The last explanation as one JSON object (rotation_explain).
+std::string ExplanationJson(bool numbers, bool bits)
 {
-    numbers.insert(numbers.end(), {view.Caption.empty() ? 0.0 : 1.0, double(view.Centre.X), double(view.Centre.Y),
-                                   view.Cross ? 1.0 : 0.0, view.CrossX, view.CrossY});
-    const std::size_t count = numbers.size();
-    numbers.push_back(0);
-    for (const TCarriedPoint &dot : view.Dots) {
-        if (dot.Steps != TCarriedPoint::kRounded)
-            continue;
-        bool marked = false;
-        for (const TPoint m : view.Marked)
-            marked = marked || (m.X == dot.From.X && m.Y == dot.From.Y);
-        numbers.insert(numbers.end(), {RoundToDouble(dot.PixelX), RoundToDouble(dot.PixelY), marked ? 1.0 : 0.0});
-        ++numbers[count];
-    }
+    TDraw &d = Draw();
+    const std::string words =
+        d.byMethod ? d.methodWords : ExplanationLayers(d.explanation, d.facts, numbers, bits, d.byGeneration);
+    const TRaster &shown = d.byMethod       ? d.surface.Bitmap
+                           : d.byGeneration ? d.generations
+                                            : Explained().Surface().Bitmap;
+    const TViewLegend legend = ViewLegend(d.explanation);
+    return "{\"state\": \"explained\", \"heading\": " + page::JsonText(d.heading) +
+           ", \"words\": " + page::JsonText(words) + ", \"views\": [" + ViewJson(shown, d.views.first) + ", " +
+           ViewJson(shown, d.views.second) + "], \"legend\": {\"dot\": " + page::JsonText(legend.Dot) +
+           ", \"markedDot\": " + page::JsonText(legend.MarkedDot) +
+           ", \"frame\": " + page::JsonText(legend.Frame) + ", \"cross\": " + page::JsonText(legend.Cross) +
+           ", \"nearlyWhite\": " + page::JsonText(legend.NearlyWhite) + "}}";
 }
 
 } // namespace
@@ -347,14 +389,15 @@ EMSCRIPTEN_KEEPALIVE int rotation_prepare(const char16_t *units, int count)
     const bool undrawn = d.ownUndrawn;
     d.ownUndrawn = false;
     Changed();
+    d.drawnMethod = d.method;
     d.inPrepare = true;
     const int ok = Guarded([&] {
-        d.matrix = PrepareScan(d.surface, entry, d.host, TScanMethod::Forward, d.useOwn ? &d.own : nullptr).Matrix;
+        d.plan = PrepareScan(d.surface, entry, d.host, d.method, d.useOwn ? &d.own : nullptr);
         d.angle = d.readAngle;
         d.nextRow = 0;
         d.scanning = true;
         // The scan starts from here: kept for the explain panel.
-        d.last.ScanStarting(d.surface.Bitmap, d.matrix, d.angle.Degrees);
+        d.last.ScanStarting(d.surface.Bitmap, d.plan.Matrix, d.angle.Degrees);
     });
     d.inPrepare = false;
     // Refused before the clear (the entry's conversion): the picture of
@@ -387,12 +430,13 @@ EMSCRIPTEN_KEEPALIVE int rotation_scan(int rows)
     return Guarded([&] {
         const int height = d.surface.ImageHeight();
         const int end = rows >= height - d.nextRow ? height : d.nextRow + rows;
-        ScanRows(d.surface, d.matrix, d.nextRow, end, d.host);
+        ScanPlanRows(d.surface, d.plan, d.nextRow, end, d.host);
         d.nextRow = end;
         d.scanning = end < height;
         if (!d.scanning) {
             d.drawn = true;
             d.last.Ended({}, true);
+            d.scanDone = true;
         }
     });
 }
@@ -436,87 +480,58 @@ EMSCRIPTEN_KEEPALIVE int rotation_view_side()
     return kViewSide;
 }
 
-// Why pixel (x, y) is what it is. Returns 2 when it is explained (the
-// rotation_explain_* functions below give the words and the views), 1 while
-// a "Draw" runs, 0 before the first "Draw" has ended, 3 while a picture of
-// one's own is shown as it was opened: there is no finished picture to
-// explain (kDrawRunning, kNothingDrawnYet, kPictureNotDrawnYet say so); -1
-// for a pixel outside the picture. The first call after a change replays the
-// last scan with its record (about as long as the scan). With
-// `byGeneration`, the picture is shown coloured by generation: the views'
-// cells are so, and the words say so.
-EMSCRIPTEN_KEEPALIVE int rotation_explain(int x, int y, int byGeneration)
+// Why pixel (x, y) is what it is, as one JSON object: {"state":
+// "explained", "heading", "words", "views", "legend"} (ExplanationJson,
+// ViewJson); or {"state": "running"} while a "Draw" runs, "nothing" before
+// the first "Draw" has ended, "undrawn" while a picture of one's own is
+// shown as it was opened (there is no finished picture to explain:
+// kDrawRunning, kNothingDrawnYet, kPictureNotDrawnYet say so), "outside"
+// for a pixel outside the picture. The words are the reason, and below it
+// the numbers when `numbers`, the numbers with the bits when `bits`. The
+// first call after a change replays the last scan with its record (about as
+// long as the scan). With `byGeneration`, the picture is shown coloured by
+// generation: the views' cells are so, and the words say so. A method
+// without copies to follow is explained in its words alone, no views.
+EMSCRIPTEN_KEEPALIVE const char *rotation_explain(int x, int y, int byGeneration, int numbers, int bits)
 {
     TDraw &d = Draw();
-    if (d.scanning)
-        return 1;
-    if (d.ownUndrawn)
-        return 3;
-    if (!d.drawn)
-        return 0;
-    if (x < 0 || y < 0 || x >= d.surface.ImageWidth() || y >= d.surface.ImageHeight())
-        return -1;
-    const TExplainedPicture &e = Explained();
+    const char *state = d.scanning                                                                      ? "running"
+                        : d.ownUndrawn                                                                  ? "undrawn"
+                        : !d.drawn                                                                      ? "nothing"
+                        : x < 0 || y < 0 || x >= d.surface.ImageWidth() || y >= d.surface.ImageHeight() ? "outside"
+                                                                                                        : nullptr;
+    if (state) {
+        d.text = std::string("{\"state\": \"") + state + "\"}";
+        return d.text.c_str();
+    }
     const TPoint pixel{x, y};
-    d.explanation = e.Explainer().Explain(pixel);
-    d.heading = ExplanationHeading(pixel, e.Facts());
-    d.facts = e.Facts();
-    d.byGeneration = byGeneration != 0;
-    if (d.byGeneration) {
-        d.generations = d.surface.Bitmap;
-        PaintGenerations(e.History(), d.generations);
+    d.byMethod = d.scanDone && !MethodOf(d.drawnMethod).HasHistory;
+    if (d.byMethod) {
+        // No copies to follow: what decided the pixel under the method.
+        d.facts = TRunFacts();
+        d.facts.Degrees = d.angle.Degrees;
+        d.facts.ScanStarted = true;
+        d.facts.FromPicture = d.last.FromPicture;
+        d.heading = ExplanationHeading(pixel, d.facts);
+        if (!d.methodPlan)
+            d.methodPlan = std::make_unique<TScanPlan>(PlanFor(d.surface, d.last.Before, d.drawnMethod, d.angle));
+        d.methodWords = ExplainMethodPixel(d.surface, d.surface.Bitmap, *d.methodPlan, pixel).Words;
+        d.views = {};
+        d.byGeneration = false;
+    } else {
+        const TExplainedPicture &e = Explained();
+        d.explanation = e.Explainer().Explain(pixel);
+        d.heading = ExplanationHeading(pixel, e.Facts());
+        d.facts = e.Facts();
+        d.byGeneration = byGeneration != 0;
+        if (d.byGeneration) {
+            d.generations = d.surface.Bitmap;
+            PaintGenerations(e.History(), d.generations);
+        }
+        d.views = ExplanationViews(e.Explainer(), d.explanation);
     }
-    d.views = ExplanationViews(e.Explainer(), d.explanation);
-    d.viewNumbers.clear();
-    d.viewCells.clear();
-    for (const TMagnifiedView *view : {&d.views.first, &d.views.second}) {
-        ViewNumbers(*view, d.viewNumbers);
-        ViewCells(d.byGeneration ? d.generations : e.Surface().Bitmap, *view, d.viewCells);
-    }
-    return 2;
-}
-
-// The last explanation: the line above it and its words (UTF-8, several
-// lines each ending in a newline), as the program shows them: the reason,
-// and below it the numbers when `numbers`, the numbers with the bits when
-// `bits`.
-EMSCRIPTEN_KEEPALIVE const char *rotation_explain_heading()
-{
-    return Draw().heading.c_str();
-}
-EMSCRIPTEN_KEEPALIVE const char *rotation_explain_words(int numbers, int bits)
-{
-    TDraw &d = Draw();
-    d.words = ExplanationLayers(d.explanation, d.facts, numbers != 0, bits != 0, d.byGeneration);
-    return d.words.c_str();
-}
-
-// The two views of the last explanation (0 the pixel, 1 where it came
-// from): its caption (empty: no view), its numbers (ViewNumbers) and its
-// cells (ViewCells, 4 bytes a cell).
-EMSCRIPTEN_KEEPALIVE const char *rotation_explain_caption(int which)
-{
-    TDraw &d = Draw();
-    return (which == 0 ? d.views.first : d.views.second).Caption.c_str();
-}
-EMSCRIPTEN_KEEPALIVE const double *rotation_explain_view(int which)
-{
-    TDraw &d = Draw();
-    const std::size_t firstLength = 7 + 3 * static_cast<std::size_t>(d.viewNumbers[6]);
-    return d.viewNumbers.data() + (which == 0 ? 0 : firstLength);
-}
-EMSCRIPTEN_KEEPALIVE const std::uint8_t *rotation_explain_cells(int which)
-{
-    return Draw().viewCells.data() + (which == 0 ? 0 : 4 * kViewSide * kViewSide);
-}
-
-// What the views' marks mean for the last explanation: 0 a dot, 1 the
-// larger dots, 2 the frame, 3 the cross, 4 a hatched cell.
-EMSCRIPTEN_KEEPALIVE const char *rotation_explain_legend(int which)
-{
-    const TViewLegend legend = ViewLegend(Draw().explanation);
-    const char *const words[] = {legend.Dot, legend.MarkedDot, legend.Frame, legend.Cross, legend.NearlyWhite};
-    return which >= 0 && which < 5 ? words[which] : "";
+    d.text = ExplanationJson(numbers != 0, bits != 0);
+    return d.text.c_str();
 }
 
 // The totals of the scan that the explanations are of, in words. Counting
@@ -529,6 +544,11 @@ EMSCRIPTEN_KEEPALIVE const char *rotation_explain_totals(int rows)
     TDraw &d = Draw();
     if (!Finished())
         return "";
+    if (const std::optional<page::TFinishedDraw> done = FinishedDraw();
+        done && !MethodOf(done->Method).HasHistory) {
+        d.lab.Faults(*done);
+        return d.lab.Words().c_str();
+    }
     const TExplainedPicture &e = Explained();
     const int height = e.History().Height();
     if (d.holeRows < height) {
@@ -561,7 +581,7 @@ EMSCRIPTEN_KEEPALIVE const char *rotation_explain_svg()
 EMSCRIPTEN_KEEPALIVE const std::uint8_t *rotation_generation_pixels()
 {
     TDraw &d = Draw();
-    if (!Finished())
+    if (!Finished() || !MethodOf(d.drawnMethod).HasHistory)
         return nullptr;
     d.generations = d.surface.Bitmap;
     PaintGenerations(Explained().History(), d.generations);
@@ -572,7 +592,8 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t *rotation_generation_pixels()
 // generation (0xRRGGBB) with its name.
 EMSCRIPTEN_KEEPALIVE int rotation_highest_generation()
 {
-    return Finished() ? Explained().History().Totals().HighestGeneration : 0;
+    return Finished() && MethodOf(Draw().drawnMethod).HasHistory ? Explained().History().Totals().HighestGeneration
+                                                                 : 0;
 }
 EMSCRIPTEN_KEEPALIVE int rotation_generation_colour(int generation)
 {
@@ -582,6 +603,40 @@ EMSCRIPTEN_KEEPALIVE int rotation_generation_colour(int generation)
 EMSCRIPTEN_KEEPALIVE const char *rotation_generation_name(int generation)
 {
     return GenerationColourName(static_cast<std::uint32_t>(generation));
+}
+
+// The lab. The method the next "Draw" rotates by: its place in the table
+// (constants.json's "methods").
+EMSCRIPTEN_KEEPALIVE void rotation_set_method(int index)
+{
+    if (index >= 0 && static_cast<std::size_t>(index) < Methods().size())
+        Draw().method = Methods()[static_cast<std::size_t>(index)].Id;
+}
+
+// The faults of the last "Draw" under its method, marked pixel by pixel
+// (TLab::Faults), as JSON; "null" when its scan did not finish or the
+// picture changed since.
+EMSCRIPTEN_KEEPALIVE const char *rotation_lab_faults()
+{
+    const std::optional<page::TFinishedDraw> done = FinishedDraw();
+    return done ? Draw().lab.Faults(*done).c_str() : "null";
+}
+
+// A row of the faults table: method `index` on the same picture and angle.
+EMSCRIPTEN_KEEPALIVE const char *rotation_lab_table_row(int index)
+{
+    const std::optional<page::TFinishedDraw> done = FinishedDraw();
+    if (!done || index < 0 || static_cast<std::size_t>(index) >= Methods().size())
+        return "null";
+    return Draw().lab.TableRow(*done, index).c_str();
+}
+
+// The round trip's picture (rotation_lab_faults first), laid out as
+// rotation_pixels(); null without one.
+EMSCRIPTEN_KEEPALIVE const std::uint8_t *rotation_lab_round_trip()
+{
+    const TRaster &r = Draw().lab.RoundTripPicture();
+    return FinishedDraw() && r.Width() != 0 ? r.Bits() : nullptr;
 }
 
 } // extern "C"

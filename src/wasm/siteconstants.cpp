@@ -10,11 +10,14 @@
 #include "core/command.h"
 #include "core/explanation.h"
 #include "core/explanationfigure.h"
+#include "core/faultmarks.h"
 #include "core/fontsize.h"
+#include "core/scanfaults.h"
 #include "core/scanhistory.h"
 #include "core/scanmethod.h"
 #include "core/startup.h"
 #include "core/types.h"
+#include "wasm/lab.h"
 
 #include <cstdio>
 #include <string>
@@ -124,5 +127,16 @@ int main()
                     Text(m.Name).c_str(), Text(m.Summary).c_str(), Text(m.Counts).c_str(),
                     Bool(m.HasHistory).c_str());
     }
-    std::printf("\n ]\n}\n");
+    std::printf("\n ],\n");
+    // How the faults are marked, as the program marks them, and the round
+    // trip's legend.
+    std::printf(" \"markFaults\": %s,\n \"nextFault\": %s,\n \"previousFault\": %s,\n \"faultMarks\": [",
+                Text(kMarkFaults).c_str(), Text(kNextFault).c_str(), Text(kPreviousFault).c_str());
+    for (std::size_t i = 0; i < FaultColours().size(); ++i) {
+        const TFaultColour &c = FaultColours()[i];
+        std::printf("%s\n  {\"key\": %s, \"colour\": %s, \"colourName\": %s, \"meaning\": %s}", i ? "," : "",
+                    Text(page::FaultKey(c.Bit)).c_str(), Colour(c.Colour).c_str(), Text(c.Name).c_str(),
+                    Text(c.Meaning).c_str());
+    }
+    std::printf("\n ],\n \"roundTripLegend\": %s\n}\n", Text(kRoundTripLegend).c_str());
 }

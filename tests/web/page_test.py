@@ -32,6 +32,8 @@ headless, through chromedriver:
   and 4x, each pixel a block of one colour;
 - axe-core in the page at rest, with the error box, the font chooser and
   the explain panel open, on a projector and on a phone;
+- the lab (labpage.py): the methods, their faults marked and walked, the
+  faults table, the round trip;
 - a phone (390 x 844 CSS pixels at 3 device pixels each, touch): the panel
   above the picture, the picture at whole device pixels, 44 pixel buttons,
   a tap on "Draw", a tap on a pixel opens the explain panel below the
@@ -49,7 +51,7 @@ headless, through chromedriver:
 usage: page_test.py SITE_DIR ROTATION_RENDER AXE_JS [STEP...]
 (AXE_JS: axe.min.js of the axe-core that tests/web/package-lock.json pins;
 scripts/test installs it with npm ci.) STEP names one of the steps, each in
-a browser of its own (desktop, explain, figures, phone, offline, damaged; a name that
+a browser of its own (desktop, explain, figures, phone, offline, damaged, lab; a name that
 is none of them lists them): those alone, every step without. A missing
 browser, driver or tool is a failure, never a skip.
 """
@@ -72,6 +74,8 @@ import zlib
 
 from PIL import Image
 
+import labpage
+
 CHROMIUM = "/usr/bin/chromium"
 CHROMEDRIVER = "/usr/bin/chromedriver"
 # The site's bytes in all, at most: the page, its modules, the .wasm, the
@@ -79,9 +83,11 @@ CHROMEDRIVER = "/usr/bin/chromedriver"
 # the explain panel's share of the core, the scan with its record and the
 # explanation in words, fits so.)
 # With the five rotation methods' code in the core (the method table links
-# them all; the page's lab will offer them) the site is some 625 000 bytes,
-# the .wasm linked with link-time optimisation: room for the lab's page.
-SITE_BUDGET = 640_000
+# them all) the site was some 625 000 bytes, the .wasm linked with link-time
+# optimisation; the lab (every method's explanation in words, some 36 000
+# bytes of the .wasm, the faults counted and the round trip, some 14 000,
+# its modules and page) brings it to some 699 000.
+SITE_BUDGET = 710_000
 
 # Entry; what the command ends with (None when it finishes, else the error
 # box's text); the angle the status line says it was read as, and whether
@@ -1610,6 +1616,8 @@ def main():
         ("stuck", lambda d, s: stuck_server(d, site, work)),
         ("direction", lambda d, s: direction_marks(d, s, renderer)),
         ("damaged", lambda d, s: damaged(d, site, work)),
+        ("lab", lambda d, s: labpage.lab(sys.modules[__name__], d, s, renderer, work, os.path.join(work, "downloads"),
+                                                   axe_source)),
     ]
     unknown = [name for name in only if name not in dict(steps)]
     if unknown:

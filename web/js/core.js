@@ -113,51 +113,24 @@ export async function loadCore(textOut) {
       return right > left && bottom > top ? { left, top, right, bottom } : null;
     },
     markAllChanged: () => m._rotation_mark_all_changed(),
-    // Why pixel (x, y) is what it is: {state: 'explained', heading, words,
-    // views, legend}, or {state: 'nothing'} before the first "Draw" has
-    // ended, {state: 'running'} while one runs and {state: 'undrawn'} while
-    // a picture of one's own is shown as it was opened. `views` are the two
-    // magnified views (the pixel, and where it came from), each null or
-    // {caption, centre: {x, y}, cross: {x, y} or null, dots: [{x, y, marked}],
-    // cells}: the cells row by row, 4 bytes each (red, green, blue, and 0 a
-    // pixel, 1 nearly white, 2 beyond the picture). `legend` is what the
-    // views' marks mean: {dot, markedDot, frame, cross, nearlyWhite}.
-    // `layers`: {numbers, bits}, the layers below the reason that the words
-    // hold, and byGeneration: the picture is shown coloured by generation
-    // (the views show it so, the words say so).
+    // Why pixel (x, y) is what it is, as the core says it in one object:
+    // {state: 'explained', heading, words, views, legend}, or {state:
+    // 'nothing'} before the first "Draw" has ended, {state: 'running'} while
+    // one runs and {state: 'undrawn'} while a picture of one's own is shown
+    // as it was opened. `views` are the two magnified views (the pixel, and
+    // where it came from), each null or {caption, centre: {x, y} (the
+    // picture's pixel in its middle), cells: [[colour, nearly white]] row by
+    // row, dots: [{x, y, marked}] in the order they are drawn, cross: {x, y}
+    // or null}, the dots and the cross in cells from the view's top-left
+    // corner. `legend` is what the views' marks mean: {dot, markedDot,
+    // frame, cross, nearlyWhite}. `layers`: {numbers, bits}, the layers
+    // below the reason that the words hold, and byGeneration: the picture is
+    // shown coloured by generation (the views show it so, the words say so).
     explain(x, y, layers = { numbers: false, bits: false }) {
-      const state = m._rotation_explain(x, y, layers.byGeneration ? 1 : 0);
-      if (state === 0) return { state: 'nothing' };
-      if (state === 1) return { state: 'running' };
-      if (state === 3) return { state: 'undrawn' };
-      if (state !== 2) throw new Error(`no pixel (${x}, ${y}) in the picture`);
-      const text = (at) => m.UTF8ToString(at);
-      const cells = viewSide * viewSide * 4;
-      const views = [0, 1].map((which) => {
-        const at = m._rotation_explain_view(which) >> 3;
-        const n = m.HEAPF64.subarray(at, at + 7);
-        if (n[0] === 0) return null;
-        const dots = [];
-        const all = m.HEAPF64.subarray(at + 7, at + 7 + 3 * n[6]);
-        for (let i = 0; i < all.length; i += 3) dots.push({ x: all[i], y: all[i + 1], marked: all[i + 2] === 1 });
-        const cellsAt = m._rotation_explain_cells(which);
-        return {
-          caption: text(m._rotation_explain_caption(which)),
-          centre: { x: n[1], y: n[2] },
-          cross: n[3] === 1 ? { x: n[4], y: n[5] } : null,
-          dots,
-          cells: m.HEAPU8.slice(cellsAt, cellsAt + cells),
-        };
-      });
-      const [dot, markedDot, frame, cross, nearlyWhite] = [0, 1, 2, 3, 4]
-        .map((i) => text(m._rotation_explain_legend(i)));
-      return {
-        state: 'explained',
-        heading: text(m._rotation_explain_heading()),
-        words: text(m._rotation_explain_words(layers.numbers ? 1 : 0, layers.bits ? 1 : 0)),
-        views,
-        legend: { dot, markedDot, frame, cross, nearlyWhite },
-      };
+      const said = JSON.parse(m.UTF8ToString(m._rotation_explain(x, y, layers.byGeneration ? 1 : 0,
+        layers.numbers ? 1 : 0, layers.bits ? 1 : 0)));
+      if (said.state === 'outside') throw new Error(`no pixel (${x}, ${y}) in the picture`);
+      return said;
     },
     // The totals of the scan the explanations are of, in words, counted in
     // parts (the holes take a while): each call counts `rows` more rows and
@@ -177,6 +150,24 @@ export async function loadCore(textOut) {
     highestGeneration: () => m._rotation_highest_generation(),
     generationColour: (g) => `#${m._rotation_generation_colour(g).toString(16).padStart(6, '0')}`,
     generationName: (g) => m.UTF8ToString(m._rotation_generation_name(g)),
+    // The lab. The method the next "Draw" rotates by: its place in
+    // constants.json's "methods".
+    setMethod: (index) => m._rotation_set_method(index),
+    // The faults of the last "Draw" under its method, or null where its scan
+    // did not finish or the picture changed since: {method, missed, extra,
+    // twice, lost, restored, tripLost, tripAdded, marks: {missed, extra,
+    // twice}}, each list of marks the pixels' indices y * size + x in scan
+    // order; or {error}.
+    faults: () => JSON.parse(m.UTF8ToString(m._rotation_lab_faults())),
+    // The same counts for method `index` of the table on the same picture
+    // and angle (a row of the faults table), or null.
+    faultsOf: (index) => JSON.parse(m.UTF8ToString(m._rotation_lab_table_row(index))),
+    // The round trip's picture (after faults()), laid out as pixels(): the
+    // restored pixels black, the lost and added in their colours; or null.
+    roundTripPixels() {
+      const at = m._rotation_lab_round_trip();
+      return at ? new Uint8Array(m.HEAPU8.buffer, at, stride * size) : null;
+    },
     // A pace as `rotation --pace` reads it: the seconds, or null when the
     // program would refuse it.
     readPace(text) {

@@ -184,9 +184,12 @@ export class ExplainPanel {
     $('explain-reason').textContent = below < 0 ? words : words.slice(0, below);
     $('explain-numbers').textContent = below < 0 ? '' : words.slice(below);
     $('explain-numbers').hidden = below < 0;
-    $('explain-views').hidden = blank;
-    $('explain-legend').hidden = blank;
-    $('figure-save').hidden = blank;
+    // A method without copies to follow is explained in words alone.
+    const noViews = blank || !said.views.some(Boolean);
+    $('explain-views').hidden = noViews;
+    $('explain-legend').hidden = noViews;
+    $('figure-save').hidden = noViews;
+    $('explain-layers').hidden = !blank && noViews; // the words have no layers then
     this.said = said;
     $('explain-totals').textContent = '';
     this.explained.source = null;
@@ -240,11 +243,11 @@ export class ExplainPanel {
     const radius = side >> 1;
     for (let j = 0; j < side; ++j)
       for (let k = 0; k < side; ++k) {
-        const c = view.cells.subarray(4 * (j * side + k), 4 * (j * side + k) + 4);
-        ctx.fillStyle = `rgb(${c[0]}, ${c[1]}, ${c[2]})`;
+        const [colour, nearlyWhite] = view.cells[j * side + k];
+        ctx.fillStyle = colour;
         ctx.fillRect(k * cell, j * cell, cell, cell);
         // Not white, though it looks so: hatched, as the scan sees ink there.
-        if (c[3] === 1) this.hatch(ctx, k * cell, j * cell, cell);
+        if (nearlyWhite) this.hatch(ctx, k * cell, j * cell, cell);
       }
     ctx.strokeStyle = s.grid;
     ctx.lineWidth = 1;
@@ -261,17 +264,11 @@ export class ExplainPanel {
     ctx.beginPath();
     ctx.rect(0, 0, side * cell + 1, side * cell + 1);
     ctx.clip();
-    // A point at pixel coordinate c lies in the cell of the pixel it rounds
-    // to, from c - 0.5 to c + 0.5: the cell's centre is the whole number.
-    const left = view.centre.x - radius, top = view.centre.y - radius;
-    const place = (x, y) => [(x - left + 0.5) * cell, (y - top + 0.5) * cell];
-    // The frame first: the dots and the cross over it, none of them covered.
+    // The frame first: the dots (in the core's order, the larger last) and
+    // the cross over it, none of them covered; their places are in cells.
     this.frame(ctx, radius * cell, radius * cell, cell);
-    // The larger dots last, over the others.
-    for (const marked of [false, true])
-      for (const d of view.dots)
-        if (d.marked === marked) this.dot(ctx, ...place(d.x, d.y), marked, cell);
-    if (view.cross) this.cross(ctx, ...place(view.cross.x, view.cross.y), cell * s.crossArm);
+    for (const d of view.dots) this.dot(ctx, d.x * cell, d.y * cell, d.marked, cell);
+    if (view.cross) this.cross(ctx, view.cross.x * cell, view.cross.y * cell, cell * s.crossArm);
     ctx.restore();
   }
 

@@ -1,19 +1,20 @@
 // The page's state in its address, so that a link opens a lesson as it was
 // set up: ?angle=-10&pace=5&face=Liberation+Mono&style=bold&size=36
-// &underline=1&strikeout=1&color=%23c80000&draw=1. Only what differs from
+// &underline=1&strikeout=1&color=%23c80000&method=shear&draw=1. Only what differs from
 // the start is written. A value that is not valid is not applied and is
 // reported, never replaced by another.
 import { controlsIn, visibleControls } from './bidi.js';
 import { bundledFace, faceNames } from './fonts.js';
 
 const STYLES = ['regular', 'italic', 'bold', 'bold-italic'];
-const KEYS = ['angle', 'pace', 'face', 'style', 'size', 'underline', 'strikeout', 'color', 'draw'];
+const KEYS = ['angle', 'pace', 'face', 'style', 'size', 'underline', 'strikeout', 'color', 'method', 'draw'];
 // A value as the problems quote it: its bidirectional controls shown, not
 // obeyed (bidi.js).
 const quoted = (v) => `'${visibleControls(v)}'`;
 
 // Reads the address's query. `start` is the state the page starts in
-// ({entry, pace, paceText, font, drawAtOnce}), `core` the program's rules.
+// ({entry, pace, paceText, font, method, drawAtOnce}), `core` the program's
+// rules.
 // Returns {state, problems}: the state with every valid value applied, and
 // a line for every value that was not.
 export function readLink(search, start, core) {
@@ -81,6 +82,12 @@ export function readLink(search, start, core) {
     if (/^#?[0-9a-fA-F]{6}$/.test(v)) state.font.color = `#${v.replace('#', '').toLowerCase()}`;
     else refuse(`color wants #RRGGBB, not ${quoted(v)}`);
   }
+  if (q.has('method')) {
+    const v = q.get('method');
+    const names = core.constants.methods.map((m) => m.name);
+    if (names.includes(v)) state.method = v;
+    else refuse(`method wants ${names.slice(0, -1).join(', ')} or ${names.at(-1)}, not ${quoted(v)}`);
+  }
   flag('draw', (on) => { state.drawAtOnce = on; });
   return { state, problems };
 }
@@ -99,6 +106,7 @@ export function linkQuery(state, start, points) {
   if (font.underline !== first.underline) q.set('underline', font.underline ? '1' : '0');
   if (font.strikeout !== first.strikeout) q.set('strikeout', font.strikeout ? '1' : '0');
   if (font.color !== first.color) q.set('color', font.color);
+  if (state.method !== start.method) q.set('method', state.method);
   if (state.drawAtOnce) q.set('draw', '1');
   const text = q.toString();
   return text ? `?${text}` : '';

@@ -22,7 +22,9 @@ import { download, fetchFile } from './files.js';
 import { FontChooser } from './fontchooser.js';
 import { ensure, labelFaces, loadFaceList } from './fonts.js';
 import { GenerationView } from './generations.js';
+import { FaultMarks } from './faultmarks.js';
 import { linkQuery, readLink, startupFont } from './lesson.js';
+import { MethodChooser } from './methods.js';
 import { keepOffline, openedFromCopy } from './offline.js';
 import { readPicture } from './ownpicture.js';
 import { Picture } from './picture.js';
@@ -37,8 +39,8 @@ const MILLISECONDS_A_TURN = 12;
 const $ = (id) => document.getElementById(id);
 const nextFrame = () => new Promise((done) => requestAnimationFrame(done));
 
-let core, picture, chooser, explainPanel, generations;
-let start; // the state the page starts in: {entry, pace, paceText, font, drawAtOnce}
+let core, picture, chooser, explainPanel, generations, methods, faultMarks;
+let start; // the state the page starts in: {entry, pace, paceText, font, method, drawAtOnce}
 let font; // the text font
 let pace = 0; // seconds a scan takes; 0: as fast as it goes
 let paceText = '0';
@@ -76,7 +78,8 @@ const say = (...parts) => { $('status').replaceChildren(...parts); };
 
 // The address follows every change, without a reload.
 function updateLink() {
-  const now = { entry: $('angle').value, pace, paceText, font, drawAtOnce: $('draw-at-once').checked };
+  const now = { entry: $('angle').value, pace, paceText, font, method: methods.name,
+    drawAtOnce: $('draw-at-once').checked };
   history.replaceState(history.state, '', `${location.pathname}${linkQuery(now, start, (f) => chooser.points(f))}`);
   $('link-note').hidden = true;
 }
@@ -269,6 +272,7 @@ async function copyLink() {
 // explain panel and the colouring by generation follow it.
 function changed() {
   generations.update();
+  faultMarks.update();
   explainPanel.refresh();
 }
 
@@ -294,6 +298,8 @@ function wire() {
   });
   $('draw-at-once').addEventListener('change', updateLink);
   for (const k of [1, 2, 4]) $(k > 1 ? `save-${k}` : 'save').addEventListener('click', () => save(k));
+  $('save-svg').addEventListener('click', () =>
+    download(picture.toSvg(), `rotation${generations.shown ? '-by-generation' : ''}.svg`));
   $('copy-link').addEventListener('click', copyLink);
   $('open').addEventListener('click', () => $('open-file').click());
   $('open-file').addEventListener('change', () => {
@@ -339,7 +345,8 @@ async function startPage() {
   // fetches the fonts it starts with.
   const coreLoaded = loadCore((x, y, text) => picture.textOut(font, x, y, text));
   const [c] = await Promise.all([fetchFile('constants.json').then((r) => r.json()), loadFaceList()]);
-  start = { entry: c.startEntry, pace: 0, paceText: '0', font: startupFont(c.startupFont), drawAtOnce: false };
+  start = { entry: c.startEntry, pace: 0, paceText: '0', font: startupFont(c.startupFont), method: c.methods[0].name,
+    drawAtOnce: false };
   const faces = Promise.all([start.font, ...labelFaces()].map(ensure));
   faces.catch(() => {}); // reported where it is awaited, below
   core = { ...(await coreLoaded), constants: c };
@@ -367,6 +374,13 @@ async function startPage() {
   // the colouring.
   explainPanel.colouring = () => generations.shown;
   $('by-generation').addEventListener('change', () => explainPanel.refresh());
+  methods = new MethodChooser(core, c.methods, updateLink);
+  methods.name = lesson.method;
+  if (lesson.method !== start.method) $('lab').open = true;
+  faultMarks = new FaultMarks(core, picture, explainPanel, c, () => generations.update());
+  // For whoever scripts the page: the faults of the last Draw as counted.
+  Object.defineProperty(state, 'faults', { get: () => faultMarks.faults });
+  Object.defineProperty(state, 'faultsMs', { get: () => faultMarks.countMilliseconds });
   wire();
   $('loading').hidden = true;
   $('program').hidden = false;

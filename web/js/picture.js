@@ -169,6 +169,27 @@ export class Picture {
     return this.work.toDataURL('image/png');
   }
 
+  // As shown, as an SVG document: white, and a rect for every run of
+  // pixels of one colour in a row that is not white, with crisp edges.
+  toSvg() {
+    const { data } = this.ctx.getImageData(0, 0, this.size, this.size);
+    const hex = (i) => `#${((data[i] << 16) | (data[i + 1] << 8) | data[i + 2]).toString(16).padStart(6, '0')}`;
+    const parts = [`<?xml version="1.0" encoding="UTF-8"?>\n<svg xmlns="http://www.w3.org/2000/svg" `
+      + `width="${this.size}" height="${this.size}" viewBox="0 0 ${this.size} ${this.size}" `
+      + `shape-rendering="crispEdges">\n<rect width="${this.size}" height="${this.size}" fill="#ffffff"/>\n`];
+    for (let y = 0; y < this.size; ++y)
+      for (let x = 0; x < this.size;) {
+        const colour = hex(4 * (y * this.size + x));
+        let end = x + 1;
+        while (end < this.size && hex(4 * (y * this.size + end)) === colour) ++end;
+        if (colour !== '#ffffff')
+          parts.push(`<rect x="${x}" y="${y}" width="${end - x}" height="1" fill="${colour}"/>\n`);
+        x = end;
+      }
+    parts.push('</svg>\n');
+    return new Blob(parts, { type: 'image/svg+xml' });
+  }
+
   // As shown, at `k` PNG pixels a picture pixel: each one a k x k block.
   toPngBlob(k = 1) {
     const out = document.createElement('canvas');
