@@ -31,7 +31,8 @@ int CheckOutputs(const TRenderCommandLine &args, TOutputs &outputs)
          {std::tuple{"-o", &args.Output, &outputs.Output}, std::tuple{"--before", &args.Before, &outputs.Before},
           std::tuple{"--explain-picture", &args.ExplainPicture, &outputs.ExplainPicture},
           std::tuple{"--round-trip", &args.RoundTrip, &outputs.RoundTrip},
-          std::tuple{"--compare", &args.Compare, &outputs.Compare}}) {
+          std::tuple{"--compare", &args.Compare, &outputs.Compare},
+          std::tuple{"--plot", &args.Plot, &outputs.Plot}}) {
         if (name->isEmpty())
             continue;
         target->emplace();
@@ -94,6 +95,8 @@ bool WriteOutputs(const TRenderer &renderer, const TOutputs &outputs, const TEnc
         jobs.push_back({nullptr, *outputs.ExplainPicture, nullptr, encoded.ExplainPicture});
     if (outputs.Compare)
         jobs.push_back({nullptr, *outputs.Compare, nullptr, encoded.Compare});
+    if (outputs.Plot)
+        jobs.push_back({nullptr, *outputs.Plot, nullptr, encoded.Plot});
     if (outputs.RoundTrip)
         jobs.push_back({&renderer.RoundTripPicture, *outputs.RoundTrip, nullptr, nullptr});
     for (TJob &job : jobs) {

@@ -20,6 +20,7 @@ struct TOutputs {
     std::optional<TOutputTarget> ExplainPicture;
     std::optional<TOutputTarget> RoundTrip;
     std::optional<TOutputTarget> Compare;
+    std::optional<TOutputTarget> Plot;
     std::optional<TFrameFolder> Frames;
 };
 
@@ -28,6 +29,7 @@ struct TEncodedOutputs {
     const QByteArray *Animation = nullptr;      // the file for -o, when a .gif
     const QByteArray *ExplainPicture = nullptr; // the PNG of --explain-picture
     const QByteArray *Compare = nullptr;        // the PNG of --compare
+    const QByteArray *Plot = nullptr;           // the SVG of --plot
 };
 
 // Finds where every output lands, before any work, and says what is wrong.

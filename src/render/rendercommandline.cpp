@@ -136,6 +136,16 @@ struct TOptions {
                                "labelled with its faults (with --stats: their table)\n"
                                "(-o is then optional)",
                                "FILE.png"};
+    QCommandLineOption Sweep{"sweep",
+                             "print the faults of every method (missed, extra,\n"
+                             "written-more-than-once) at every angle from FROM to TO\n"
+                             "in steps of STEP, as CSV: a header line, then a line an\n"
+                             "angle (-o is then optional)",
+                             "FROM:TO:STEP"};
+    QCommandLineOption Plot{"plot",
+                            "with --sweep: their plot, a panel for each kind of\n"
+                            "fault and a line for each method, as the page draws it",
+                            "FILE.svg"};
     QCommandLineOption Generations{"generations", "paint every pixel the scan wrote in the colour of its\n"
                                                   "generation of copy (below)"};
     QCommandLineOption Output{{"o", "output"},
@@ -147,10 +157,10 @@ struct TOptions {
 
     QList<QCommandLineOption> All() const
     {
-        return {Angle,    Font,  Height,      Bold,    Italic, Underline, StrikeOut,      Color,
-                Size,     From,  Method,      Rows,    Before, Frames,    Overwrite,      Every,
-                Duration, Stats, Faults,      Explain, Json,   Bits,      ExplainPicture, RoundTrip,
-                Compare,  Scale, Generations, Output,  Help,   Version};
+        return {Angle,    Font,  Height, Bold,    Italic,      Underline, StrikeOut,      Color,
+                Size,     From,  Method, Rows,    Before,      Frames,    Overwrite,      Every,
+                Duration, Stats, Faults, Explain, Json,        Bits,      ExplainPicture, RoundTrip,
+                Compare,  Sweep, Plot,   Scale,   Generations, Output,    Help,           Version};
     }
 };
 
@@ -176,6 +186,10 @@ const char kHelpEnd[] = "\n"
                         "lost-sources (non-white pixels whose ink landed on no pixel), and the\n"
                         "round trip of the copy alone by the angle and back (round-trip-restored,\n"
                         "round-trip-lost, round-trip-added, against the picture before the scan).\n"
+                        "--sweep counts missed, extra and written-more-than-once the same way for\n"
+                        "every method at every angle of the range (at most %7 angles), on the\n"
+                        "picture before the scan: a line an angle, the angle as you would type it,\n"
+                        "then three columns a method, in the order --method lists them.\n"
                         "\n"
                         "%6The generation of a pixel is 0 where the scan never wrote it (its\n"
                         "colour stays), 1 for a copy of the text, 2 for a copy of a copy, and so on;\n"
@@ -317,6 +331,7 @@ std::string HelpText()
                       .arg(kExitUsage)
                       .arg(colours.join(QStringLiteral(", ")))
                       .arg(QString::fromStdString(MethodsHelp()), QString::fromStdString(HistoryHelp()))
+                      .arg(kMostSweepAngles)
                       .toStdString();
 }
 
@@ -489,6 +504,21 @@ TParsedRenderCommandLine ParseRenderCommandLine(const std::vector<QByteArray> &a
         return fail(result.Error);
     if (!a.Compare.isEmpty() && ImageFormatFor(a.Compare) != TImageFormat::Png)
         return fail("--compare writes a .png, not " + Quoted(a.Compare));
+    if (parser.isSet(o.Sweep)) {
+        if (!once(o.Sweep))
+            return fail(result.Error);
+        std::string why;
+        if (!ParseSweepRange(value(o.Sweep).toStdString(), a.Sweep, why))
+            return fail("--sweep wants FROM:TO:STEP: " + why);
+        a.Sweeping = true;
+        a.Render.Sweep = true;
+    }
+    if (!file(o.Plot, a.Plot))
+        return fail(result.Error);
+    if (!a.Plot.isEmpty() && !a.Sweeping)
+        return fail("--plot needs --sweep FROM:TO:STEP");
+    if (!a.Plot.isEmpty() && !IsSvgFile(a.Plot))
+        return fail("--plot writes an .svg, not " + Quoted(a.Plot));
     a.Render.Generations = parser.isSet(o.Generations);
     if (!MethodOf(a.Render.Method).HasHistory)
         for (const QCommandLineOption *history : {&o.Generations, &o.ExplainPicture})
@@ -497,7 +527,7 @@ TParsedRenderCommandLine ParseRenderCommandLine(const std::vector<QByteArray> &a
                             " scan has no history of copies: " + name(*history) +
                             " follows the program's scan (--method forward)");
 
-    if (!parser.isSet(o.Output) && !a.Render.Explain && a.Compare.isEmpty())
+    if (!parser.isSet(o.Output) && !a.Render.Explain && a.Compare.isEmpty() && !a.Sweeping)
         return fail("-o FILE is required");
     for (const QByteArray *f : {&a.Output, &a.Before})
         if (!f->isEmpty() && !ImageFormatFor(*f))

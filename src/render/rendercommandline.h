@@ -5,6 +5,7 @@
 // the font name go to the command as bytes, as the program's entry would.
 #pragma once
 
+#include "core/sweep.h"
 #include "qtsurface/usage.h"
 #include "render/gifanimation.h"
 #include "render/renderer.h"
@@ -52,6 +53,11 @@ struct TRenderCommandLine {
     QByteArray RoundTrip;
     // --compare: every method side by side
     QByteArray Compare;
+    // --sweep FROM:TO:STEP: the faults of every method at every angle of the
+    // range, as CSV on standard output (Sweeping); --plot: their plot as SVG
+    bool Sweeping = false;
+    TSweepRange Sweep;
+    QByteArray Plot;
 };
 
 struct TParsedRenderCommandLine {

@@ -51,8 +51,10 @@ struct TRenderOptions {
     // the picture, the counts and the explanation as they stand then; -1
     // for the whole scan.
     int Rows = -1;
+    // The picture before the scan is the start of the angle sweep (--sweep).
+    bool Sweep = false;
 
-    bool KeepsBefore() const { return WantBefore || Stats || Faults || Explain || RoundTrip; }
+    bool KeepsBefore() const { return WantBefore || Stats || Faults || Explain || RoundTrip || Sweep; }
     // The faults need where the method's ink went, pixel by pixel.
     bool CountsInk() const { return Faults || RoundTrip; }
     bool KeepsHistory() const { return (Explain && MethodOf(Method).HasHistory) || Generations; }

@@ -2,6 +2,7 @@
 
 #include "core/exitstatus.h"
 #include "core/explanationfigure.h"
+#include "core/sweep.h"
 #include "qtsurface/explainview.h"
 #include "qtsurface/quoted.h"
 #include "qtsurface/standardoutput.h"
@@ -88,6 +89,8 @@ private:
         QByteArray Explanation;    // --explain: the words or the JSON
         QByteArray ExplainPicture; // --explain-picture: the PNG
         QByteArray Comparison;     // --compare: the PNG
+        QByteArray Plot;           // --plot: the SVG
+        std::string Sweep;         // --sweep: the CSV
         std::vector<TMethodFigures> Figures;
     };
 
@@ -265,6 +268,8 @@ private:
             PaintGenerations(*renderer_->History(), renderer_->Surface.Bitmap);
         if (!args_.Compare.isEmpty() && !Compare(finished))
             return false;
+        if (args_.Sweeping)
+            SweepAngles(finished);
         return true;
     }
 
@@ -275,6 +280,7 @@ private:
         encoded.Animation = animation_ ? &finished.Gif : nullptr;
         encoded.ExplainPicture = outputs_.ExplainPicture ? &finished.ExplainPicture : nullptr;
         encoded.Compare = outputs_.Compare ? &finished.Comparison : nullptr;
+        encoded.Plot = outputs_.Plot ? &finished.Plot : nullptr;
         const bool written = WriteOutputs(*renderer_, outputs_, encoded);
         Progress().Clear();
         return written;
@@ -292,6 +298,31 @@ private:
             PrintFaultsTable(finished.Figures);
         if (args_.Render.Explain)
             qt::PutStandardOutput(finished.Explanation.toStdString());
+        if (args_.Sweeping)
+            qt::PutStandardOutput(finished.Sweep);
+    }
+
+    // --sweep: every method at every angle of the range, on the picture
+    // before the scan; a method that fails at an angle is said, its cells
+    // left empty.
+    void SweepAngles(TFinished &finished) const
+    {
+        TSweep sweep(args_.Sweep, renderer_->Before);
+        finished.Sweep = SweepCsvHeader();
+        while (!sweep.Finished()) {
+            Progress().Show("sweeping, angle " + std::to_string(sweep.Done() + 1) + " of " +
+                                std::to_string(sweep.Count()),
+                            sweep.Done() == 0);
+            sweep.Next();
+            const TSweepRow &row = sweep.Rows().back();
+            finished.Sweep += SweepCsvLine(row);
+            for (std::size_t i = 0; i < row.Methods.size(); ++i)
+                if (!row.Methods[i].Done)
+                    Say("--sweep, angle " + row.Angle + ", " + Methods()[i].Name + ": " + row.Methods[i].Error);
+        }
+        Progress().Clear();
+        if (outputs_.Plot)
+            finished.Plot = QByteArray::fromStdString(SweepSvg(sweep));
     }
 
     // --compare: every method of the table on the same picture.
