@@ -47,9 +47,23 @@ bool ReadDecimal(std::string_view t, TDecimal &d)
     return i == t.size() && !(d.Whole.empty() && d.Fraction.empty());
 }
 
+// In single quotes, as the renderer quotes what it was given; bytes that
+// are not printable ASCII (a terminal's escapes) as \xNN, and a long text
+// cut.
 std::string Quote(std::string_view t)
 {
-    return "\"" + std::string(t) + "\"";
+    constexpr std::size_t kLongest = 60;
+    std::string q = "'";
+    for (std::size_t i = 0; i < t.size() && i < kLongest; ++i) {
+        const auto c = static_cast<unsigned char>(t[i]);
+        if (c < 0x20 || c >= 0x7f || c == '\\') {
+            static const char hex[] = "0123456789abcdef";
+            q += {'\\', 'x', hex[c >> 4], hex[c & 15]};
+        } else {
+            q += static_cast<char>(c);
+        }
+    }
+    return q + (t.size() > kLongest ? "...'" : "'");
 }
 
 // A number of the range, in units of 10^-decimals (the decimals checked).

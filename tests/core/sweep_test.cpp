@@ -52,23 +52,24 @@ TEST(SweepRange, ReadsAndWritesBackAsTyped)
 TEST(SweepRange, RefusesWithWhatIsWrong)
 {
     const std::pair<const char *, const char *> cases[] = {
-        {"1:0:1", "TO \"0\" is below FROM \"1\""},
-        {"0:1:0", "STEP \"0\" is not above 0"},
-        {"0:1:-1", "STEP \"-1\" is not above 0"},
-        {"0:1:0.0", "STEP \"0.0\" is not above 0"},
-        {"a:1:1", "FROM \"a\" is not a number"},
-        {"0:1e2:1", "TO \"1e2\" is not a number"},
-        {"0:1: 1", "STEP \" 1\" is not a number"},
-        {"0:1:.", "STEP \".\" is not a number"},
-        {"::", "FROM \"\" is not a number"},
-        {"0:1:inf", "STEP \"inf\" is not a number"},
-        {"0:1", "\"0:1\" is not FROM:TO:STEP"},
+        {"1:0:1", "TO '0' is below FROM '1'"},
+        {"0:1:0", "STEP '0' is not above 0"},
+        {"0:1:-1", "STEP '-1' is not above 0"},
+        {"0:1:0.0", "STEP '0.0' is not above 0"},
+        {"a:1:1", "FROM 'a' is not a number"},
+        {"0:1e2:1", "TO '1e2' is not a number"},
+        {"0:1: 1", "STEP ' 1' is not a number"},
+        {"0:1:.", "STEP '.' is not a number"},
+        {"::", "FROM '' is not a number"},
+        {"0:1:inf", "STEP 'inf' is not a number"},
+        {"0:1", "'0:1' is not FROM:TO:STEP"},
         {"0:1:1:1", "is not FROM:TO:STEP"},
         {"", "is not FROM:TO:STEP"},
-        {"0:360:0.01", "\"0:360:0.01\" holds 36001 angles; at most 3601"},
-        {"0:1:0.0000001", "STEP \"0.0000001\" has more than 6 decimals"},
-        {"0:1000000001:1", "TO \"1000000001\" is beyond 1000000000 degrees"},
+        {"0:360:0.01", "'0:360:0.01' holds 36001 angles; at most 3601"},
+        {"0:1:0.0000001", "STEP '0.0000001' has more than 6 decimals"},
+        {"0:1000000001:1", "TO '1000000001' is beyond 1000000000 degrees"},
         {"-99999999999999999999:0:1", "is beyond 1000000000 degrees"},
+        {"0:1:\x1b[31m", "STEP '\\x1b[31m' is not a number"},
     };
     for (const auto &[text, message] : cases) {
         SCOPED_TRACE(text);

@@ -151,6 +151,25 @@ void RenderCommandLineTest::commandLineRejects_data()
                                        << "--rows stops the scan, and --compare needs the whole scan";
     QTest::newRow("long value cut") << QByteArrayList{"--size", QByteArray(100, '7'), o, out}
                                     << size.arg(QString(60, '7') + "...");
+    // The sweep's range, whole or refused; its plot only with it, as SVG.
+    const QString sweep = QStringLiteral("--sweep wants FROM:TO:STEP: %1");
+    QTest::newRow("sweep backwards") << QByteArrayList{"--sweep", "10:-10:1"}
+                                     << sweep.arg("TO '-10' is below FROM '10'");
+    QTest::newRow("sweep no step") << QByteArrayList{"--sweep", "0:10:0"} << sweep.arg("STEP '0' is not above 0");
+    QTest::newRow("sweep not a number") << QByteArrayList{"--sweep", "0:ten:1"}
+                                        << sweep.arg("TO 'ten' is not a number (a decimal, as -180 or 0.5)");
+    QTest::newRow("sweep of two numbers")
+        << QByteArrayList{"--sweep", "-180:180"}
+        << sweep.arg("'-180:180' is not FROM:TO:STEP (three numbers, as -180:180:1)");
+    QTest::newRow("sweep too many angles")
+        << QByteArrayList{"--sweep", "-180:180:0.05"}
+        << sweep.arg("'-180:180:0.05' holds 7201 angles; at most 3601 (as -180:180:0.1)");
+    QTest::newRow("sweep twice") << QByteArrayList{"--sweep", "0:1:1", "--sweep", "0:2:1"}
+                                 << "--sweep is given more than once: '0:1:1' and '0:2:1'";
+    QTest::newRow("plot without sweep")
+        << QByteArrayList{"--plot", "p.svg", o, out} << "--plot needs --sweep FROM:TO:STEP";
+    QTest::newRow("plot not an svg") << QByteArrayList{"--sweep", "0:1:1", "--plot", "p.png"}
+                                     << "--plot writes an .svg, not 'p.png'";
 }
 
 void RenderCommandLineTest::commandLineRejects()

@@ -335,6 +335,40 @@ w, h = struct.unpack(">II", d[16:24])
 assert d[:8] == b"\x89PNG\r\n\x1a\n" and w > 5 * 500 and 500 < h < 700, (w, h)'
 check "compare a failing angle" 1 "$render" -a 1e400 --compare cmp2.png
 expect "no picture for a failed command" test ! -e cmp2.png
+# The sweep: every method's faults a line an angle, as --faults counts them.
+check "sweep" 0 "$render" --sweep -60:60:30 --plot sweep.svg
+expect "sweep: a header and a line an angle" test "$(wc -l < out.txt)" = 6
+expect "sweep: the angles as typed" test "$(cut -d, -f1 out.txt | tr '\n' ' ')" = "angle -60 -30 0 30 60 "
+cp out.txt sweep.csv
+for angle in -30 60; do
+  for method in forward shear bilinear; do
+    check "faults at $angle under $method" 0 "$render" -a $angle --method $method --faults -o m.png
+    expect "sweep at $angle: $method as --faults" python3 - sweep.csv out.txt "$angle" "$method" <<'PY'
+import csv, sys
+rows = {r["angle"]: r for r in csv.DictReader(open(sys.argv[1]))}
+faults = dict(l.strip().split(": ") for l in open(sys.argv[2]))
+row, m = rows[sys.argv[3]], sys.argv[4]
+for kind in ("missed", "extra", "written-more-than-once"):
+    assert row[m + "-" + kind] == faults[kind], (kind, row[m + "-" + kind], faults[kind])
+PY
+  done
+done
+expect "sweep: the plot is an svg" python3 -c '
+import sys, xml.etree.ElementTree as E
+r = E.parse("sweep.svg").getroot()
+assert r.tag == "{http://www.w3.org/2000/svg}svg" and r.get("data-from") == "-60" and r.get("data-to") == "60"
+assert len(r.findall(".//{http://www.w3.org/2000/svg}polyline")) == 15'
+expect "sweep: the plot as rsvg draws it" rsvg-convert -o sweep.png sweep.svg
+check "sweep of another picture" 0 "$render" --from plain.png --sweep 0:0:1
+expect "sweep of another picture: one angle" test "$(wc -l < out.txt)" = 2
+check "sweep backwards" 2 "$render" --sweep 10:0:1 --plot back.svg
+expect "sweep backwards: said" grep -qx "rotation-render: --sweep wants FROM:TO:STEP: TO '0' is below FROM '10'" err.txt
+expect "sweep backwards: no plot" test ! -e back.svg
+check "sweep of a failing angle" 1 "$render" -a 1e400 --sweep 0:1:1 --plot fail.svg
+expect "sweep of a failing angle: no plot" test ! -e fail.svg
+check "plot over the explain picture" 2 "$render" --sweep 0:1:1 --plot same.svg --explain 1,1 --explain-picture same.svg
+expect "plot over the explain picture: said" grep -q "name the same file" err.txt
+rm -f sweep.svg sweep.csv
 check "generations of an animation" 2 "$render" --generations -o a.gif
 check "generations without a picture" 2 "$render" --generations --explain 1,1
 check "explain picture over -o" 2 "$render" --explain 1,1 --explain-picture same.png -o same.png
