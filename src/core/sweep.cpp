@@ -157,74 +157,84 @@ bool ParseSweepRange(std::string_view text, TSweepRange &range, std::string &err
     return true;
 }
 
-TSweepRow SweepAngle(std::string_view angle, const TRaster &start)
+// The angle's first part: the exact rotation's coverage, the reference, is
+// the exact method's own plan, made once for all the methods.
+void TSweep::StartAngle(std::string_view angle, const TRaster &start, TPartial &p)
 {
-    TSweepRow row;
-    row.Angle = std::string(angle);
+    p = TPartial();
+    p.Row.Angle = std::string(angle);
+    p.Started = true;
+    TQuietHost host;
+    try {
+        TDrawingSurface s;
+        s.SetDrawingSize(start.Width(), start.Height());
+        const TScanPlan plan = PrepareScan(s, angle, host, TScanMethod::Exact, &start);
+        p.Exact = TPixelGrid(start.Width(), start.Height());
+        p.Exact.Values = plan.Exact->Ink;
+        p.Before = plan.Before;
+        p.Prepared = true;
+    } catch (const EMathError &e) {
+        ResetFloatingPointState();
+        p.Failure = e.what();
+    } catch (const EInvalidGraphicOperation &e) {
+        ResetFloatingPointState();
+        p.Failure = e.what();
+    }
+}
+
+// The next method's faults at the angle.
+void TSweep::NextMethod(const TRaster &start, TPartial &p)
+{
+    const TMethod &m = Methods()[p.Row.Methods.size()];
+    TSweepFaults f;
+    if (!p.Prepared) {
+        // The angle failed the command before any method's own step: every
+        // method fails there, with the same message.
+        f.Error = p.Failure;
+        p.Row.Methods.push_back(std::move(f));
+        return;
+    }
     const int w = start.Width();
     const int h = start.Height();
     TQuietHost host;
-    // The exact rotation's coverage, the reference, is the exact method's
-    // own plan: made once for all the methods.
-    std::shared_ptr<const TExactCoverage> reference;
-    TRaster before;
-    std::string failure;
     try {
-        TDrawingSurface s;
-        s.SetDrawingSize(w, h);
-        const TScanPlan plan = PrepareScan(s, angle, host, TScanMethod::Exact, &start);
-        reference = plan.Exact;
-        before = plan.Before;
-    } catch (const EMathError &e) {
-        ResetFloatingPointState();
-        failure = e.what();
-    } catch (const EInvalidGraphicOperation &e) {
-        ResetFloatingPointState();
-        failure = e.what();
-    }
-    TPixelGrid exact(w, h);
-    if (reference)
-        exact.Values = reference->Ink;
-    for (const TMethod &m : Methods()) {
-        TSweepFaults f;
-        if (!reference) {
-            // The angle failed the command before any method's own step:
-            // every method fails there, with the same message.
-            f.Error = failure;
-            row.Methods.push_back(std::move(f));
-            continue;
-        }
-        try {
+        TMethodInk ink(w, h);
+        TPixelGrid painted(w, h);
+        if (m.Id == TScanMethod::Exact) {
+            // It paints the reference's own coverage.
+            painted = p.Exact;
+        } else {
             TDrawingSurface s;
             s.SetDrawingSize(w, h);
-            TMethodInk ink(w, h);
-            TPixelGrid painted(w, h);
-            if (m.Id == TScanMethod::Exact) {
-                // It paints the reference's own coverage.
-                painted = exact;
-            } else {
-                TScanPlan plan = PrepareScan(s, angle, host, m.Id, &start);
-                ScanPlanRows(s, plan, 0, h, host, &ink);
-                if (m.Coverage)
-                    painted.Values = m.Coverage(s, plan);
-                else
-                    painted = ink.Painted();
-            }
-            const TScanFaults counted = CountFaults(exact, painted, before, ink);
-            f.Done = true;
-            f.Missed = counted.Missed;
-            f.Extra = counted.Extra;
-            f.WrittenMoreThanOnce = counted.WrittenMoreThanOnce;
-        } catch (const EMathError &e) {
-            ResetFloatingPointState();
-            f.Error = e.what();
-        } catch (const EInvalidGraphicOperation &e) {
-            ResetFloatingPointState();
-            f.Error = e.what();
+            TScanPlan plan = PrepareScan(s, p.Row.Angle, host, m.Id, &start);
+            ScanPlanRows(s, plan, 0, h, host, &ink);
+            if (m.Coverage)
+                painted.Values = m.Coverage(s, plan);
+            else
+                painted = ink.Painted();
         }
-        row.Methods.push_back(std::move(f));
+        const TScanFaults counted = CountFaults(p.Exact, painted, p.Before, ink);
+        f.Done = true;
+        f.Missed = counted.Missed;
+        f.Extra = counted.Extra;
+        f.WrittenMoreThanOnce = counted.WrittenMoreThanOnce;
+    } catch (const EMathError &e) {
+        ResetFloatingPointState();
+        f.Error = e.what();
+    } catch (const EInvalidGraphicOperation &e) {
+        ResetFloatingPointState();
+        f.Error = e.what();
     }
-    return row;
+    p.Row.Methods.push_back(std::move(f));
+}
+
+TSweepRow SweepAngle(std::string_view angle, const TRaster &start)
+{
+    TSweep::TPartial p;
+    TSweep::StartAngle(angle, start, p);
+    while (p.Row.Methods.size() < Methods().size())
+        TSweep::NextMethod(start, p);
+    return p.Row;
 }
 
 TSweep::TSweep(const TSweepRange &range, const TRaster &start) : range_(range), start_(start)
@@ -232,10 +242,26 @@ TSweep::TSweep(const TSweepRange &range, const TRaster &start) : range_(range), 
     rows_.reserve(static_cast<std::size_t>(range_.Count));
 }
 
+bool TSweep::Step()
+{
+    if (Finished())
+        return false;
+    if (!partial_.Started) {
+        StartAngle(range_.AngleText(Done()), start_, partial_);
+        return false;
+    }
+    NextMethod(start_, partial_);
+    if (partial_.Row.Methods.size() < Methods().size())
+        return false;
+    rows_.push_back(std::move(partial_.Row));
+    partial_ = TPartial();
+    return true;
+}
+
 long TSweep::Next(long angles)
 {
-    for (long i = 0; i < angles && Done() < Count(); ++i)
-        rows_.push_back(SweepAngle(range_.AngleText(Done()), start_));
+    for (long i = 0; i < angles && !Finished();)
+        i += Step();
     return Done();
 }
 

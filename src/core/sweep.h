@@ -66,14 +66,32 @@ public:
     // Computes the next `angles` angles (fewer at the end); returns how many
     // are done in all.
     long Next(long angles = 1);
+    // The next part of the work, smaller than an angle (a few milliseconds
+    // at 500 x 500): the exact rotation at the next angle, or one method
+    // there. Returns true when it finished an angle, false otherwise (and
+    // when all are done).
+    bool Step();
 
     const TSweepRange &Range() const { return range_; }
     const std::vector<TSweepRow> &Rows() const { return rows_; }
+
+    // An angle under way.
+    struct TPartial {
+        bool Started = false;
+        bool Prepared = false; // the command got past the angle
+        std::string Failure;   // its message when not
+        TPixelGrid Exact;      // the exact rotation's coverage
+        TRaster Before;        // the picture before the scan
+        TSweepRow Row;         // the methods done so far
+    };
+    static void StartAngle(std::string_view angle, const TRaster &start, TPartial &p);
+    static void NextMethod(const TRaster &start, TPartial &p);
 
 private:
     TSweepRange range_;
     TRaster start_;
     std::vector<TSweepRow> rows_;
+    TPartial partial_;
 };
 
 // The faults of every method at one angle (entry text), on `start`.

@@ -179,8 +179,20 @@ TEST(Sweep, InPartsAsInOne)
     EXPECT_EQ(parts.Next(2), 4);
     EXPECT_EQ(parts.Next(2), 5);
     EXPECT_EQ(parts.Next(2), 5);
+    TSweep steps(r, start);
+    long finishing = 0;
+    long taken = 0;
+    while (!steps.Finished()) {
+        finishing += steps.Step();
+        ++taken;
+    }
+    EXPECT_FALSE(steps.Step());
+    EXPECT_EQ(finishing, 5);
+    // The reference, then every method, at each angle.
+    EXPECT_EQ(taken, 5 * static_cast<long>(Methods().size() + 1));
     for (long i = 0; i < 5; ++i)
-        EXPECT_EQ(SweepCsvLine(parts.Rows()[i]), SweepCsvLine(whole.Rows()[i]));
+        for (const TSweep *s : {&parts, &steps})
+            EXPECT_EQ(SweepCsvLine(s->Rows()[i]), SweepCsvLine(whole.Rows()[i]));
     EXPECT_EQ(parts.Rows()[1].Angle, "-10");
     EXPECT_EQ(SweepSvg(parts), SweepSvg(whole));
 }
