@@ -8,9 +8,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iomanip>
-#include <locale>
-#include <sstream>
 
 namespace rotation {
 
@@ -318,27 +315,49 @@ constexpr TFaultKind kKinds[] = {
     {"written more than once", &TSweepFaults::WrittenMoreThanOnce},
 };
 
+// Coordinates to a tenth, ticks to the range's finest decimals: written by
+// hand, the same in every locale (and without the streams' code, which the
+// page's WebAssembly would pay for).
 std::string Number(double v)
 {
-    std::ostringstream o;
-    o.imbue(std::locale::classic());
-    o << std::fixed << std::setprecision(1) << v;
-    std::string t = o.str();
-    if (t.size() > 2 && t.compare(t.size() - 2, 2, ".0") == 0)
-        t.resize(t.size() - 2);
-    return t == "-0" ? "0" : t;
+    return ScaledText(std::llround(v * 10), 1);
 }
 
 std::string TickText(double v)
 {
-    std::ostringstream o;
-    o.imbue(std::locale::classic());
-    o << std::fixed << std::setprecision(kMostSweepDecimals) << v;
-    std::string t = o.str();
-    while (t.find('.') != std::string::npos && (t.back() == '0' || t.back() == '.'))
-        t.pop_back();
-    return t == "-0" ? "0" : t;
+    return ScaledText(std::llround(v * 1e6), kMostSweepDecimals);
 }
+
+// The document, part after part.
+class TSvgText {
+public:
+    std::string text;
+    TSvgText &operator<<(const char *part)
+    {
+        text += part;
+        return *this;
+    }
+    TSvgText &operator<<(const std::string &part)
+    {
+        text += part;
+        return *this;
+    }
+    TSvgText &operator<<(char c)
+    {
+        text += c;
+        return *this;
+    }
+    TSvgText &operator<<(long v)
+    {
+        text += std::to_string(v);
+        return *this;
+    }
+    TSvgText &operator<<(int v)
+    {
+        text += std::to_string(v);
+        return *this;
+    }
+};
 
 // A tick step of 1, 2 or 5 times a power of ten (or for angles a step that
 // divides a turn) giving at most about `most` ticks over `span`.
@@ -370,8 +389,7 @@ std::string SweepSvg(const TSweep &sweep)
     const std::vector<TMethod> &methods = Methods();
     const int height = kLegendHeight + 3 * kPanelStep;
 
-    std::ostringstream svg;
-    svg.imbue(std::locale::classic());
+    TSvgText svg;
     svg << "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " << kPlotWidth << ' ' << height
         << "\" width=\"" << kPlotWidth << "\" height=\"" << height
         << "\" font-family=\"DejaVu Sans, Liberation Sans, Arial, sans-serif\" font-size=\"12\" data-from=\""
@@ -448,7 +466,7 @@ std::string SweepSvg(const TSweep &sweep)
         svg << "</g>\n";
     }
     svg << "</svg>\n";
-    return svg.str();
+    return svg.text;
 }
 
 } // namespace rotation

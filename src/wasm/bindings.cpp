@@ -26,10 +26,13 @@
 #include "core/forwardscan.h"
 #include "core/fpu.h"
 #include "core/methodexplanation.h"
+#include "core/quiethost.h"
 #include "core/scanhistory.h"
+#include "core/scanmethod.h"
 #include "core/seconds.h"
 #include "wasm/json.h"
 #include "wasm/lab.h"
+#include "core/sweep.h"
 #include "wasm/pngpicture.h"
 
 #include <emscripten/emscripten.h>
@@ -637,6 +640,154 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t *rotation_lab_round_trip()
 {
     const TRaster &r = Draw().lab.RoundTripPicture();
     return FinishedDraw() && r.Width() != 0 ? r.Bits() : nullptr;
+}
+
+} // extern "C"
+
+// Compare and sweep: any method's picture from the last "Draw"'s picture before its
+// scan, at its angle (the compare view's two halves); and the angle sweep
+// on that picture, a part at a time, so that the page stays responsive.
+namespace {
+
+struct TCompareSweep {
+    TRaster pictures[2]; // the compare view's two methods
+    std::string error;
+    std::unique_ptr<TSweep> sweep;
+    std::string text; // a string handed back to the page
+};
+
+TCompareSweep &CompareSweep()
+{
+    static TCompareSweep lab;
+    return lab;
+}
+
+// Whether a "Draw" got to its scan and ended without an error: the
+// picture before it and its angle are the lab's start.
+bool CompareSweepCanStart()
+{
+    const TDraw &d = Draw();
+    TCompareSweep &lab = CompareSweep();
+    if (!d.last.HasScan || d.scanning) {
+        lab.error = "Draw first: the methods start from the picture before a Draw's scan";
+        return false;
+    }
+    if (!d.last.Failure.empty()) {
+        lab.error = "The last Draw failed: " + ErrorBoxText(d.last.Failure);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE int rotation_method_count()
+{
+    return static_cast<int>(Methods().size());
+}
+EMSCRIPTEN_KEEPALIVE const char *rotation_method_name(int method)
+{
+    return method >= 0 && method < rotation_method_count() ? Methods()[static_cast<std::size_t>(method)].Name : "";
+}
+
+// The picture method `method` of the table makes from the last "Draw"'s
+// picture before its scan at its angle, into slot 0 or 1, laid out as
+// rotation_pixels(); null when it cannot be made (rotation_lab_error says
+// why).
+EMSCRIPTEN_KEEPALIVE const std::uint8_t *rotation_method_picture(int slot, int method)
+{
+    TDraw &d = Draw();
+    TCompareSweep &lab = CompareSweep();
+    if (slot < 0 || slot > 1 || method < 0 || method >= rotation_method_count()) {
+        lab.error = "no such method";
+        return nullptr;
+    }
+    if (!CompareSweepCanStart())
+        return nullptr;
+    try {
+        TDrawingSurface s;
+        s.SetDrawingSize(d.surface.ImageWidth(), d.surface.ImageHeight());
+        TQuietHost host;
+        TScanPlan plan =
+            PrepareScanAt(s, d.angle, host, Methods()[static_cast<std::size_t>(method)].Id, &d.last.Before);
+        ScanPlanRows(s, plan, 0, s.ImageHeight(), host);
+        lab.pictures[slot] = s.Bitmap;
+        return lab.pictures[slot].Bits();
+    } catch (const std::exception &e) {
+        ResetFloatingPointState();
+        lab.error = ErrorBoxText(e.what());
+        return nullptr;
+    }
+}
+EMSCRIPTEN_KEEPALIVE const char *rotation_lab_error()
+{
+    return CompareSweep().error.c_str();
+}
+
+// The pixel the world origin falls on, that every method turns about.
+EMSCRIPTEN_KEEPALIVE int rotation_world_origin_x()
+{
+    return Draw().surface.WorldToPixelX(0.0);
+}
+EMSCRIPTEN_KEEPALIVE int rotation_world_origin_y()
+{
+    return Draw().surface.WorldToPixelY(0.0);
+}
+
+// A sweep of FROM:TO:STEP (UTF-8) on the last "Draw"'s picture before its
+// scan: 1 when it can start, 0 when not (rotation_lab_error says why).
+EMSCRIPTEN_KEEPALIVE int rotation_sweep_start(const char *text)
+{
+    TCompareSweep &lab = CompareSweep();
+    lab.sweep.reset();
+    TSweepRange range;
+    if (!ParseSweepRange(text, range, lab.error))
+        return 0;
+    if (!CompareSweepCanStart())
+        return 0;
+    lab.sweep = std::make_unique<TSweep>(range, Draw().last.Before);
+    return 1;
+}
+// The next part of the sweep (TSweep::Step); returns the angles done.
+EMSCRIPTEN_KEEPALIVE int rotation_sweep_step()
+{
+    TCompareSweep &lab = CompareSweep();
+    if (!lab.sweep)
+        return 0;
+    lab.sweep->Step();
+    return static_cast<int>(lab.sweep->Done());
+}
+EMSCRIPTEN_KEEPALIVE int rotation_sweep_count()
+{
+    return CompareSweep().sweep ? static_cast<int>(CompareSweep().sweep->Count()) : 0;
+}
+// The angle i of the range, as typed.
+EMSCRIPTEN_KEEPALIVE const char *rotation_sweep_angle(int i)
+{
+    TCompareSweep &lab = CompareSweep();
+    lab.text = lab.sweep ? lab.sweep->Range().AngleText(i) : std::string();
+    return lab.text.c_str();
+}
+// The plot of the angles done, as SVG; and their CSV (as rotation-render
+// --sweep prints it).
+EMSCRIPTEN_KEEPALIVE const char *rotation_sweep_svg()
+{
+    TCompareSweep &lab = CompareSweep();
+    lab.text = lab.sweep ? SweepSvg(*lab.sweep) : std::string();
+    return lab.text.c_str();
+}
+EMSCRIPTEN_KEEPALIVE const char *rotation_sweep_csv()
+{
+    TCompareSweep &lab = CompareSweep();
+    lab.text.clear();
+    if (lab.sweep) {
+        lab.text = SweepCsvHeader();
+        for (const TSweepRow &row : lab.sweep->Rows())
+            lab.text += SweepCsvLine(row);
+    }
+    return lab.text.c_str();
 }
 
 } // extern "C"

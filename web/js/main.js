@@ -24,6 +24,7 @@ import { ensure, labelFaces, loadFaceList } from './fonts.js';
 import { GenerationView } from './generations.js';
 import { FaultMarks } from './faultmarks.js';
 import { linkQuery, readLink, startupFont } from './lesson.js';
+import { CompareSweep } from './lab.js';
 import { MethodChooser } from './methods.js';
 import { keepOffline, openedFromCopy } from './offline.js';
 import { readPicture } from './ownpicture.js';
@@ -39,7 +40,7 @@ const MILLISECONDS_A_TURN = 12;
 const $ = (id) => document.getElementById(id);
 const nextFrame = () => new Promise((done) => requestAnimationFrame(done));
 
-let core, picture, chooser, explainPanel, generations, methods, faultMarks;
+let core, picture, chooser, explainPanel, generations, methods, faultMarks, compareSweep;
 let start; // the state the page starts in: {entry, pace, paceText, font, method, drawAtOnce}
 let font; // the text font
 let pace = 0; // seconds a scan takes; 0: as fast as it goes
@@ -251,6 +252,7 @@ async function run(command) {
   setBusy(true);
   try {
     await command();
+    if (command === draw) compareSweep.changed();
     if (command === draw && ++state.draws === 1) state.firstDrawDone = performance.now();
   } finally {
     setBusy(false);
@@ -381,6 +383,8 @@ async function startPage() {
   // For whoever scripts the page: the faults of the last Draw as counted.
   Object.defineProperty(state, 'faults', { get: () => faultMarks.faults });
   Object.defineProperty(state, 'faultsMs', { get: () => faultMarks.countMilliseconds });
+  compareSweep = new CompareSweep(core, { drawAt: (text) => { $('angle').value = text; updateLink(); run(draw); } });
+  state.compareSweep = compareSweep.state;
   wire();
   $('loading').hidden = true;
   $('program').hidden = false;
