@@ -750,6 +750,24 @@ EMSCRIPTEN_KEEPALIVE int rotation_sweep_start(const char *text)
     lab.sweep = std::make_unique<TSweep>(range, Draw().last.Before);
     return 1;
 }
+// The same on the user's picture's bytes (rotation_own_pixels()), for a
+// module of its own that sweeps in a worker, with no "Draw".
+EMSCRIPTEN_KEEPALIVE int rotation_sweep_start_own(const char *text)
+{
+    TLab &lab = Lab();
+    lab.sweep.reset();
+    TSweepRange range;
+    if (!ParseSweepRange(text, range, lab.error))
+        return 0;
+    lab.sweep = std::make_unique<TSweep>(range, Draw().own);
+    return 1;
+}
+// The last "Draw"'s picture before its scan, laid out as rotation_pixels();
+// null when there is none to start from (rotation_lab_error says why).
+EMSCRIPTEN_KEEPALIVE const std::uint8_t *rotation_last_before()
+{
+    return LabCanStart() ? Draw().last.Before.Bits() : nullptr;
+}
 // The next part of the sweep (TSweep::Step); returns the angles done.
 EMSCRIPTEN_KEEPALIVE int rotation_sweep_step()
 {

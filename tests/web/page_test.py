@@ -1395,6 +1395,117 @@ def figures(driver, server, renderer, site, work, downloads, axe_source):
 # --- On a phone -------------------------------------------------------------------
 
 
+def lab(driver, server, renderer, work, downloads, axe_source):
+    """"Compare and sweep": the compare view's halves against rotation-render
+    --method of each side, zoomed crisp and moved by keys and the pointer;
+    the sweep's numbers against rotation-render --sweep; the plot driven by
+    the keyboard and a click, each drawing at its angle."""
+    from selenium.webdriver.common.action_chains import ActionChains
+    from selenium.webdriver.common.keys import Keys
+
+    page = Page(driver, server.url)
+    page.type_entry("60")
+    page.draw()
+    before = os.path.join(work, "lab-before.png")
+    with open(before, "wb") as f:
+        f.write(page.picture("beforeScan"))
+    page.js("document.getElementById('extras').open = true")
+    page.el("lab-open").click()
+    check(page.focused() == "compare-left", f"the lab opens at its first control, not {page.focused()}")
+    methods = page.js("return [...document.getElementById('compare-left').options].map((o) => o.text)")
+
+    def method_picture(name):
+        out = os.path.join(work, f"lab-{name}.ppm")
+        result = renderer.run("--from", before, "-a", "60", "--method", name, "-o", out)
+        assert result.returncode == 0, result.stderr
+        with open(out, "rb") as f:
+            return image_pixels(f.read())
+
+    def view():
+        return image_pixels(from_data_url(page.js("return document.getElementById('compare-view').toDataURL()")))
+
+    def halves(left, right, split):
+        (w, h, a), (_, _, b) = left, right
+        rows = [a[y * w * 3:(y * w + split) * 3] + b[(y * w + split) * 3:(y + 1) * w * 3] for y in range(h)]
+        return w, h, b"".join(rows)
+
+    pictures = {name: method_picture(name) for name in ("forward", "shear", "exact")}
+    for left, right, split in (("forward", "shear", 250), ("exact", "forward", 100)):
+        page.set_value("compare-left", str(methods.index(left)))
+        page.set_value("compare-right", str(methods.index(right)))
+        page.set_value("compare-split", str(split))
+        diff = differing(view(), halves(pictures[left], pictures[right], split))
+        check(diff == "", f"compare {left} | {right} at {split}: the view against rotation-render --method: {diff}")
+    print("ok compare: the halves are the methods' pictures", flush=True)
+
+    # The split by the arrow keys and by the pointer; its time.
+    page.el("compare-split").send_keys(Keys.ARROW_RIGHT)
+    check(page.js("return document.getElementById('compare-split').value") == "101", "an arrow key moves the split")
+    canvas = page.el("compare-view")
+    ActionChains(driver).move_to_element_with_offset(canvas, 101 - 250, 0).click_and_hold() \
+        .move_to_element_with_offset(canvas, 300 - 250, 0).release().perform()
+    split = int(page.js("return document.getElementById('compare-split').value"))
+    check(abs(split - 300) <= 1, f"a drag of the split line moves it to 300, not {split}")
+    print(f"ok compare: the split moved in {page.js('return window.rotationPage.lab.splitMilliseconds'):.1f} ms",
+          flush=True)
+
+    origin = page.js("return document.getElementById('compare-status').textContent")
+    check("world origin, pixel (" in origin, f"the world origin is named: {origin!r}")
+    check(page.js("return !document.getElementById('compare-origin').hidden"), "the world origin is marked")
+    # Zoomed with the keyboard: every picture pixel a 2 x 2 block, panned by
+    # the arrows, the halves still the methods'.
+    page.set_value("compare-left", str(methods.index("forward")))
+    page.set_value("compare-right", str(methods.index("shear")))
+    page.set_value("compare-split", "250")
+    canvas.send_keys("+")
+    canvas.send_keys(Keys.ARROW_RIGHT)
+    check(page.js("return document.getElementById('compare-zoom').value") == "2", "+ zooms to 2x")
+    w, _, shown = view()
+    pan_x, pan_y = 125 + 25, 125  # zoomed about the centre, then a tenth of the view across
+
+    def at(picture, x, y):
+        return picture[2][(y * 500 + x) * 3:(y * 500 + x) * 3 + 3]
+
+    wrong = [(x, y) for y in range(0, 500, 7) for x in range(0, 500, 3)
+             if shown[(y * w + x) * 3:(y * w + x) * 3 + 3]
+             != at(pictures["forward" if x < 250 else "shear"], pan_x + x // 2, pan_y + y // 2)]
+    check(wrong == [], f"compare at 2x: view pixels that are not their picture pixel: {wrong[:5]}")
+    svg = saved_file(page, downloads, "compare-svg", "rotation-compare-forward-shear.svg").decode()
+    check(svg.startswith("<svg") and svg.count("<image") == 2 and ">forward</text>" in svg, "the figure as SVG")
+    png = image_pixels(saved_file(page, downloads, "compare-2", "rotation-compare-forward-shear-2x.png"))
+    check(png[:2] == (1000, 1000), f"the figure at 2x is 1000 x 1000, not {png[:2]}")
+
+    # The sweep, in a worker, against rotation-render --sweep.
+    page.js("window.__long = []; new PerformanceObserver((l) => { for (const e of l.getEntries()) "
+            "window.__long.push(Math.round(e.duration)); }).observe({ type: 'longtask' });")
+    page.set_value("sweep-step", "45")
+    page.el("sweep-start").click()
+    page.wait(lambda: page.js("return document.getElementById('sweep-status').textContent").startswith("Swept"),
+              "the sweep to end", 120)
+    result = renderer.run("--from", before, "--sweep", "-180:180:45")
+    check(result.returncode == 0, f"rotation-render --sweep: {result.stderr}")
+    csv = page.js("return window.rotationPage.lab.sweepCsv()")
+    check(csv == result.stdout, f"the sweep's numbers against rotation-render --sweep:\n{csv}\n{result.stdout}")
+    print(f"ok sweep: 9 angles in {page.js('return window.rotationPage.lab.sweepMilliseconds') / 1000:.1f} s, "
+          f"long tasks {page.js('return window.__long')}", flush=True)
+    run_axe(page, axe_source, "the compare view and the sweep's plot")
+
+    # The plot: End and Enter draw at 180; a click at the left end at -180.
+    plot = page.el("sweep-plot")
+    plot.send_keys(Keys.END)
+    check(page.js("return document.getElementById('sweep-plot').getAttribute('aria-valuenow')") == "180",
+          "End chooses 180")
+    check("forward-missed" in plot.get_attribute("aria-valuetext"), "the plot's value says the numbers")
+    page.draw(lambda: plot.send_keys(Keys.ENTER))
+    check(page.el("angle").get_attribute("value") == "180", "Enter on the plot draws at its angle")
+    left = page.js("""const s = document.querySelector('#sweep-plot svg'), r = s.getBoundingClientRect();
+                      return r.width * (Number(s.dataset.left) / s.viewBox.baseVal.width - 0.5) + 2;""")
+    page.draw(lambda: ActionChains(driver).move_to_element_with_offset(plot, int(left), 0).click().perform())
+    check(page.el("angle").get_attribute("value") == "-180", "a click at the plot's left end draws at -180, not "
+          f"{page.el('angle').get_attribute('value')}")
+    check_quiet(page, "the lab")
+
+
 def phone(driver, server, axe_source):
     driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
                            {"width": 390, "height": 844, "deviceScaleFactor": 3, "mobile": True})
@@ -1611,6 +1722,7 @@ def main():
         ("desktop", lambda d, s: desktop(d, s, renderer, work, os.path.join(work, "downloads"), axe_source)),
         ("explain", lambda d, s: explain(d, s, renderer, site, work, os.path.join(work, "downloads"), axe_source)),
         ("figures", lambda d, s: figures(d, s, renderer, site, work, os.path.join(work, "downloads"), axe_source)),
+        ("lab", lambda d, s: lab(d, s, renderer, work, os.path.join(work, "downloads"), axe_source)),
         ("phone", lambda d, s: phone(d, s, axe_source)),
         ("offline", lambda d, s: offline(d, site, work)),
         ("stuck", lambda d, s: stuck_server(d, site, work)),

@@ -2,20 +2,15 @@
 // in one view ("Compare"), split by a slider that the mouse, a finger and the
 // arrow keys move, zoomed (1× to 16×, every pixel a sharp block) and panned
 // together, the world origin marked; and the angle sweep: every method's
-// missed, extra and double pixels from -180 to 180, computed by the core a
-// part at a time between the browser's turns, plotted by the core (the same
+// missed, extra and double pixels from -180 to 180, computed by the core in
+// a worker (sweepworker.js), plotted by the core (the same
 // drawing as rotation-render --plot), a click or Enter on the plot drawing at
 // that angle. Both start from the last "Draw"'s picture before its scan.
 import { download, pngOf } from './files.js';
-import { nextTurn } from './turns.js';
 
 const $ = (id) => document.getElementById(id);
 const ZOOMS = [1, 2, 4, 8, 16];
 const SWEEP_STEPS = [1, 2, 5, 15, 45];
-// The sweep works for this long, then gives the browser its turn; the plot
-// is drawn again at most this often while it goes.
-const MILLISECONDS_A_TURN = 8;
-const MILLISECONDS_A_PLOT = 250;
 // How near the split line (CSS pixels) a press takes hold of it.
 const SPLIT_HOLD = 12;
 
@@ -38,8 +33,11 @@ function labCalls(core) {
     sweepStep: () => m._rotation_sweep_step(),
     sweepCount: () => m._rotation_sweep_count(),
     sweepAngle: (i) => text(m._rotation_sweep_angle(i)),
-    sweepSvg: () => text(m._rotation_sweep_svg()),
-    sweepCsv: () => text(m._rotation_sweep_csv()),
+    // The last Draw's picture before its scan (copied), or null.
+    lastBefore() {
+      const at = m._rotation_last_before();
+      return at ? m.HEAPU8.slice(at, at + core.stride * core.size) : null;
+    },
   };
 }
 
@@ -80,7 +78,10 @@ export class CompareSweep {
     this.sweepDone = 0;
     this.cursor = 0; // the plot's angle, an index of the sweep's range
     // For anyone scripting the page (the browser test).
-    this.state = { sweepMilliseconds: 0, splitMilliseconds: 0, sweepCsv: () => this.calls.sweepCsv() };
+    this.state = { sweepMilliseconds: 0, splitMilliseconds: 0, sweepCsv: () => this.csv };
+    this.csv = '';
+    this.svg = '';
+    this.worker = null;
     const { methods } = this.calls;
     for (const [id, chosen] of [['compare-left', 'forward'], ['compare-right', 'shear']]) {
       $(id).replaceChildren(...methods.map((name, i) => new Option(name, String(i), false, name === chosen)));
@@ -88,7 +89,7 @@ export class CompareSweep {
     }
     $('compare-zoom').replaceChildren(...ZOOMS.map((z) => new Option(`${z}×`, String(z), false, z === 1)));
     $('compare-zoom').addEventListener('change', () => this.zoomTo(Number($('compare-zoom').value)));
-    $('sweep-step').replaceChildren(...SWEEP_STEPS.map((s) => new Option(`${s}°`, String(s), false, s === 1)));
+    $('sweep-step').replaceChildren(...SWEEP_STEPS.map((s) => new Option(`${s}°`, String(s), false, s === 5)));
     const slider = $('compare-split');
     slider.max = String(this.size);
     slider.value = String(this.split);
@@ -342,45 +343,59 @@ export class CompareSweep {
 
   // The sweep.
 
-  async sweep() {
-    if (this.sweeping) return;
+  // Sweeps from -180 to 180 in a worker (sweepworker.js) from the last
+  // Draw's picture before its scan; a sweep asked for while one runs
+  // replaces it.
+  sweep() {
     const step = Number($('sweep-step').value);
-    if (!this.calls.sweepStart(`-180:180:${step}`)) {
+    const range = `-180:180:${step}`;
+    // Here only the range's angles are read, for the plot's cursor.
+    if (!this.calls.sweepStart(range)) {
       $('sweep-status').textContent = this.calls.sweepError();
       return;
     }
+    const before = this.calls.lastBefore();
+    if (this.worker) this.worker.terminate();
+    const worker = new Worker(new URL('./sweepworker.js', import.meta.url), { type: 'module' });
+    this.worker = worker;
     this.sweeping = true;
-    this.sweepStep = step;
-    $('sweep-start').disabled = true;
+    this.sweepDone = 0;
+    this.csv = '';
     const count = this.calls.sweepCount();
-    const started = performance.now();
-    let plotted = 0;
-    let done = 0;
     this.cursor = Math.floor(count / 2);
-    try {
-      while (done < count) {
-        const turn = performance.now();
-        while (done < count && performance.now() - turn < MILLISECONDS_A_TURN) done = this.calls.sweepStep();
-        this.sweepDone = done;
-        if (done === count || performance.now() - plotted > MILLISECONDS_A_PLOT) {
-          this.plot();
-          plotted = performance.now();
-          $('sweep-status').textContent = done === count ? '' : `Sweeping: ${done} of ${count} angles`;
-        }
-        await nextTurn();
+    const started = performance.now();
+    $('sweep-status').textContent = `Sweeping: 0 of ${count} angles`;
+    worker.onmessage = ({ data }) => {
+      if (data.error) {
+        $('sweep-status').textContent = data.error;
+        worker.terminate();
+        return;
       }
-    } finally {
+      this.sweepDone = data.done;
+      this.csv = data.csv;
+      this.svg = data.svg;
+      this.plot();
+      if (data.done < data.count) {
+        $('sweep-status').textContent = `Sweeping: ${data.done} of ${data.count} angles`;
+        return;
+      }
+      worker.terminate();
+      this.worker = null;
       this.sweeping = false;
-      $('sweep-start').disabled = false;
-    }
-    this.state.sweepMilliseconds = performance.now() - started;
-    $('sweep-status').textContent = `Swept ${count} angles in ${(this.state.sweepMilliseconds / 1000).toFixed(1)} s. `
-      + 'Click the plot, or choose an angle with the arrow keys and press Enter, to draw at it.';
+      this.state.sweepMilliseconds = performance.now() - started;
+      $('sweep-status').textContent = `Swept ${count} angles in ${(this.state.sweepMilliseconds / 1000).toFixed(1)} s. `
+        + 'Click the plot, or choose an angle with the arrow keys and press Enter, to draw at it.';
+    };
+    worker.onerror = (e) => {
+      $('sweep-status').textContent = `The sweep stopped: ${e.message || 'its worker failed'}`;
+      this.sweeping = false;
+    };
+    worker.postMessage({ range, pixels: before });
   }
 
   plot() {
     const box = $('sweep-plot');
-    box.innerHTML = this.calls.sweepSvg();
+    box.innerHTML = this.svg;
     box.hidden = false;
     const svg = box.querySelector('svg');
     svg.removeAttribute('width');
@@ -416,8 +431,9 @@ export class CompareSweep {
     box.setAttribute('aria-valuemin', String(from));
     box.setAttribute('aria-valuemax', String(to));
     box.setAttribute('aria-valuenow', angle);
-    const row = this.calls.sweepCsv().split('\n')[this.cursor + 1];
-    const header = this.calls.sweepCsv().split('\n')[0].split(',');
+    const lines = this.csv.split('\n');
+    const row = lines[this.cursor + 1];
+    const header = lines[0].split(',');
     let words = `${angle}°`;
     if (row && this.cursor < this.sweepDone) {
       const cells = row.split(',');
