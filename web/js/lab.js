@@ -61,8 +61,7 @@ function canvasOf(bytes, size, stride) {
 }
 
 export class CompareSweep {
-  // `drawAt(text)`: puts the angle in the entry and draws; `say`: the
-  // page's status line.
+  // `drawAt(text)`: puts the angle in the entry and draws.
   constructor(core, { drawAt }) {
     this.core = core;
     this.calls = labCalls(core);
