@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace rotation {
 
@@ -255,6 +256,14 @@ bool TSweep::Step()
     return true;
 }
 
+void TSweep::TakeRows(std::vector<TSweepRow> rows)
+{
+    if (static_cast<long>(rows.size()) > Count())
+        rows.resize(static_cast<std::size_t>(Count()));
+    rows_ = std::move(rows);
+    partial_ = TPartial();
+}
+
 long TSweep::Next(long angles)
 {
     for (long i = 0; i < angles && !Finished();)
@@ -278,6 +287,45 @@ std::string SweepCsvLine(const TSweepRow &row)
         for (long n : {f.Missed, f.Extra, f.WrittenMoreThanOnce})
             line += "," + (f.Done ? std::to_string(n) : std::string());
     return line + "\n";
+}
+
+bool ReadSweepCsvLine(std::string_view line, TSweepRow &row)
+{
+    std::vector<std::string_view> cells;
+    for (std::size_t start = 0;;) {
+        const std::size_t comma = line.find(',', start);
+        cells.push_back(line.substr(start, comma == std::string_view::npos ? comma : comma - start));
+        if (comma == std::string_view::npos)
+            break;
+        start = comma + 1;
+    }
+    const std::size_t methods = Methods().size();
+    if (cells.size() != 1 + 3 * methods || cells[0].empty())
+        return false;
+    row = TSweepRow();
+    row.Angle = std::string(cells[0]);
+    for (std::size_t m = 0; m < methods; ++m) {
+        TSweepFaults f;
+        long *counts[3] = {&f.Missed, &f.Extra, &f.WrittenMoreThanOnce};
+        const bool empty = cells[1 + 3 * m].empty();
+        for (std::size_t k = 0; k < 3; ++k) {
+            const std::string_view cell = cells[1 + 3 * m + k];
+            if (cell.empty() != empty)
+                return false;
+            std::int64_t v = 0;
+            for (char c : cell) {
+                if (c < '0' || c > '9')
+                    return false;
+                v = v * 10 + (c - '0');
+                if (v > std::numeric_limits<long>::max())
+                    return false;
+            }
+            *counts[k] = static_cast<long>(v);
+        }
+        f.Done = !empty;
+        row.Methods.push_back(f);
+    }
+    return true;
 }
 
 // The plot.

@@ -74,6 +74,11 @@ public:
 
     const TSweepRange &Range() const { return range_; }
     const std::vector<TSweepRow> &Rows() const { return rows_; }
+    // The first angles' rows as others worked them out (the parts of a
+    // range that workers of their own swept, put together in its order),
+    // in place of those done here: for the plot and the CSV. At most
+    // Count() of them.
+    void TakeRows(std::vector<TSweepRow> rows);
 
     // An angle under way.
     struct TPartial {
@@ -101,6 +106,9 @@ TSweepRow SweepAngle(std::string_view angle, const TRaster &start);
 // failed at an angle leaves its cells empty.
 std::string SweepCsvHeader();
 std::string SweepCsvLine(const TSweepRow &row);
+// A line of that CSV read back (without its line break), or false when it
+// is not one: its angle, and a method's cells empty or all three numbers.
+bool ReadSweepCsvLine(std::string_view line, TSweepRow &row);
 
 // The plot of the angles done, as SVG: a panel for each kind of fault, a
 // line for every method in a colour and a dash of its own, named in a

@@ -37,12 +37,14 @@
 
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <exception>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -761,6 +763,28 @@ EMSCRIPTEN_KEEPALIVE int rotation_sweep_start_own(const char *text)
         return 0;
     lab.sweep = std::make_unique<TSweep>(range, Draw().own);
     return 1;
+}
+// The sweep's first angles' rows as CSV lines (UTF-8, no header), as
+// workers swept them, put together in the range's order: the plot and the
+// CSV are then of these. Returns the rows taken; a line that is not one
+// ends them.
+EMSCRIPTEN_KEEPALIVE int rotation_sweep_take(const char *lines)
+{
+    TLab &lab = Lab();
+    if (!lab.sweep)
+        return 0;
+    std::vector<TSweepRow> rows;
+    const std::string_view all(lines);
+    for (std::size_t start = 0; start < all.size();) {
+        const std::size_t end = std::min(all.find('\n', start), all.size());
+        TSweepRow row;
+        if (!ReadSweepCsvLine(all.substr(start, end - start), row))
+            break;
+        rows.push_back(std::move(row));
+        start = end + 1;
+    }
+    lab.sweep->TakeRows(std::move(rows));
+    return static_cast<int>(lab.sweep->Done());
 }
 // The last "Draw"'s picture before its scan, laid out as rotation_pixels();
 // null when there is none to start from (rotation_lab_error says why).

@@ -209,6 +209,39 @@ TEST(Sweep, CsvHeaderNamesEveryColumn)
     EXPECT_EQ(line.rfind("30," + std::to_string(row.Methods[0].Missed) + ",", 0), 0u);
 }
 
+TEST(Sweep, CsvLinesReadBackAsWritten)
+{
+    const TRaster start = Start();
+    for (const char *angle : {"-10", "30", "1e400"}) {
+        const TSweepRow row = SweepAngle(angle, start);
+        std::string line = SweepCsvLine(row);
+        line.pop_back();
+        TSweepRow back;
+        ASSERT_TRUE(ReadSweepCsvLine(line, back)) << line;
+        EXPECT_EQ(SweepCsvLine(back), SweepCsvLine(row));
+    }
+    TSweepRow row;
+    for (const char *bad :
+         {"", "30", "30,1,2,3", ",0,0,0,0,0,0,0,0,0,0,0,0,0,0,0", "30,0,,0,0,0,0,0,0,0,0,0,0,0,0,0",
+          "30,0,x,0,0,0,0,0,0,0,0,0,0,0,0,0", "30,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0"})
+        EXPECT_FALSE(ReadSweepCsvLine(bad, row)) << bad;
+}
+
+TEST(Sweep, RowsTakenFromElsewherePlotAsTheirOwn)
+{
+    TSweepRange r;
+    std::string error;
+    ASSERT_TRUE(ParseSweepRange("-20:20:10", r, error));
+    const TRaster start = Start();
+    TSweep whole(r, start);
+    whole.Next(5);
+    TSweep taken(r, start);
+    taken.TakeRows(
+        {whole.Rows()[0], whole.Rows()[1], whole.Rows()[2], whole.Rows()[3], whole.Rows()[4], whole.Rows()[4]});
+    EXPECT_TRUE(taken.Finished());
+    EXPECT_EQ(SweepSvg(taken), SweepSvg(whole));
+}
+
 std::size_t Occurrences(const std::string &text, const std::string &what)
 {
     std::size_t n = 0;

@@ -3,7 +3,7 @@
 // arrow keys move, zoomed (1× to 16×, every pixel a sharp block) and panned
 // together, the world origin marked; and the angle sweep: every method's
 // missed, extra and double pixels from -180 to 180, computed by the core in
-// a worker (sweepworker.js), plotted by the core (the same
+// workers (sweepworker.js), plotted by the core (the same
 // drawing as rotation-render --plot), a click or Enter on the plot drawing at
 // that angle. Both start from the last "Draw"'s picture before its scan.
 import { download, pngOf } from './files.js';
@@ -11,6 +11,8 @@ import { download, pngOf } from './files.js';
 const $ = (id) => document.getElementById(id);
 const ZOOMS = [1, 2, 4, 8, 16];
 const SWEEP_STEPS = [1, 2, 5, 15, 45];
+// The sweep's workers at most: each a module of the core of its own.
+const MOST_WORKERS = 4;
 // How near the split line (CSS pixels) a press takes hold of it.
 const SPLIT_HOLD = 12;
 
@@ -33,6 +35,11 @@ function labCalls(core) {
     sweepStep: () => m._rotation_sweep_step(),
     sweepCount: () => m._rotation_sweep_count(),
     sweepAngle: (i) => text(m._rotation_sweep_angle(i)),
+    // The first angles' rows (CSV lines) as workers swept them: the angles
+    // taken.
+    sweepTake: (lines) => core.withText(lines, (at) => m._rotation_sweep_take(at)),
+    sweepSvg: () => text(m._rotation_sweep_svg()),
+    sweepCsv: () => text(m._rotation_sweep_csv()),
     // The last Draw's picture before its scan (copied), or null.
     lastBefore() {
       const at = m._rotation_last_before();
@@ -73,14 +80,13 @@ export class CompareSweep {
     this.split = this.size / 2; // across the view, in its CSS pixels
     this.halves = [null, null]; // the two methods' pictures, as canvases
     this.names = ['', ''];
-    this.sweeping = false;
     this.sweepDone = 0;
     this.cursor = 0; // the plot's angle, an index of the sweep's range
     // For anyone scripting the page (the browser test).
     this.state = { sweepMilliseconds: 0, splitMilliseconds: 0, sweepCsv: () => this.csv };
     this.csv = '';
     this.svg = '';
-    this.worker = null;
+    this.workers = [];
     const { methods } = this.calls;
     for (const [id, chosen] of [['compare-left', 'forward'], ['compare-right', 'shear']]) {
       $(id).replaceChildren(...methods.map((name, i) => new Option(name, String(i), false, name === chosen)));
@@ -342,54 +348,61 @@ export class CompareSweep {
 
   // The sweep.
 
-  // Sweeps from -180 to 180 in a worker (sweepworker.js) from the last
-  // Draw's picture before its scan; a sweep asked for while one runs
-  // replaces it.
+  // Sweeps from -180 to 180 from the last Draw's picture before its scan,
+  // in workers of their own (sweepworker.js), each taking every n-th angle;
+  // their rows are put together here, in the range's order, for the core to
+  // plot. A sweep asked for while one runs replaces it.
   sweep() {
     const step = Number($('sweep-step').value);
     const range = `-180:180:${step}`;
-    // Here only the range's angles are read, for the plot's cursor.
     if (!this.calls.sweepStart(range)) {
       $('sweep-status').textContent = this.calls.sweepError();
       return;
     }
     const before = this.calls.lastBefore();
-    if (this.worker) this.worker.terminate();
-    const worker = new Worker(new URL('./sweepworker.js', import.meta.url), { type: 'module' });
-    this.worker = worker;
-    this.sweeping = true;
+    for (const w of this.workers) w.terminate();
+    const count = this.calls.sweepCount();
+    const n = Math.max(1, Math.min(MOST_WORKERS, navigator.hardwareConcurrency || 2, count));
+    const parts = Array.from({ length: n }, () => []);
     this.sweepDone = 0;
     this.csv = '';
-    const count = this.calls.sweepCount();
     this.cursor = Math.floor(count / 2);
     const started = performance.now();
     $('sweep-status').textContent = `Sweeping: 0 of ${count} angles`;
-    worker.onmessage = ({ data }) => {
+    const stop = (words) => {
+      for (const w of this.workers) w.terminate();
+      this.workers = [];
+      $('sweep-status').textContent = words;
+    };
+    const heard = (k, data) => {
       if (data.error) {
-        $('sweep-status').textContent = data.error;
-        worker.terminate();
+        stop(data.error);
         return;
       }
-      this.sweepDone = data.done;
-      this.csv = data.csv;
-      this.svg = data.svg;
+      parts[k] = data.csv.split('\n').slice(1, 1 + data.done);
+      // The angles done from the first on: angle i is worker i % n's
+      // (i / n)-th.
+      const rows = [];
+      for (let i = 0; i < count && Math.floor(i / n) < parts[i % n].length; ++i) rows.push(parts[i % n][Math.floor(i / n)]);
+      this.sweepDone = this.calls.sweepTake(rows.join('\n'));
+      this.csv = this.calls.sweepCsv();
+      this.svg = this.calls.sweepSvg();
       this.plot();
-      if (data.done < data.count) {
-        $('sweep-status').textContent = `Sweeping: ${data.done} of ${data.count} angles`;
+      if (this.sweepDone < count) {
+        $('sweep-status').textContent = `Sweeping: ${this.sweepDone} of ${count} angles`;
         return;
       }
-      worker.terminate();
-      this.worker = null;
-      this.sweeping = false;
       this.state.sweepMilliseconds = performance.now() - started;
-      $('sweep-status').textContent = `Swept ${count} angles in ${(this.state.sweepMilliseconds / 1000).toFixed(1)} s. `
-        + 'Click the plot, or choose an angle with the arrow keys and press Enter, to draw at it.';
+      stop(`Swept ${count} angles in ${(this.state.sweepMilliseconds / 1000).toFixed(1)} s. `
+        + 'Click the plot, or choose an angle with the arrow keys and press Enter, to draw at it.');
     };
-    worker.onerror = (e) => {
-      $('sweep-status').textContent = `The sweep stopped: ${e.message || 'its worker failed'}`;
-      this.sweeping = false;
-    };
-    worker.postMessage({ range, pixels: before });
+    this.workers = parts.map((_, k) => {
+      const worker = new Worker(new URL('./sweepworker.js', import.meta.url), { type: 'module' });
+      worker.onmessage = ({ data }) => heard(k, data);
+      worker.onerror = (e) => stop(`The sweep stopped: ${e.message || 'its worker failed'}`);
+      worker.postMessage({ range: `${this.calls.sweepAngle(k)}:180:${step * n}`, pixels: before });
+      return worker;
+    });
   }
 
   plot() {

@@ -1,8 +1,8 @@
 // The angle sweep in a worker of its own, so that the page's input is never
 // held while the core counts (a method at an angle takes a good part of a
 // second on the software arithmetic): a module of the core of its own,
-// given the picture to start from and the range; it answers with the angles
-// done, the plot (the core's SVG) and the CSV as it goes.
+// given the picture to start from and the range (its share of the page's);
+// it answers with the angles done and their CSV as it goes.
 import createRotationCore from '../rotation-core.js';
 
 const made = createRotationCore({ textOut() {} });
@@ -27,8 +27,7 @@ onmessage = async ({ data }) => {
   while (done < count) {
     done = m._rotation_sweep_step();
     if (done === count || performance.now() - reported > MILLISECONDS_A_REPORT) {
-      postMessage({ done, count, svg: m.UTF8ToString(m._rotation_sweep_svg()),
-        csv: m.UTF8ToString(m._rotation_sweep_csv()) });
+      postMessage({ done, count, csv: m.UTF8ToString(m._rotation_sweep_csv()) });
       reported = performance.now();
     }
   }
