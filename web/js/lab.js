@@ -13,6 +13,8 @@ const ZOOMS = [1, 2, 4, 8, 16];
 const SWEEP_STEPS = [1, 2, 5, 15, 45];
 // The sweep's workers at most: each a module of the core of its own.
 const MOST_WORKERS = 4;
+// Their rows are put together and plotted at most this often.
+const MILLISECONDS_A_PLOT = 250;
 // How near the split line (CSS pixels) a press takes hold of it.
 const SPLIT_HOLD = 12;
 
@@ -39,7 +41,6 @@ function labCalls(core) {
     // taken.
     sweepTake: (lines) => core.withText(lines, (at) => m._rotation_sweep_take(at)),
     sweepSvg: () => text(m._rotation_sweep_svg()),
-    sweepCsv: () => text(m._rotation_sweep_csv()),
     // The last Draw's picture before its scan (copied), or null.
     lastBefore() {
       const at = m._rotation_last_before();
@@ -368,6 +369,8 @@ export class CompareSweep {
     this.csv = '';
     this.cursor = Math.floor(count / 2);
     const started = performance.now();
+    let merged = 0;
+    let header = '';
     $('sweep-status').textContent = `Sweeping: 0 of ${count} angles`;
     const stop = (words) => {
       for (const w of this.workers) w.terminate();
@@ -380,12 +383,18 @@ export class CompareSweep {
         return;
       }
       parts[k] = data.csv.split('\n').slice(1, 1 + data.done);
+      header = data.csv.slice(0, data.csv.indexOf('\n') + 1);
+      // Put together and plotted at most so often, and at the end.
+      const all = parts.reduce((sum, p) => sum + p.length, 0);
+      if (all < count && performance.now() - merged < MILLISECONDS_A_PLOT) return;
+      merged = performance.now();
       // The angles done from the first on: angle i is worker i % n's
       // (i / n)-th.
       const rows = [];
       for (let i = 0; i < count && Math.floor(i / n) < parts[i % n].length; ++i) rows.push(parts[i % n][Math.floor(i / n)]);
-      this.sweepDone = this.calls.sweepTake(rows.join('\n'));
-      this.csv = this.calls.sweepCsv();
+      const lines = rows.join('\n');
+      this.sweepDone = this.calls.sweepTake(lines);
+      this.csv = `${header}${lines}\n`;
       this.svg = this.calls.sweepSvg();
       this.plot();
       if (this.sweepDone < count) {
