@@ -30,9 +30,9 @@
 #include "core/scanhistory.h"
 #include "core/scanmethod.h"
 #include "core/seconds.h"
+#include "core/sweep.h"
 #include "wasm/json.h"
 #include "wasm/lab.h"
-#include "core/sweep.h"
 #include "wasm/pngpicture.h"
 
 #include <emscripten/emscripten.h>
@@ -756,7 +756,7 @@ EMSCRIPTEN_KEEPALIVE int rotation_sweep_start(const char *text)
 // module of its own that sweeps in a worker, with no "Draw".
 EMSCRIPTEN_KEEPALIVE int rotation_sweep_start_own(const char *text)
 {
-    TLab &lab = Lab();
+    TCompareSweep &lab = CompareSweep();
     lab.sweep.reset();
     TSweepRange range;
     if (!ParseSweepRange(text, range, lab.error))
@@ -770,7 +770,7 @@ EMSCRIPTEN_KEEPALIVE int rotation_sweep_start_own(const char *text)
 // ends them.
 EMSCRIPTEN_KEEPALIVE int rotation_sweep_take(const char *lines)
 {
-    TLab &lab = Lab();
+    TCompareSweep &lab = CompareSweep();
     if (!lab.sweep)
         return 0;
     std::vector<TSweepRow> rows;
@@ -790,7 +790,7 @@ EMSCRIPTEN_KEEPALIVE int rotation_sweep_take(const char *lines)
 // null when there is none to start from (rotation_lab_error says why).
 EMSCRIPTEN_KEEPALIVE const std::uint8_t *rotation_last_before()
 {
-    return LabCanStart() ? Draw().last.Before.Bits() : nullptr;
+    return CompareSweepCanStart() ? Draw().last.Before.Bits() : nullptr;
 }
 // The next part of the sweep (TSweep::Step); returns the angles done.
 EMSCRIPTEN_KEEPALIVE int rotation_sweep_step()

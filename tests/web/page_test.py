@@ -1395,7 +1395,7 @@ def figures(driver, server, renderer, site, work, downloads, axe_source):
 # --- On a phone -------------------------------------------------------------------
 
 
-def lab(driver, server, renderer, work, downloads, axe_source):
+def compare_sweep(driver, server, renderer, work, downloads, axe_source):
     """"Compare and sweep": the compare view's halves against rotation-render
     --method of each side, zoomed crisp and moved by keys and the pointer;
     the sweep's numbers against rotation-render --sweep; the plot driven by
@@ -1406,16 +1406,16 @@ def lab(driver, server, renderer, work, downloads, axe_source):
     page = Page(driver, server.url)
     page.type_entry("60")
     page.draw()
-    before = os.path.join(work, "lab-before.png")
+    before = os.path.join(work, "compare-before.png")
     with open(before, "wb") as f:
         f.write(page.picture("beforeScan"))
-    page.js("document.getElementById('extras').open = true")
-    page.el("lab-open").click()
-    check(page.focused() == "compare-left", f"the lab opens at its first control, not {page.focused()}")
+    page.js("document.getElementById('lab').open = true")
+    page.el("compare-sweep-open").click()
+    check(page.focused() == "compare-left", f"Compare and sweep opens at its first control, not {page.focused()}")
     methods = page.js("return [...document.getElementById('compare-left').options].map((o) => o.text)")
 
     def method_picture(name):
-        out = os.path.join(work, f"lab-{name}.ppm")
+        out = os.path.join(work, f"compare-{name}.ppm")
         result = renderer.run("--from", before, "-a", "60", "--method", name, "-o", out)
         assert result.returncode == 0, result.stderr
         with open(out, "rb") as f:
@@ -1446,7 +1446,7 @@ def lab(driver, server, renderer, work, downloads, axe_source):
         .move_to_element_with_offset(canvas, 300 - 250, 0).release().perform()
     split = int(page.js("return document.getElementById('compare-split').value"))
     check(abs(split - 300) <= 1, f"a drag of the split line moves it to 300, not {split}")
-    print(f"ok compare: the split moved in {page.js('return window.rotationPage.lab.splitMilliseconds'):.1f} ms",
+    print(f"ok compare: the split moved in {page.js('return window.rotationPage.compareSweep.splitMilliseconds'):.1f} ms",
           flush=True)
 
     origin = page.js("return document.getElementById('compare-status').textContent")
@@ -1484,9 +1484,9 @@ def lab(driver, server, renderer, work, downloads, axe_source):
               "the sweep to end", 120)
     result = renderer.run("--from", before, "--sweep", "-180:180:45")
     check(result.returncode == 0, f"rotation-render --sweep: {result.stderr}")
-    csv = page.js("return window.rotationPage.lab.sweepCsv()")
+    csv = page.js("return window.rotationPage.compareSweep.sweepCsv()")
     check(csv == result.stdout, f"the sweep's numbers against rotation-render --sweep:\n{csv}\n{result.stdout}")
-    print(f"ok sweep: 9 angles in {page.js('return window.rotationPage.lab.sweepMilliseconds') / 1000:.1f} s, "
+    print(f"ok sweep: 9 angles in {page.js('return window.rotationPage.compareSweep.sweepMilliseconds') / 1000:.1f} s, "
           f"long tasks {page.js('return window.__long')}", flush=True)
     run_axe(page, axe_source, "the compare view and the sweep's plot")
 
@@ -1722,7 +1722,7 @@ def main():
         ("desktop", lambda d, s: desktop(d, s, renderer, work, os.path.join(work, "downloads"), axe_source)),
         ("explain", lambda d, s: explain(d, s, renderer, site, work, os.path.join(work, "downloads"), axe_source)),
         ("figures", lambda d, s: figures(d, s, renderer, site, work, os.path.join(work, "downloads"), axe_source)),
-        ("lab", lambda d, s: lab(d, s, renderer, work, os.path.join(work, "downloads"), axe_source)),
+        ("compare", lambda d, s: compare_sweep(d, s, renderer, work, os.path.join(work, "downloads"), axe_source)),
         ("phone", lambda d, s: phone(d, s, axe_source)),
         ("offline", lambda d, s: offline(d, site, work)),
         ("stuck", lambda d, s: stuck_server(d, site, work)),

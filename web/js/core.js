@@ -181,7 +181,7 @@ export async function loadCore(textOut) {
     // The font chooser's sizes at the picture's resolution.
     pointsToHeight: (points) => m._rotation_points_to_height(points),
     emToPoints: (em) => m._rotation_em_to_points(em),
-    // The module itself and its strings, for the lab's calls (lab.js).
+    // The module itself and its strings, for comparesweep.js's calls.
     module: m,
     withText,
   };

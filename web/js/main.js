@@ -24,7 +24,7 @@ import { ensure, labelFaces, loadFaceList } from './fonts.js';
 import { GenerationView } from './generations.js';
 import { FaultMarks } from './faultmarks.js';
 import { linkQuery, readLink, startupFont } from './lesson.js';
-import { CompareSweep } from './lab.js';
+import { CompareSweep } from './comparesweep.js';
 import { MethodChooser } from './methods.js';
 import { keepOffline, openedFromCopy } from './offline.js';
 import { readPicture } from './ownpicture.js';
