@@ -80,6 +80,10 @@ xwayland=()
 case $compositor in
   weston)
     [[ $mode == xwayland ]] && xwayland=(--xwayland)
+    # Without the shell's bar: weston 14 puts X windows at the corner of
+    # its output, where the bar (32 pixels, on top) hides the top of the
+    # control panel's client area.
+    printf '[shell]\npanel-position=none\n' >"$XDG_CONFIG_HOME/weston.ini"
     DISPLAY=$outer weston --backend=x11-backend.so --use-pixman --width=1024 --height=768 --idle-time=0 \
       --socket="$socket" "${xwayland[@]}" >"$work/compositor.log" 2>&1 &
     ;;
@@ -143,32 +147,40 @@ said() { grep -v '^\[' "$work/app.log" | grep -v '^ *$'; }
 
 # The windows on Wayland, from the protocol log, one a line:
 # "TITLE|WIDTH HEIGHT|PARENT'S TITLE", the size the window geometry
-# (frame included, shadow not).
+# (frame included, shadow not). An object is "xdg_toplevel@22" in
+# libwayland's log up to 1.22 (Debian 12), "xdg_toplevel#22" from 1.23 on
+# (Debian 13, whose lines also begin with the event queue's name).
 toplevels() {
   awk '
-    function id(s) { sub(/.*@/, "", s); sub(/[^0-9].*/, "", s); return s }
-    / -> xdg_surface@[0-9]+\.get_toplevel\(new id xdg_toplevel@[0-9]+\)/ {
+    function id(s) { sub(/.*[@#]/, "", s); sub(/[^0-9].*/, "", s); return s }
+    / -> xdg_surface[@#][0-9]+\.get_toplevel\(new id xdg_toplevel[@#][0-9]+\)/ {
       split($0, a, "get_toplevel"); s = id(a[1]); t = id(a[2])
       surface[t] = s; alive[t] = 1; title[t] = ""; parent[t] = ""; size[s] = ""
     }
-    / -> xdg_toplevel@[0-9]+\.set_title\(/ {
+    / -> xdg_toplevel[@#][0-9]+\.set_title\(/ {
       split($0, a, ".set_title"); t = id(a[1]); v = a[2]; sub(/^\("/, "", v); sub(/"\)$/, "", v); title[t] = v
     }
-    / -> xdg_toplevel@[0-9]+\.set_parent\(/ {
+    / -> xdg_toplevel[@#][0-9]+\.set_parent\(/ {
       split($0, a, ".set_parent"); t = id(a[1]); parent[t] = (a[2] ~ /nil/) ? "" : id(a[2])
     }
-    / -> xdg_surface@[0-9]+\.set_window_geometry\(/ {
+    / -> xdg_surface[@#][0-9]+\.set_window_geometry\(/ {
       split($0, a, ".set_window_geometry"); s = id(a[1]); v = a[2]; gsub(/[(),]/, "", v); split(v, g, " ")
       size[s] = g[3] " " g[4]
     }
-    / -> xdg_toplevel@[0-9]+\.destroy\(\)/ { split($0, a, ".destroy"); alive[id(a[1])] = 0 }
+    / -> xdg_toplevel[@#][0-9]+\.destroy\(\)/ { split($0, a, ".destroy"); alive[id(a[1])] = 0 }
     END { for (t in alive) if (alive[t]) print title[t] "|" size[surface[t]] "|" title[parent[t]] }
   ' "$work/app.log"
 }
-# The window of that title: on X its id, on Wayland its line.
+# The window of that title: on X its id, on Wayland its line. On X, the
+# program's own (its class "rotation"): mutter 48 draws its frames in a
+# client of its own (mutter-x11-frames), whose frame windows bear the
+# titles of the windows they frame.
 window() { # title
   if [[ $mode == xwayland ]]; then
-    DISPLAY=$xw xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1
+    local w
+    for w in $(DISPLAY=$xw xdotool search --onlyvisible --class '^rotation$' 2>/dev/null); do
+      [[ $(DISPLAY=$xw xdotool getwindowname "$w" 2>/dev/null) == "$1" ]] && { echo "$w"; return; }
+    done
   else
     toplevels | grep "^$1|"
   fi
@@ -242,9 +254,13 @@ else
     echo "$((x - ${l:-0})) $((y - ${t:-0})) $((w + ${l:-0} + ${r:-0})) $((h + ${t:-0} + ${b:-0}))"
   }
   if [[ $compositor == weston ]]; then
-    # weston tells no frame and places X windows itself: the panel's
-    # client area has the whole size
-    [[ -z $(extents "$panel") ]] || fail "weston told a frame: $(extents "$panel")"
+    # weston places X windows itself, never where the program put them:
+    # the panel's client area has the whole size. weston 10 tells no
+    # frame; weston 14 tells the window it frames the client in, its
+    # shadow in it ("38 38 59 38": 32 pixels of shadow around a border of
+    # 6 and a title of 27), and the program, which places again for a
+    # frame told only a window that stands where it put it (as it leaves
+    # one the user moved), keeps the size it gave.
     panel_is() { [[ $(client "$panel" | cut -d' ' -f3-) == "187 173" ]]; }
     wait_for panel_is || fail "the control panel's client area is $(client "$panel")"
   else
@@ -267,8 +283,9 @@ else
   want="187 173"
 fi
 find_panel() {
-  local at bx by _
+  local at bx by mid _
   avoid=()
+  areas=()
   for _ in $(seq 12); do
     at=$(spot efefef 16 "${avoid[@]}") || return 1
     read -r cx cy <<<"$at"
@@ -279,12 +296,23 @@ find_panel() {
       qx=$((bx - 7)) qy=$((by - 7))
       return 0
     fi
-    avoid+=("$ax" "$ay" "$aw" "$ah")
+    # Another window's area of that colour, passed over; where it is a
+    # frame around something else (its middle not of it), only its edges,
+    # 40 pixels in: mutter 48 on Wayland puts both windows in the middle of
+    # the screen, the panel over the picture, well inside the drawing
+    # window's frame.
+    areas+=("$ax" "$ay" "$aw" "$ah")
+    mid=$(DISPLAY=$outer "$probe" area "$root" efefef $((ax + aw / 2)) $((ay + ah / 2)) | cut -d' ' -f1-4)
+    if [[ $mid == "$ax $ay $aw $ah" ]]; then
+      avoid+=("$ax" "$ay" "$aw" "$ah")
+    else
+      avoid+=("$ax" "$ay" "$aw" 40 "$ax" $((ay + ah - 40)) "$aw" 40 "$ax" "$ay" 40 "$ah" $((ax + aw - 40)) "$ay" 40 "$ah")
+    fi
   done
   return 1
 }
 find_panel || { sleep 2; find_panel; } ||
-  fail "the control panel ($want) is not to be seen (areas of its colour: ${avoid[*]})"
+  fail "the control panel ($want) is not to be seen (areas of its colour: ${areas[*]})"
 echo "the control panel on the screen: $ax $ay $aw $ah, its client area from $qx,$qy"
 # The panel and its frame, left out where the picture is compared.
 over=($((ax - 40)) $((ay - 60)) $((aw + 80)) $((ah + 100)))
