@@ -173,6 +173,17 @@ TExplainWindow::TExplainWindow(const TDrawingSurface &surface, TImage &image, co
         b->setFocusPolicy(Qt::NoFocus);
         b->setEnabled(false);
     }
+    // They take no focus (the arrow keys move the pixel): a key each.
+    const std::pair<QAbstractButton *, Qt::Key> keys[] = {
+        {MarkFaults, Qt::Key_M}, {NextFault, Qt::Key_N}, {PreviousFault, Qt::Key_P}};
+    for (const auto &[button, key] : keys) {
+        auto *shortcut = new QShortcut(QKeySequence(key), this);
+        connect(shortcut, &QShortcut::activated, button, [button = button] {
+            if (button->isEnabled() && button->isVisible())
+                button->click();
+        });
+        button->setToolTip(QStringLiteral("Key: %1").arg(QKeySequence(key).toString()));
+    }
     FaultLine = new QLabel(this);
     FaultLine->setObjectName(QStringLiteral("FaultLine"));
     FaultLine->setWordWrap(true);

@@ -16,6 +16,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QSlider>
+#include <QStringList>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -124,6 +125,7 @@ void TScanWindow::ScanStarting(const rotation::TMatrix3 &M)
     live_ = 0;
     shown_ = 0;
     stop_ = false;
+    droppedClicks_ = droppedKeys_ = 0;
     scanned_ = true;
     release_ = false;
     Update();
@@ -156,6 +158,12 @@ void TScanWindow::RowShown(int row)
         throw TScanStopped{};
     Update();
     emit RowChanged();
+}
+
+void TScanWindow::Dropped(std::size_t clicks, std::size_t keys)
+{
+    droppedClicks_ = clicks;
+    droppedKeys_ = keys;
 }
 
 void TScanWindow::CommandEnded()
@@ -256,6 +264,25 @@ void TScanWindow::Update()
     if (live_ >= 0)
         text += QStringLiteral(" (paused)");
     else if (done_ < rows_->RowCount())
-        text += rows_->Failed() ? QStringLiteral(" (the scan failed here)") : QStringLiteral(" (stopped)");
+        text += rows_->Failed() ? QStringLiteral(" (the scan failed here)")
+                                : QStringLiteral(" (%1)").arg(StoppedWords(done_, droppedClicks_, droppedKeys_));
     Status->setText(text);
+}
+
+QString StoppedWords(int row, std::size_t clicks, std::size_t keys)
+{
+    const auto count = [](std::size_t n, const char *one, const char *many) {
+        return QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? one : many));
+    };
+    QStringList what;
+    if (clicks > 0)
+        what << count(clicks, "click", "clicks");
+    if (keys > 0)
+        what << count(keys, "key press", "key presses");
+    const QString stopped = QStringLiteral("stopped after row %1: ").arg(row);
+    if (what.isEmpty())
+        return stopped + QStringLiteral("nothing was held behind it");
+    return stopped + what.join(QStringLiteral(" and ")) +
+           (clicks + keys == 1 ? QStringLiteral(" held behind it was dropped")
+                               : QStringLiteral(" held behind it were dropped"));
 }

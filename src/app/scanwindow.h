@@ -15,8 +15,10 @@
 
 #include "core/scanrows.h"
 
+#include <QString>
 #include <QWidget>
 
+#include <cstddef>
 #include <memory>
 
 class QLabel;
@@ -45,6 +47,9 @@ public:
     // Row `row` (from 0) of the scan is on the screen: waits there while
     // paused; throws TScanStopped on "Stop".
     void RowShown(int row);
+    // "Stop" dropped these presses held behind the "Draw" (before
+    // CommandEnded).
+    void Dropped(std::size_t clicks, std::size_t keys);
     // The "Draw" is over, however it ended.
     void CommandEnded();
 
@@ -83,4 +88,12 @@ private:
     bool release_ = false; // paused: let the scan do one row more
     bool placed_ = false;
     bool scanned_ = false; // the command running has started its scan
+    // The presses "Stop" dropped, for the status of the stopped scan.
+    std::size_t droppedClicks_ = 0;
+    std::size_t droppedKeys_ = 0;
 };
+
+// What the status says of a scan stopped after `row` (rows done) with
+// `clicks` and `keys` presses held behind it: "stopped after row 212: 2
+// clicks held behind it were dropped".
+QString StoppedWords(int row, std::size_t clicks, std::size_t keys);

@@ -84,6 +84,7 @@ private slots:
     void faultMarksCountAsTheRendererCounts();
     void marksAreOnTheScreenOnly();
     void nextFaultWalksEveryMarkedPixelOnce();
+    void theFaultControlsAnswerTheirKeys();
     void staysOnTheScreen_data();
     void staysOnTheScreen();
 };
@@ -525,6 +526,35 @@ void ExplainTest::nextFaultWalksEveryMarkedPixelOnce()
     QCOMPARE(Window()->Heading->text().section(QLatin1Char(','), 0, 1), walked.back());
     QTest::mouseClick(Window()->PreviousFault, Qt::LeftButton);
     QCOMPARE(Window()->Heading->text().section(QLatin1Char(','), 0, 1), walked[walked.size() - 2]);
+}
+
+// "Mark faults", "Next fault" and "Previous fault" take no focus (the arrow
+// keys move the pixel): M, N and P do what a click does.
+void ExplainTest::theFaultControlsAnswerTheirKeys()
+{
+    Draw2D->ScanMethod = rotation::TScanMethod::Bilinear;
+    ClickDraw(QStringLiteral("60"));
+    ClickPixel(0, 1);
+    QVERIFY(QTest::qWaitForWindowActive(Window()));
+    const QImage plain = Shown();
+    QTest::keyClick(Window(), Qt::Key_M);
+    QVERIFY(Window()->MarkFaults->isChecked());
+    QVERIFY(Shown() != plain);
+    const rotation::TScanFaults f = RenderedFaults("60", rotation::TScanMethod::Bilinear);
+    const long faults = f.Missed + f.Extra;
+    QTest::keyClick(Window(), Qt::Key_N);
+    QVERIFY2(Window()->FaultLine->text().startsWith(QStringLiteral("Fault 1 of %1: ").arg(faults)),
+             qPrintable(Window()->FaultLine->text()));
+    QTest::keyClick(Window(), Qt::Key_P);
+    QVERIFY2(Window()->FaultLine->text().startsWith(QStringLiteral("Fault %1 of %1: ").arg(faults)),
+             qPrintable(Window()->FaultLine->text()));
+    QTest::keyClick(Window(), Qt::Key_M);
+    QVERIFY(!Window()->MarkFaults->isChecked());
+    QCOMPARE(Shown(), plain);
+    // Unmarked, the steps have nothing to step to.
+    const QString heading = Window()->Heading->text();
+    QTest::keyClick(Window(), Qt::Key_N);
+    QCOMPARE(Window()->Heading->text(), heading);
 }
 
 ROTATION_APP_TEST(ExplainTest);

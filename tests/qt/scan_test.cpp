@@ -90,6 +90,8 @@ private slots:
     void everyMethodStepsOverItsRows();
     void aPauseHoldsTheScanAndGoesOverItsRows();
     void stopEndsTheDrawAfterItsRowAndDropsTheQueue();
+    void stoppedWords_data();
+    void stoppedWords();
     void closingTheDrawingWindowDuringAPause();
     void aPauseAcrossFont();
     void exitDuringAPauseEndsTheProgram();
@@ -232,6 +234,10 @@ void ScanTest::stopEndsTheDrawAfterItsRowAndDropsTheQueue()
     clock->during = [&](int wait) {
         if (wait == 100)
             ClickThroughTheWindow(Control_Panel->Button1); // held: queued behind
+        if (wait == 150) {
+            ClickThroughTheWindow(Control_Panel->Button1);
+            QTest::keyClick(Control_Panel->windowHandle(), Qt::Key_A);
+        }
         if (wait == 300)
             QTest::keyClick(Scan(), Qt::Key_Escape);
     };
@@ -241,10 +247,34 @@ void ScanTest::stopEndsTheDrawAfterItsRowAndDropsTheQueue()
     // The held "Draw" would have drawn the whole scan again.
     QCOMPARE(Scan()->RowsDone(), 300);
     QCOMPARE(Picture(), RenderedAfter("-10", 300));
-    QVERIFY(Scan()->Status->text().endsWith(QLatin1String("(stopped)")));
+    // The status says what went with the "Draw"s held behind it.
+    QVERIFY2(Scan()->Status->text().endsWith(
+                 QLatin1String("(stopped after row 300: 2 clicks and 1 key press held behind it were dropped)")),
+             qPrintable(Scan()->Status->text()));
     // Its rows can be gone over all the same.
     QTest::keyClick(Scan(), Qt::Key_Left);
     QCOMPARE(Shown(), RenderedAfter("-10", 299));
+}
+
+void ScanTest::stoppedWords_data()
+{
+    QTest::addColumn<int>("clicks");
+    QTest::addColumn<int>("keys");
+    QTest::addColumn<QString>("words");
+    QTest::newRow("none") << 0 << 0 << "stopped after row 212: nothing was held behind it";
+    QTest::newRow("a click") << 1 << 0 << "stopped after row 212: 1 click held behind it was dropped";
+    QTest::newRow("clicks") << 2 << 0 << "stopped after row 212: 2 clicks held behind it were dropped";
+    QTest::newRow("a key") << 0 << 1 << "stopped after row 212: 1 key press held behind it was dropped";
+    QTest::newRow("both") << 1 << 3
+                          << "stopped after row 212: 1 click and 3 key presses held behind it were dropped";
+}
+
+void ScanTest::stoppedWords()
+{
+    QFETCH(int, clicks);
+    QFETCH(int, keys);
+    QFETCH(QString, words);
+    QCOMPARE(StoppedWords(212, static_cast<std::size_t>(clicks), static_cast<std::size_t>(keys)), words);
 }
 
 // Closing the drawing window during a pause ends the pause and the program:
