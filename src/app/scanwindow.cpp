@@ -8,6 +8,7 @@
 #include "core/methodexplanation.h"
 #include "qtsurface/rasterimage.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeySequence>
@@ -94,17 +95,43 @@ void TScanWindow::Place()
 {
     adjustSize();
     if (!placed_) {
-        const QRect near = drawing_.frameGeometry();
-        const QScreen *screen = drawing_.screen();
-        const QRect room = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), size());
-        // Below the drawing window: the explain window takes its right.
-        QPoint at(near.left(), near.bottom() + 1 + kGap);
-        at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() + 1 - width())));
-        at.setY(std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() + 1 - height())));
-        move(at);
-        placed_ = true;
+        PlaceBelow();
+        drawing_.installEventFilter(this);
     }
     show();
+}
+
+bool TScanWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    // Once the move is done (the frame known with it), and only while this
+    // window stands where it was put.
+    if (watched == &drawing_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize) &&
+        !followQueued_) {
+        followQueued_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                followQueued_ = false;
+                if (pos() == placedAt_)
+                    PlaceBelow();
+            },
+            Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TScanWindow::PlaceBelow()
+{
+    const QRect near = drawing_.frameGeometry();
+    const QScreen *screen = drawing_.screen();
+    const QRect room = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), size());
+    // Below the drawing window: the explain window takes its right.
+    QPoint at(near.left(), near.bottom() + 1 + kGap);
+    at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() + 1 - width())));
+    at.setY(std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() + 1 - height())));
+    move(at);
+    placedAt_ = pos();
+    placed_ = true;
 }
 
 int TScanWindow::RowsDone() const

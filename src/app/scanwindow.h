@@ -15,6 +15,7 @@
 
 #include "core/scanrows.h"
 
+#include <QPoint>
 #include <QString>
 #include <QWidget>
 
@@ -68,8 +69,13 @@ public:
     void Stop();
 
     // Shown; the first time below the drawing window, where the explain
-    // window (to its right) leaves room.
+    // window (to its right) leaves room. It follows the drawing window
+    // (framed after the start by a window manager that names no frame, or
+    // moved) until it is moved by hand.
     void Place();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 signals:
     // The picture shown moved to another row (or a scan began or ended).
@@ -77,6 +83,7 @@ signals:
 
 private:
     void Update();
+    void PlaceBelow();
 
     TDraw2D &drawing_;
     std::unique_ptr<rotation::TScanRows> rows_;
@@ -87,6 +94,8 @@ private:
     bool stop_ = false;
     bool release_ = false; // paused: let the scan do one row more
     bool placed_ = false;
+    QPoint placedAt_; // where it was put below the drawing window
+    bool followQueued_ = false;
     bool scanned_ = false; // the command running has started its scan
     // The presses "Stop" dropped, for the status of the stopped scan.
     std::size_t droppedClicks_ = 0;

@@ -95,6 +95,7 @@ private slots:
     void closingTheDrawingWindowDuringAPause();
     void aPauseAcrossFont();
     void exitDuringAPauseEndsTheProgram();
+    void staysBelowTheDrawingWindowAsItIsFramed();
 };
 
 void ScanTest::onlyWhenAskedFor_data()
@@ -310,6 +311,31 @@ void ScanTest::aPauseAcrossFont()
     QTest::keyClick(Scan(), Qt::Key_Right);
     QTest::keyClick(Scan(), Qt::Key_Left);
     QCOMPARE(Shown(), at326);
+}
+
+// The window is placed at the start, before a window manager that names no
+// frame (twm) has framed the drawing window and Qt has moved its client
+// down by the title bar: it follows, and stays clear of the picture, until
+// it is moved by hand.
+void ScanTest::staysBelowTheDrawingWindowAsItIsFramed()
+{
+    Draw2D->OpenScanWindow();
+    QCoreApplication::processEvents();
+    const QPoint was = Scan()->pos();
+    Draw2D->move(Draw2D->pos() + QPoint(0, 29));
+    QCoreApplication::processEvents();
+    QVERIFY2(Scan()->frameGeometry().top() > Draw2D->frameGeometry().bottom(),
+             qPrintable(QStringLiteral("the \"Scan\" window at %1, the drawing window's foot at %2")
+                            .arg(Scan()->frameGeometry().top())
+                            .arg(Draw2D->frameGeometry().bottom())));
+    QCOMPARE(Scan()->pos(), was + QPoint(0, 29));
+    // Moved by hand, it stays where it was put.
+    Scan()->move(Scan()->pos() + QPoint(40, 0));
+    QCoreApplication::processEvents();
+    const QPoint put = Scan()->pos();
+    Draw2D->move(Draw2D->pos() - QPoint(0, 29));
+    QCoreApplication::processEvents();
+    QCOMPARE(Scan()->pos(), put);
 }
 
 // "Exit" ends the process, so it runs in a child (RunChildScenario below).
