@@ -153,6 +153,7 @@ void TScanWindow::ScanStarting(const rotation::TMatrix3 &M)
     shown_ = 0;
     stop_ = false;
     droppedClicks_ = droppedKeys_ = 0;
+    failedBefore_ = false;
     scanned_ = true;
     release_ = false;
     Update();
@@ -204,6 +205,7 @@ void TScanWindow::CommandEnded()
         live_ = -1;
         done_ = shown_ = 0;
         paused_ = false;
+        failedBefore_ = true;
         drawing_.Image1->Restore();
         Update();
         emit RowChanged();
@@ -280,7 +282,9 @@ void TScanWindow::Update()
         Slider->setValue(shown_);
     }
     if (!any) {
-        Status->setText(QStringLiteral("No \u201cDraw\u201d yet"));
+        Status->setText(failedBefore_
+                            ? QStringLiteral("The last \u201cDraw\u201d ended before its scan: no rows to go over")
+                            : QStringLiteral("No \u201cDraw\u201d yet"));
         return;
     }
     if (!steps) {

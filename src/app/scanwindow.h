@@ -96,7 +96,8 @@ private:
     bool placed_ = false;
     QPoint placedAt_; // where it was put below the drawing window
     bool followQueued_ = false;
-    bool scanned_ = false; // the command running has started its scan
+    bool scanned_ = false;      // the command running has started its scan
+    bool failedBefore_ = false; // the last "Draw" ended before its scan
     // The presses "Stop" dropped, for the status of the stopped scan.
     std::size_t droppedClicks_ = 0;
     std::size_t droppedKeys_ = 0;

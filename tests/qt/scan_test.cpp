@@ -10,6 +10,7 @@
 #include "render/renderer.h"
 
 #include <QLabel>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSlider>
@@ -96,6 +97,7 @@ private slots:
     void aPauseAcrossFont();
     void exitDuringAPauseEndsTheProgram();
     void staysBelowTheDrawingWindowAsItIsFramed();
+    void aDrawThatFailsBeforeItsScanIsSaid();
 };
 
 void ScanTest::onlyWhenAskedFor_data()
@@ -336,6 +338,23 @@ void ScanTest::staysBelowTheDrawingWindowAsItIsFramed()
     Draw2D->move(Draw2D->pos() - QPoint(0, 29));
     QCoreApplication::processEvents();
     QCOMPARE(Scan()->pos(), put);
+}
+
+// A wrong angle after a "Draw": the picture is no longer that scan's, so no
+// row of it is shown, and the status says why (not "No "Draw" yet").
+void ScanTest::aDrawThatFailsBeforeItsScanIsSaid()
+{
+    Draw2D->OpenScanWindow();
+    ClickDraw(QStringLiteral("-10"));
+    Scan()->ShowRow(200);
+    WhileShown<QMessageBox>([](QMessageBox *box) { box->accept(); }, [] { ClickDraw(QStringLiteral("1e999")); });
+    QVERIFY(!Scan()->Rows());
+    QVERIFY(!Scan()->Slider->isEnabled());
+    QCOMPARE(Scan()->Status->text(),
+             QStringLiteral("The last \u201cDraw\u201d ended before its scan: no rows to go over"));
+    // The next one has its rows again.
+    ClickDraw(QStringLiteral("60"));
+    QVERIFY(Scan()->Status->text().startsWith(QLatin1String("row 500 of 500: ")));
 }
 
 // "Exit" ends the process, so it runs in a child (RunChildScenario below).
