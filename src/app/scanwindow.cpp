@@ -4,6 +4,7 @@
 #include "app/drawrecord.h"
 #include "app/graph2d_2005.h"
 #include "app/imagecontrol.h"
+#include "app/windowframe.h"
 #include "core/command.h"
 #include "core/methodexplanation.h"
 #include "qtsurface/rasterimage.h"
@@ -39,6 +40,7 @@ TScanWindow::TScanWindow(TDraw2D &drawing) : QWidget(&drawing, Qt::Tool), drawin
 {
     setObjectName(QStringLiteral("ScanWindow"));
     setWindowTitle(QStringLiteral("Scan"));
+    placement_ = new TWindowPlacement(this, [this](const QMargins &frame) { return Below(frame); });
     PauseButton = new QPushButton(QStringLiteral("Pause"), this);
     PauseButton->setObjectName(QStringLiteral("PauseButton"));
     BackButton = new QPushButton(QStringLiteral("\u25c0 Row back"), this);
@@ -95,7 +97,8 @@ void TScanWindow::Place()
 {
     adjustSize();
     if (!placed_) {
-        PlaceBelow();
+        placed_ = true;
+        placement_->Place();
         drawing_.installEventFilter(this);
     }
     show();
@@ -112,26 +115,30 @@ bool TScanWindow::eventFilter(QObject *watched, QEvent *event)
             this,
             [this] {
                 followQueued_ = false;
-                if (pos() == placedAt_)
-                    PlaceBelow();
+                if (geometry().topLeft() == placedAt_)
+                    placement_->Place();
             },
             Qt::QueuedConnection);
     }
     return QWidget::eventFilter(watched, event);
 }
 
-void TScanWindow::PlaceBelow()
+QRect TScanWindow::Below(const QMargins &frame)
 {
-    const QRect near = drawing_.frameGeometry();
+    // The drawing window's frame as the window manager tells it (Qt's own
+    // frame geometry is its client area until Qt has heard of the frame).
+    const QMargins drawingFrame =
+        FrameToldByExtents(&drawing_) ? ToldFrame(&drawing_).value_or(QMargins()) : ShownFrame(&drawing_);
+    const QRect near = drawing_.geometry().marginsAdded(drawingFrame);
     const QScreen *screen = drawing_.screen();
-    const QRect room = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), size());
+    const QSize outer = size().grownBy(frame);
+    const QRect room = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), outer);
     // Below the drawing window: the explain window takes its right.
     QPoint at(near.left(), near.bottom() + 1 + kGap);
-    at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() + 1 - width())));
-    at.setY(std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() + 1 - height())));
-    move(at);
-    placedAt_ = pos();
-    placed_ = true;
+    at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() + 1 - outer.width())));
+    at.setY(std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() + 1 - outer.height())));
+    placedAt_ = at + QPoint(frame.left(), frame.top());
+    return QRect(at, outer);
 }
 
 int TScanWindow::RowsDone() const

@@ -15,7 +15,9 @@
 
 #include "core/scanrows.h"
 
+#include <QMargins>
 #include <QPoint>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 
@@ -26,6 +28,7 @@ class QLabel;
 class QPushButton;
 class QSlider;
 class TDraw2D;
+class TWindowPlacement;
 
 // Thrown out of a row of the scan by "Stop": the command ends there.
 struct TScanStopped {};
@@ -83,7 +86,9 @@ signals:
 
 private:
     void Update();
-    void PlaceBelow();
+    // The outer rectangle below the drawing window's frame, for this
+    // window's frame.
+    QRect Below(const QMargins &frame);
 
     TDraw2D &drawing_;
     std::unique_ptr<rotation::TScanRows> rows_;
@@ -94,7 +99,9 @@ private:
     bool stop_ = false;
     bool release_ = false; // paused: let the scan do one row more
     bool placed_ = false;
-    QPoint placedAt_; // where it was put below the drawing window
+    // Places the window by its frame, as the window manager tells it.
+    TWindowPlacement *placement_ = nullptr;
+    QPoint placedAt_; // the client corner it was given below the drawing window
     bool followQueued_ = false;
     bool scanned_ = false;      // the command running has started its scan
     bool failedBefore_ = false; // the last "Draw" ended before its scan
