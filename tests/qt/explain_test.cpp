@@ -85,6 +85,7 @@ private slots:
     void marksAreOnTheScreenOnly();
     void nextFaultWalksEveryMarkedPixelOnce();
     void theFaultControlsAnswerTheirKeys();
+    void marksOverThePlainPictureNotTheGenerations();
     void staysOnTheScreen_data();
     void staysOnTheScreen();
 };
@@ -555,6 +556,32 @@ void ExplainTest::theFaultControlsAnswerTheirKeys()
     const QString heading = Window()->Heading->text();
     QTest::keyClick(Window(), Qt::Key_N);
     QCOMPARE(Window()->Heading->text(), heading);
+}
+
+// The generations' orange and blue are near the marks' (extra, missed): with
+// both switches on, the marks go over the picture as it stands, the copies
+// uncoloured, and the window says so; the words do not speak of colours
+// that are not on the screen.
+void ExplainTest::marksOverThePlainPictureNotTheGenerations()
+{
+    ClickDraw(QStringLiteral("-10"));
+    ClickPixel(204, 354);
+    Window()->ByGeneration->setChecked(true);
+    const rotation::TRGB orange = rotation::GenerationColour(2);
+    QVERIFY(PixelsOfColour(Shown(), orange) > 0);
+    Window()->MarkFaults->setChecked(true);
+    QCOMPARE(PixelsOfColour(Shown(), orange), 0L);
+    QCOMPARE(PixelsOfColour(Shown(), rotation::GenerationColour(4)), 0L);
+    const rotation::TScanFaults f = RenderedFaults("-10", rotation::TScanMethod::Forward);
+    QCOMPARE(PixelsOfColour(Shown(), rotation::FaultColours()[0].Colour), f.Missed);
+    QVERIFY2(!Words().contains(QLatin1String("coloured by generation")), qPrintable(Words()));
+    QVERIFY2(
+        Window()->Legend->text().contains(QLatin1String("not coloured by generation while the faults are marked")),
+        qPrintable(Window()->Legend->text()));
+    // Unmarked, the generations come back.
+    Window()->MarkFaults->setChecked(false);
+    QVERIFY(PixelsOfColour(Shown(), orange) > 0);
+    QVERIFY2(Words().contains(QLatin1String("coloured by generation")), qPrintable(Words()));
 }
 
 ROTATION_APP_TEST(ExplainTest);
