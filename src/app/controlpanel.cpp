@@ -113,8 +113,10 @@ void TControl_Panel::Construction(QObject *)
         rotation::RunRotation(*Draw2D, text, Draw2D->CommandHost(), nullptr, Draw2D->ScanMethod);
     } catch (const TScanStopped &) {
         // "Stop": the "Draw" ends after its row, and what was queued behind
-        // it goes.
-        Draw2D->Pacer().DropHeld();
+        // it goes, and the "Scan" window says what went.
+        const TPacer::THeldPresses dropped = Draw2D->Pacer().DropHeld();
+        if (scan)
+            scan->Dropped(dropped.Clicks, dropped.Keys);
     } catch (const std::exception &e) {
         record.CommandEnded(e.what());
         if (scan)

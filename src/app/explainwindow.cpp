@@ -173,6 +173,17 @@ TExplainWindow::TExplainWindow(const TDrawingSurface &surface, TImage &image, co
         b->setFocusPolicy(Qt::NoFocus);
         b->setEnabled(false);
     }
+    // They take no focus (the arrow keys move the pixel): a key each.
+    const std::pair<QAbstractButton *, Qt::Key> keys[] = {
+        {MarkFaults, Qt::Key_M}, {NextFault, Qt::Key_N}, {PreviousFault, Qt::Key_P}};
+    for (const auto &[button, key] : keys) {
+        auto *shortcut = new QShortcut(QKeySequence(key), this);
+        connect(shortcut, &QShortcut::activated, button, [button = button] {
+            if (button->isEnabled() && button->isVisible())
+                button->click();
+        });
+        button->setToolTip(QStringLiteral("Key: %1").arg(QKeySequence(key).toString()));
+    }
     FaultLine = new QLabel(this);
     FaultLine->setObjectName(QStringLiteral("FaultLine"));
     FaultLine->setWordWrap(true);
@@ -337,8 +348,9 @@ void TExplainWindow::Refresh()
         Totals->setText(QString::fromStdString(rows_ ? ScanRowStatus(*rows_) : FaultTotals(Marks()->Counts)));
     } else {
         const TPixelExplanation explanation = e.Explainer().Explain(pixel_);
-        Words->setPlainText(QString::fromStdString(ExplanationLayers(
-            explanation, e.Facts(), ShowNumbers->isChecked(), ShowBits->isChecked(), ByGeneration->isChecked())));
+        Words->setPlainText(
+            QString::fromStdString(ExplanationLayers(explanation, e.Facts(), ShowNumbers->isChecked(),
+                                                     ShowBits->isChecked(), ByGeneration->isChecked() && !marks)));
         const auto [target, source] = ExplanationViews(e.Explainer(), explanation);
         target_->Show(target, shown);
         source_->Show(source, shown);
@@ -370,6 +382,9 @@ void TExplainWindow::Refresh()
                       .arg(QLatin1String(c.Meaning))
                       .arg(counts[i]);
     }
+    if (ByGeneration->isChecked())
+        legend += QStringLiteral("<br>(The copies are not coloured by generation while the faults are marked: "
+                                 "their colours would be read as marks.)");
     Legend->setText(legend);
     const auto at = std::lower_bound(marked_.begin(), marked_.end(), pixel_,
                                      [](TPoint a, TPoint b) { return a.Y != b.Y ? a.Y < b.Y : a.X < b.X; });
@@ -438,8 +453,11 @@ void TExplainWindow::ShowOnScreen()
     // marks wait for the whole scan.
     if (rows_)
         return;
-    const bool byGeneration = ByGeneration->isChecked() && explained_ && !record_.Running() && isVisible();
     const bool marked = MarkFaults->isChecked() && explained_ && !record_.Running() && isVisible() && Marks();
+    // The generations' orange and blue would be read as marks: the marks go
+    // over the picture as it stands.
+    const bool byGeneration =
+        ByGeneration->isChecked() && !marked && explained_ && !record_.Running() && isVisible();
     const int kind = (byGeneration ? kShownByGeneration : 0) | (marked ? kShownMarks : 0);
     if (kind == 0) {
         shownKind_ = 0;

@@ -3,7 +3,8 @@
 // views (the pixel with the rotated points around it, and where it came
 // from) and the totals of the scan. The arrow keys move the pixel, Escape
 // closes the window. On request it marks the scan's faults on the screen
-// and steps from one marked pixel to the next. A window of its own beside
+// and steps from one marked pixel to the next (M, N and P for "Mark
+// faults", "Next fault" and "Previous fault"). A window of its own beside
 // the drawing window, laid out to fit the screen it is on; the designed
 // windows, picture and repaints stay as they are.
 #pragma once

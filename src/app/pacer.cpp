@@ -149,6 +149,10 @@ protected:
         if (pacer_.AimsAtControl(static_cast<QWindow *>(receiver), event))
             return false;
         pacer_.held_.emplace_back(receiver, Keep(event));
+        if (event->type() == QEvent::MouseButtonPress)
+            ++pacer_.heldPresses_.Clicks;
+        else if (event->type() == QEvent::KeyPress && !static_cast<QKeyEvent *>(event)->isAutoRepeat())
+            ++pacer_.heldPresses_.Keys;
         return true;
     }
 
@@ -192,11 +196,12 @@ void TPacer::Hold(const std::function<bool()> &done)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
-std::size_t TPacer::DropHeld()
+TPacer::THeldPresses TPacer::DropHeld()
 {
-    const std::size_t n = held_.size();
+    const THeldPresses dropped = heldPresses_;
     held_.clear();
-    return n;
+    heldPresses_ = {};
+    return dropped;
 }
 
 void TPacer::ScanStarting(int rows)
@@ -236,6 +241,7 @@ void TPacer::ScanEnded()
                 },
                 Qt::QueuedConnection);
     held_.clear();
+    heldPresses_ = {};
 }
 
 // A press on the control (or a double click), and the moves and the

@@ -77,9 +77,16 @@ public:
     // Serves the window system, input held as while a row waits, until
     // `done` says so or the program is asked to end (a paused scan).
     void Hold(const std::function<bool()> &done);
+    // What a person did while input was held: the presses of a mouse
+    // button and of a key (a click's release, the moves and a key's
+    // repeats are part of them).
+    struct THeldPresses {
+        std::size_t Clicks = 0;
+        std::size_t Keys = 0;
+    };
     // Forgets the input held back: the command was stopped, and what was
-    // queued behind it goes with it. Returns how many events were dropped.
-    std::size_t DropHeld();
+    // queued behind it goes with it. Returns what was dropped.
+    THeldPresses DropHeld();
 
     // A scan of `rows` rows begins now.
     void ScanStarting(int rows);
@@ -104,4 +111,5 @@ private:
     bool pressedOnControl_ = false;
     // Input held back, each as the means to make it again (pacer.cpp).
     std::vector<std::pair<QPointer<QObject>, std::function<std::unique_ptr<QEvent>()>>> held_;
+    THeldPresses heldPresses_;
 };

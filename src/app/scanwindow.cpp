@@ -4,10 +4,12 @@
 #include "app/drawrecord.h"
 #include "app/graph2d_2005.h"
 #include "app/imagecontrol.h"
+#include "app/windowframe.h"
 #include "core/command.h"
 #include "core/methodexplanation.h"
 #include "qtsurface/rasterimage.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeySequence>
@@ -16,6 +18,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QSlider>
+#include <QStringList>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -37,6 +40,7 @@ TScanWindow::TScanWindow(TDraw2D &drawing) : QWidget(&drawing, Qt::Tool), drawin
 {
     setObjectName(QStringLiteral("ScanWindow"));
     setWindowTitle(QStringLiteral("Scan"));
+    placement_ = new TWindowPlacement(this, [this](const QMargins &frame) { return Below(frame); });
     PauseButton = new QPushButton(QStringLiteral("Pause"), this);
     PauseButton->setObjectName(QStringLiteral("PauseButton"));
     BackButton = new QPushButton(QStringLiteral("\u25c0 Row back"), this);
@@ -93,17 +97,48 @@ void TScanWindow::Place()
 {
     adjustSize();
     if (!placed_) {
-        const QRect near = drawing_.frameGeometry();
-        const QScreen *screen = drawing_.screen();
-        const QRect room = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), size());
-        // Below the drawing window: the explain window takes its right.
-        QPoint at(near.left(), near.bottom() + 1 + kGap);
-        at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() + 1 - width())));
-        at.setY(std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() + 1 - height())));
-        move(at);
         placed_ = true;
+        placement_->Place();
+        drawing_.installEventFilter(this);
     }
     show();
+}
+
+bool TScanWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    // Once the move is done (the frame known with it), and only while this
+    // window stands where it was put.
+    if (watched == &drawing_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize) &&
+        !followQueued_) {
+        followQueued_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                followQueued_ = false;
+                if (geometry().topLeft() == placedAt_)
+                    placement_->Place();
+            },
+            Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QRect TScanWindow::Below(const QMargins &frame)
+{
+    // The drawing window's frame as the window manager tells it (Qt's own
+    // frame geometry is its client area until Qt has heard of the frame).
+    const QMargins drawingFrame =
+        FrameToldByExtents(&drawing_) ? ToldFrame(&drawing_).value_or(QMargins()) : ShownFrame(&drawing_);
+    const QRect near = drawing_.geometry().marginsAdded(drawingFrame);
+    const QScreen *screen = drawing_.screen();
+    const QSize outer = size().grownBy(frame);
+    const QRect room = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), outer);
+    // Below the drawing window: the explain window takes its right.
+    QPoint at(near.left(), near.bottom() + 1 + kGap);
+    at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() + 1 - outer.width())));
+    at.setY(std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() + 1 - outer.height())));
+    placedAt_ = at + QPoint(frame.left(), frame.top());
+    return QRect(at, outer);
 }
 
 int TScanWindow::RowsDone() const
@@ -124,6 +159,8 @@ void TScanWindow::ScanStarting(const rotation::TMatrix3 &M)
     live_ = 0;
     shown_ = 0;
     stop_ = false;
+    droppedClicks_ = droppedKeys_ = 0;
+    failedBefore_ = false;
     scanned_ = true;
     release_ = false;
     Update();
@@ -158,6 +195,12 @@ void TScanWindow::RowShown(int row)
     emit RowChanged();
 }
 
+void TScanWindow::Dropped(std::size_t clicks, std::size_t keys)
+{
+    droppedClicks_ = clicks;
+    droppedKeys_ = keys;
+}
+
 void TScanWindow::CommandEnded()
 {
     const bool scanned = scanned_;
@@ -169,6 +212,7 @@ void TScanWindow::CommandEnded()
         live_ = -1;
         done_ = shown_ = 0;
         paused_ = false;
+        failedBefore_ = true;
         drawing_.Image1->Restore();
         Update();
         emit RowChanged();
@@ -245,7 +289,9 @@ void TScanWindow::Update()
         Slider->setValue(shown_);
     }
     if (!any) {
-        Status->setText(QStringLiteral("No \u201cDraw\u201d yet"));
+        Status->setText(failedBefore_
+                            ? QStringLiteral("The last \u201cDraw\u201d ended before its scan: no rows to go over")
+                            : QStringLiteral("No \u201cDraw\u201d yet"));
         return;
     }
     if (!steps) {
@@ -256,6 +302,25 @@ void TScanWindow::Update()
     if (live_ >= 0)
         text += QStringLiteral(" (paused)");
     else if (done_ < rows_->RowCount())
-        text += rows_->Failed() ? QStringLiteral(" (the scan failed here)") : QStringLiteral(" (stopped)");
+        text += rows_->Failed() ? QStringLiteral(" (the scan failed here)")
+                                : QStringLiteral(" (%1)").arg(StoppedWords(done_, droppedClicks_, droppedKeys_));
     Status->setText(text);
+}
+
+QString StoppedWords(int row, std::size_t clicks, std::size_t keys)
+{
+    const auto count = [](std::size_t n, const char *one, const char *many) {
+        return QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? one : many));
+    };
+    QStringList what;
+    if (clicks > 0)
+        what << count(clicks, "click", "clicks");
+    if (keys > 0)
+        what << count(keys, "key press", "key presses");
+    const QString stopped = QStringLiteral("stopped after row %1: ").arg(row);
+    if (what.isEmpty())
+        return stopped + QStringLiteral("nothing was held behind it");
+    return stopped + what.join(QStringLiteral(" and ")) +
+           (clicks + keys == 1 ? QStringLiteral(" held behind it was dropped")
+                               : QStringLiteral(" held behind it were dropped"));
 }

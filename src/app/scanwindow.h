@@ -15,14 +15,20 @@
 
 #include "core/scanrows.h"
 
+#include <QMargins>
+#include <QPoint>
+#include <QRect>
+#include <QString>
 #include <QWidget>
 
+#include <cstddef>
 #include <memory>
 
 class QLabel;
 class QPushButton;
 class QSlider;
 class TDraw2D;
+class TWindowPlacement;
 
 // Thrown out of a row of the scan by "Stop": the command ends there.
 struct TScanStopped {};
@@ -45,6 +51,9 @@ public:
     // Row `row` (from 0) of the scan is on the screen: waits there while
     // paused; throws TScanStopped on "Stop".
     void RowShown(int row);
+    // "Stop" dropped these presses held behind the "Draw" (before
+    // CommandEnded).
+    void Dropped(std::size_t clicks, std::size_t keys);
     // The "Draw" is over, however it ended.
     void CommandEnded();
 
@@ -63,8 +72,13 @@ public:
     void Stop();
 
     // Shown; the first time below the drawing window, where the explain
-    // window (to its right) leaves room.
+    // window (to its right) leaves room. It follows the drawing window
+    // (framed after the start by a window manager that names no frame, or
+    // moved) until it is moved by hand.
     void Place();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 signals:
     // The picture shown moved to another row (or a scan began or ended).
@@ -72,6 +86,9 @@ signals:
 
 private:
     void Update();
+    // The outer rectangle below the drawing window's frame, for this
+    // window's frame.
+    QRect Below(const QMargins &frame);
 
     TDraw2D &drawing_;
     std::unique_ptr<rotation::TScanRows> rows_;
@@ -82,5 +99,18 @@ private:
     bool stop_ = false;
     bool release_ = false; // paused: let the scan do one row more
     bool placed_ = false;
-    bool scanned_ = false; // the command running has started its scan
+    // Places the window by its frame, as the window manager tells it.
+    TWindowPlacement *placement_ = nullptr;
+    QPoint placedAt_; // the client corner it was given below the drawing window
+    bool followQueued_ = false;
+    bool scanned_ = false;      // the command running has started its scan
+    bool failedBefore_ = false; // the last "Draw" ended before its scan
+    // The presses "Stop" dropped, for the status of the stopped scan.
+    std::size_t droppedClicks_ = 0;
+    std::size_t droppedKeys_ = 0;
 };
+
+// What the status says of a scan stopped after `row` (rows done) with
+// `clicks` and `keys` presses held behind it: "stopped after row 212: 2
+// clicks held behind it were dropped".
+QString StoppedWords(int row, std::size_t clicks, std::size_t keys);

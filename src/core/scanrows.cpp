@@ -134,7 +134,7 @@ TMethodExplanation ExplainMethodPixelAsOf(const TDrawingSurface &surface, const 
     TMethodExplanation e;
     e.Words = "Not painted yet: the scan has done " + std::to_string(rowsDone) + " of its " +
               std::to_string(surface.ImageHeight()) + " rows, and pixel " + PixelText(pixel) +
-              " keeps the colour it had before the scan.";
+              " keeps the colour it had before the scan.\n";
     e.Fields.emplace_back("painted", "false");
     return e;
 }

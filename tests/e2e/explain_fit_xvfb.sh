@@ -4,7 +4,9 @@
 # an Xvfb of that size; rotation started with --method (another method at
 # each size) draws 60, and its drawing window matches rotation-render
 # --method pixel for pixel; a click on the picture opens the explain window,
-# whose frame is wholly on the screen and covers no pixel of the picture.
+# whose frame is wholly on the screen and covers no pixel of the picture;
+# M there ("Mark faults") marks on the screen as many pixels of each colour
+# as rotation-render --faults counts, and M again takes them away.
 #
 # usage: explain_fit_xvfb.sh ROTATION RENDER X11PROBE
 # Exit 77 (skipped) only when Xvfb or openbox is missing or cannot start.
@@ -88,6 +90,24 @@ for entry in "${sizes[@]}"; do
   wait_for viewable "$explain" || fail "the explain window is not shown"
   wait_for fits || fail "the explain window's frame $(frame "$explain") is off the screen or over the picture $(client "$draw")"
   echo "$size: the explain window's frame $(frame "$explain") is on the screen, clear of the picture at $(client "$draw")"
+
+  # The marks, from the keyboard: the pixels of the drawing window in each
+  # mark's colour, against the renderer's counts (these methods write no
+  # pixel twice, so no yellow hides a blue or an orange).
+  "$render" -a 60 --method "$method" --faults -o "$work/faults.png" >"$work/faults.txt" ||
+    fail "rotation-render --faults failed"
+  missed=$(sed -n 's/^missed: //p' "$work/faults.txt")
+  extra=$(sed -n 's/^extra: //p' "$work/faults.txt")
+  marks() { "$probe" count "$draw" 0 0 500 500 0072B2 E69F00 F0E442 2>/dev/null; } # "BLUE ORANGE YELLOW"
+
+  marked() { [[ $(marks) == "$1" ]]; }
+  xdotool windowactivate --sync "$explain" 2>/dev/null || xdotool windowfocus --sync "$explain"
+  xdotool key m
+  wait_for marked "$missed $extra 0" ||
+    fail "M: the screen's marks (blue orange yellow) $(marks), rotation-render --faults $missed $extra 0"
+  echo "$size: M marked $missed pixels blue and $extra orange, as rotation-render --method $method --faults counts"
+  xdotool key m
+  wait_for shows || fail "M again left marks on the screen: $(cat "$work/compare.log")"
 
   kill "$app_pid" "$openbox_pid" "$xvfb_pid" 2>/dev/null
   wait "$app_pid" "$openbox_pid" "$xvfb_pid" 2>/dev/null

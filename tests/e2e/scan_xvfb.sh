@@ -49,6 +49,14 @@ draw=$(find_window "Using of the Rotation") || fail "the drawing window did not 
 panel=$(find_window "Control Panel") || fail "the control panel did not appear"
 scan=$(find_window "Scan") || fail "no \"Scan\" window with --step"
 sleep 0.5 # openbox's frames settle
+# Its frame below the picture, clear of it.
+read -r _ dy _ dh <<<"$(xwininfo -id "$draw" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
+  /^ *Width:/ {w=$NF} /^ *Height:/ {h=$NF} END {print x, y, w, h}')"
+sy=$(xwininfo -id "$scan" | awk '/Absolute upper-left Y/ {print $NF}')
+stop=$(xprop -id "$scan" _NET_FRAME_EXTENTS | sed -n 's/.*= *//p' | tr -d , | awk '{print $3}')
+[[ -n $stop ]] || fail "openbox told no frame of the \"Scan\" window"
+((sy - stop >= dy + dh)) || fail "the \"Scan\" window's frame (top $((sy - stop))) is over the picture (down to $((dy + dh - 1)))"
+echo "the \"Scan\" window's frame is below the picture (its top $((sy - stop)), the picture's foot $((dy + dh - 1)))"
 xdotool mousemove --window "$panel" 59 95 click --repeat 3 1 sleep 0.2 key ctrl+a type -- -10
 xdotool mousemove --window "$panel" 43 23 click 1 # "Draw"
 shows_soon "$work/rows-500.png" "the Draw at -10 never ended"

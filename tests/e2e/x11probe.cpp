@@ -26,6 +26,9 @@
 //       another colour in it, row by row from the top, in its 24 columns
 //       at the left, that starts a line of 8 (the corner of the first
 //       control: a rounded corner of the frame is no such line);
+//   x11probe count WINDOW X Y W H RRGGBB...
+//       grabs a rectangle of a window and prints, for each colour, how many
+//       of its pixels are of that colour, on one line;
 //   x11probe close WINDOW
 //       asks a window to close as a window manager does (WM_DELETE_WINDOW).
 #include "closerequest.h"
@@ -217,6 +220,24 @@ int Area(WId window, QRgb colour, const QPoint &start, const QSize &size)
     return 0;
 }
 
+int Count(WId window, const QRect &area, const QList<QRgb> &colours)
+{
+    const QImage grabbed = QGuiApplication::primaryScreen()
+                               ->grabWindow(window, area.x(), area.y(), area.width(), area.height())
+                               .toImage()
+                               .convertToFormat(QImage::Format_RGB32);
+    QList<long> counts(colours.size(), 0);
+    for (int row = 0; row < grabbed.height(); ++row)
+        for (int col = 0; col < grabbed.width(); ++col) {
+            const qsizetype i = colours.indexOf(grabbed.pixel(col, row) & 0xFFFFFF);
+            if (i >= 0)
+                ++counts[i];
+        }
+    for (qsizetype i = 0; i < counts.size(); ++i)
+        std::printf(i + 1 < counts.size() ? "%ld " : "%ld\n", counts[i]);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -243,6 +264,13 @@ int main(int argc, char **argv)
         if (ok && args[1] == QLatin1String("area") && args.size() >= 6)
             return Area(window, args[3].toUInt(nullptr, 16), QPoint(args[4].toInt(), args[5].toInt()),
                         args.size() >= 8 ? QSize(args[6].toInt(), args[7].toInt()) : QSize());
+        if (ok && args[1] == QLatin1String("count") && args.size() >= 8) {
+            QList<QRgb> colours;
+            for (qsizetype i = 7; i < args.size(); ++i)
+                colours << (args[i].toUInt(nullptr, 16) & 0xFFFFFF);
+            return Count(window, QRect(args[3].toInt(), args[4].toInt(), args[5].toInt(), args[6].toInt()),
+                         colours);
+        }
         if (ok && args[1] == QLatin1String("close"))
             return Close(window);
         if (ok && args[1] == QLatin1String("compare") && args.size() >= 8)
@@ -251,7 +279,7 @@ int main(int argc, char **argv)
     }
     std::fprintf(stderr, "usage: x11probe compare WINDOW X Y W H EXPECTED.png [ACTUAL.png [SCALE]] | find WINDOW "
                          "EXPECTED.png [ACTUAL.png [X Y W H]] | spot WINDOW BEFORE.png RRGGBB SIZE [X Y W H]... | "
-                         "area WINDOW RRGGBB X Y | "
+                         "area WINDOW RRGGBB X Y | count WINDOW X Y W H RRGGBB... | "
                          "close WINDOW\n");
     return 2;
 }

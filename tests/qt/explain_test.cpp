@@ -84,6 +84,8 @@ private slots:
     void faultMarksCountAsTheRendererCounts();
     void marksAreOnTheScreenOnly();
     void nextFaultWalksEveryMarkedPixelOnce();
+    void theFaultControlsAnswerTheirKeys();
+    void marksOverThePlainPictureNotTheGenerations();
     void staysOnTheScreen_data();
     void staysOnTheScreen();
 };
@@ -525,6 +527,61 @@ void ExplainTest::nextFaultWalksEveryMarkedPixelOnce()
     QCOMPARE(Window()->Heading->text().section(QLatin1Char(','), 0, 1), walked.back());
     QTest::mouseClick(Window()->PreviousFault, Qt::LeftButton);
     QCOMPARE(Window()->Heading->text().section(QLatin1Char(','), 0, 1), walked[walked.size() - 2]);
+}
+
+// "Mark faults", "Next fault" and "Previous fault" take no focus (the arrow
+// keys move the pixel): M, N and P do what a click does.
+void ExplainTest::theFaultControlsAnswerTheirKeys()
+{
+    Draw2D->ScanMethod = rotation::TScanMethod::Bilinear;
+    ClickDraw(QStringLiteral("60"));
+    ClickPixel(0, 1);
+    QVERIFY(QTest::qWaitForWindowActive(Window()));
+    const QImage plain = Shown();
+    QTest::keyClick(Window(), Qt::Key_M);
+    QVERIFY(Window()->MarkFaults->isChecked());
+    QVERIFY(Shown() != plain);
+    const rotation::TScanFaults f = RenderedFaults("60", rotation::TScanMethod::Bilinear);
+    const long faults = f.Missed + f.Extra;
+    QTest::keyClick(Window(), Qt::Key_N);
+    QVERIFY2(Window()->FaultLine->text().startsWith(QStringLiteral("Fault 1 of %1: ").arg(faults)),
+             qPrintable(Window()->FaultLine->text()));
+    QTest::keyClick(Window(), Qt::Key_P);
+    QVERIFY2(Window()->FaultLine->text().startsWith(QStringLiteral("Fault %1 of %1: ").arg(faults)),
+             qPrintable(Window()->FaultLine->text()));
+    QTest::keyClick(Window(), Qt::Key_M);
+    QVERIFY(!Window()->MarkFaults->isChecked());
+    QCOMPARE(Shown(), plain);
+    // Unmarked, the steps have nothing to step to.
+    const QString heading = Window()->Heading->text();
+    QTest::keyClick(Window(), Qt::Key_N);
+    QCOMPARE(Window()->Heading->text(), heading);
+}
+
+// The generations' orange and blue are near the marks' (extra, missed): with
+// both switches on, the marks go over the picture as it stands, the copies
+// uncoloured, and the window says so; the words do not speak of colours
+// that are not on the screen.
+void ExplainTest::marksOverThePlainPictureNotTheGenerations()
+{
+    ClickDraw(QStringLiteral("-10"));
+    ClickPixel(204, 354);
+    Window()->ByGeneration->setChecked(true);
+    const rotation::TRGB orange = rotation::GenerationColour(2);
+    QVERIFY(PixelsOfColour(Shown(), orange) > 0);
+    Window()->MarkFaults->setChecked(true);
+    QCOMPARE(PixelsOfColour(Shown(), orange), 0L);
+    QCOMPARE(PixelsOfColour(Shown(), rotation::GenerationColour(4)), 0L);
+    const rotation::TScanFaults f = RenderedFaults("-10", rotation::TScanMethod::Forward);
+    QCOMPARE(PixelsOfColour(Shown(), rotation::FaultColours()[0].Colour), f.Missed);
+    QVERIFY2(!Words().contains(QLatin1String("coloured by generation")), qPrintable(Words()));
+    QVERIFY2(
+        Window()->Legend->text().contains(QLatin1String("not coloured by generation while the faults are marked")),
+        qPrintable(Window()->Legend->text()));
+    // Unmarked, the generations come back.
+    Window()->MarkFaults->setChecked(false);
+    QVERIFY(PixelsOfColour(Shown(), orange) > 0);
+    QVERIFY2(Words().contains(QLatin1String("coloured by generation")), qPrintable(Words()));
 }
 
 ROTATION_APP_TEST(ExplainTest);

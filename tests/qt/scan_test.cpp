@@ -10,6 +10,7 @@
 #include "render/renderer.h"
 
 #include <QLabel>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSlider>
@@ -90,9 +91,13 @@ private slots:
     void everyMethodStepsOverItsRows();
     void aPauseHoldsTheScanAndGoesOverItsRows();
     void stopEndsTheDrawAfterItsRowAndDropsTheQueue();
+    void stoppedWords_data();
+    void stoppedWords();
     void closingTheDrawingWindowDuringAPause();
     void aPauseAcrossFont();
     void exitDuringAPauseEndsTheProgram();
+    void staysBelowTheDrawingWindowAsItIsFramed();
+    void aDrawThatFailsBeforeItsScanIsSaid();
 };
 
 void ScanTest::onlyWhenAskedFor_data()
@@ -232,6 +237,10 @@ void ScanTest::stopEndsTheDrawAfterItsRowAndDropsTheQueue()
     clock->during = [&](int wait) {
         if (wait == 100)
             ClickThroughTheWindow(Control_Panel->Button1); // held: queued behind
+        if (wait == 150) {
+            ClickThroughTheWindow(Control_Panel->Button1);
+            QTest::keyClick(Control_Panel->windowHandle(), Qt::Key_A);
+        }
         if (wait == 300)
             QTest::keyClick(Scan(), Qt::Key_Escape);
     };
@@ -241,10 +250,34 @@ void ScanTest::stopEndsTheDrawAfterItsRowAndDropsTheQueue()
     // The held "Draw" would have drawn the whole scan again.
     QCOMPARE(Scan()->RowsDone(), 300);
     QCOMPARE(Picture(), RenderedAfter("-10", 300));
-    QVERIFY(Scan()->Status->text().endsWith(QLatin1String("(stopped)")));
+    // The status says what went with the "Draw"s held behind it.
+    QVERIFY2(Scan()->Status->text().endsWith(
+                 QLatin1String("(stopped after row 300: 2 clicks and 1 key press held behind it were dropped)")),
+             qPrintable(Scan()->Status->text()));
     // Its rows can be gone over all the same.
     QTest::keyClick(Scan(), Qt::Key_Left);
     QCOMPARE(Shown(), RenderedAfter("-10", 299));
+}
+
+void ScanTest::stoppedWords_data()
+{
+    QTest::addColumn<int>("clicks");
+    QTest::addColumn<int>("keys");
+    QTest::addColumn<QString>("words");
+    QTest::newRow("none") << 0 << 0 << "stopped after row 212: nothing was held behind it";
+    QTest::newRow("a click") << 1 << 0 << "stopped after row 212: 1 click held behind it was dropped";
+    QTest::newRow("clicks") << 2 << 0 << "stopped after row 212: 2 clicks held behind it were dropped";
+    QTest::newRow("a key") << 0 << 1 << "stopped after row 212: 1 key press held behind it was dropped";
+    QTest::newRow("both") << 1 << 3
+                          << "stopped after row 212: 1 click and 3 key presses held behind it were dropped";
+}
+
+void ScanTest::stoppedWords()
+{
+    QFETCH(int, clicks);
+    QFETCH(int, keys);
+    QFETCH(QString, words);
+    QCOMPARE(StoppedWords(212, static_cast<std::size_t>(clicks), static_cast<std::size_t>(keys)), words);
 }
 
 // Closing the drawing window during a pause ends the pause and the program:
@@ -280,6 +313,48 @@ void ScanTest::aPauseAcrossFont()
     QTest::keyClick(Scan(), Qt::Key_Right);
     QTest::keyClick(Scan(), Qt::Key_Left);
     QCOMPARE(Shown(), at326);
+}
+
+// The window is placed at the start, before a window manager that names no
+// frame (twm) has framed the drawing window and Qt has moved its client
+// down by the title bar: it follows, and stays clear of the picture, until
+// it is moved by hand.
+void ScanTest::staysBelowTheDrawingWindowAsItIsFramed()
+{
+    Draw2D->OpenScanWindow();
+    QCoreApplication::processEvents();
+    const QPoint was = Scan()->pos();
+    Draw2D->move(Draw2D->pos() + QPoint(0, 29));
+    QCoreApplication::processEvents();
+    QVERIFY2(Scan()->frameGeometry().top() > Draw2D->frameGeometry().bottom(),
+             qPrintable(QStringLiteral("the \"Scan\" window at %1, the drawing window's foot at %2")
+                            .arg(Scan()->frameGeometry().top())
+                            .arg(Draw2D->frameGeometry().bottom())));
+    QCOMPARE(Scan()->pos(), was + QPoint(0, 29));
+    // Moved by hand, it stays where it was put.
+    Scan()->move(Scan()->pos() + QPoint(40, 0));
+    QCoreApplication::processEvents();
+    const QPoint put = Scan()->pos();
+    Draw2D->move(Draw2D->pos() - QPoint(0, 29));
+    QCoreApplication::processEvents();
+    QCOMPARE(Scan()->pos(), put);
+}
+
+// A wrong angle after a "Draw": the picture is no longer that scan's, so no
+// row of it is shown, and the status says why (not "No "Draw" yet").
+void ScanTest::aDrawThatFailsBeforeItsScanIsSaid()
+{
+    Draw2D->OpenScanWindow();
+    ClickDraw(QStringLiteral("-10"));
+    Scan()->ShowRow(200);
+    WhileShown<QMessageBox>([](QMessageBox *box) { box->accept(); }, [] { ClickDraw(QStringLiteral("1e999")); });
+    QVERIFY(!Scan()->Rows());
+    QVERIFY(!Scan()->Slider->isEnabled());
+    QCOMPARE(Scan()->Status->text(),
+             QStringLiteral("The last \u201cDraw\u201d ended before its scan: no rows to go over"));
+    // The next one has its rows again.
+    ClickDraw(QStringLiteral("60"));
+    QVERIFY(Scan()->Status->text().startsWith(QLatin1String("row 500 of 500: ")));
 }
 
 // "Exit" ends the process, so it runs in a child (RunChildScenario below).

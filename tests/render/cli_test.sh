@@ -323,6 +323,13 @@ import json, sys
 j = json.load(open(sys.argv[1]))
 sys.exit(not all(w[1] < 303 for w in j.get("writers", [])))
 PY
+# The words end their last line, a pixel the scan has yet to reach too.
+for method in forward inverse shear bilinear exact; do
+  for n in 300 500; do
+    check "rows $n explained under $method" 0 "$render" --method $method -a -10 --rows $n --explain 204,354
+    expect "rows $n under $method: the words end with a new line" test "$(tail -c 1 out.txt | od -An -tx1)" = " 0a"
+  done
+done
 check "rows past the height" 2 "$render" --rows 501 -o rows.png
 expect "rows: the range said" grep -qx "rotation-render: --rows wants a whole number from 0 to 500, not '501'" err.txt
 check "rows with a gif" 2 "$render" --rows 5 -o rows.gif
