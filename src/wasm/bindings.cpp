@@ -642,7 +642,7 @@ EMSCRIPTEN_KEEPALIVE const char *rotation_explain(int x, int y, int byGeneration
         return d.text.c_str();
     }
     const TPoint pixel{x, y};
-    d.byMethod = d.scanDone && !MethodOf(d.drawnMethod).HasHistory;
+    d.byMethod = (d.scanDone || OfARow()) && !MethodOf(d.drawnMethod).HasHistory;
     if (d.byMethod) {
         // No copies to follow: what decided the pixel under the method.
         d.facts = TRunFacts();
@@ -650,9 +650,15 @@ EMSCRIPTEN_KEEPALIVE const char *rotation_explain(int x, int y, int byGeneration
         d.facts.ScanStarted = true;
         d.facts.FromPicture = d.last.FromPicture;
         d.heading = ExplanationHeading(pixel, d.facts);
-        if (!d.methodPlan)
-            d.methodPlan = std::make_unique<TScanPlan>(PlanFor(d.surface, d.last.Before, d.drawnMethod, d.angle));
-        d.methodWords = ExplainMethodPixel(d.surface, d.surface.Bitmap, *d.methodPlan, pixel).Words;
+        if (OfARow()) {
+            // As of the row where the scan bar holds the scan.
+            d.methodWords = ShownRows().ExplainMethod(pixel).Words;
+        } else {
+            if (!d.methodPlan)
+                d.methodPlan =
+                    std::make_unique<TScanPlan>(PlanFor(d.surface, d.last.Before, d.drawnMethod, d.angle));
+            d.methodWords = ExplainMethodPixel(d.surface, d.surface.Bitmap, *d.methodPlan, pixel).Words;
+        }
         d.views = {};
         d.byGeneration = false;
     } else {
