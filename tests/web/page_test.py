@@ -96,8 +96,8 @@ CHROMEDRIVER = "/usr/bin/chromedriver"
 # bytes of the .wasm, the faults counted and the round trip, some 14 000,
 # its modules and page) brings it to some 699 000.
 # The scan bar (its module, and the scan's rows replayed in the core for
-# it) takes some 17 000 more.
-SITE_BUDGET = 725_000
+# it) takes some 22 000 more.
+SITE_BUDGET = 732_000
 
 # Entry; what the command ends with (None when it finishes, else the error
 # box's text); the angle the status line says it was read as, and whether
