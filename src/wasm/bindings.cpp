@@ -29,6 +29,7 @@
 #include "core/quiethost.h"
 #include "core/scanhistory.h"
 #include "core/scanmethod.h"
+#include "core/scanrows.h"
 #include "core/seconds.h"
 #include "core/sweep.h"
 #include "wasm/json.h"
@@ -88,7 +89,20 @@ struct TDraw {
     bool scanning = false;
     std::string error;  // the last command's message, as the error box shows it
     TPixelRect changed; // what rotation_take_changed found
-    TRaster own;        // the user's picture, when "Draw" scans it instead of the text
+    // The scan bar's: the last scan as it stood after any row (made from
+    // the surface and plan kept at its start when first asked for, then
+    // brought to the row shown), whether it is paused or was stopped, and
+    // whether an earlier row's picture is shown, the one the scan has got
+    // to kept aside meanwhile.
+    bool hasScan = false;
+    TDrawingSurface atScan;
+    std::optional<TScanRows> rows;
+    bool paused = false;
+    bool stopped = false;
+    bool away = false;
+    TRaster live;
+    TPixelRect landed; // what rotation_row_landed found
+    TRaster own;       // the user's picture, when "Draw" scans it instead of the text
     bool useOwn = false;
     TRotationAngle angle;     // what the last "Draw" that got to its scan read the entry as
     TRotationAngle readAngle; // what the "Draw" under way read it as
@@ -186,12 +200,56 @@ std::optional<page::TFinishedDraw> FinishedDraw()
     return page::TFinishedDraw{&d.surface, &d.last.Before, d.angle, d.drawnMethod};
 }
 
+// The picture the scan has got to shown again, where the scan bar showed an
+// earlier row's: as the scan left it, finished where it had.
+void ComeBack()
+{
+    TDraw &d = Draw();
+    if (!d.away)
+        return;
+    d.surface.Bitmap = d.live;
+    d.away = false;
+    d.surface.MarkAllDirty();
+    Changed();
+    d.scanDone =
+        d.drawn && !d.scanning && !d.stopped && d.last.Failure.empty() && d.nextRow == d.surface.ImageHeight();
+}
+
+// The last scan's rows, made when first asked for.
+TScanRows &LastScanRows()
+{
+    TDraw &d = Draw();
+    if (!d.rows)
+        d.rows.emplace(d.atScan, d.plan, d.useOwn);
+    return *d.rows;
+}
+
+// The last scan as of the row shown: the one it has got to, or the scan
+// bar's earlier one.
+TScanRows &ShownRows()
+{
+    TDraw &d = Draw();
+    LastScanRows();
+    if (!d.away && d.rows->Row() != d.nextRow)
+        d.rows->GoTo(d.nextRow);
+    return *d.rows;
+}
+
+// Whether the picture shown is one of a scan that has not ended (paused) or
+// did not reach its end (stopped, or an earlier row shown): explained as of
+// its row.
+bool OfARow()
+{
+    const TDraw &d = Draw();
+    return d.hasScan && (d.away || d.stopped || (d.scanning && d.paused));
+}
+
 // Whether the picture as it stands is one a "Draw" finished (or failed at):
 // none runs, one has ended, and no picture of one's own was opened since.
 bool Finished()
 {
     const TDraw &d = Draw();
-    return !d.scanning && d.drawn && !d.ownUndrawn;
+    return !d.scanning && !d.away && !d.stopped && d.drawn && !d.ownUndrawn;
 }
 
 // The picture as it stands, explained; made when first asked for after a
@@ -200,7 +258,8 @@ TExplainedPicture &Explained()
 {
     TDraw &d = Draw();
     if (!d.explained)
-        d.explained = std::make_unique<TExplainedPicture>(d.surface, d.last);
+        d.explained = OfARow() ? std::make_unique<TExplainedPicture>(ShownRows())
+                               : std::make_unique<TExplainedPicture>(d.surface, d.last);
     return *d.explained;
 }
 
@@ -362,6 +421,9 @@ EMSCRIPTEN_KEEPALIVE void rotation_show_own()
 {
     TDraw &d = Draw();
     std::memcpy(d.surface.Bitmap.Bits(), d.own.Bits(), d.own.SizeInBytes());
+    // The scan bar has no rows of it to show.
+    d.hasScan = d.away = d.stopped = false;
+    d.rows.reset();
     d.last.FromPicture = true;
     d.ownUndrawn = true;
     d.surface.MarkAllDirty();
@@ -398,8 +460,12 @@ EMSCRIPTEN_KEEPALIVE int rotation_prepare(const char16_t *units, int count)
     d.inPrepare = true;
     const int ok = Guarded([&] {
         d.plan = PrepareScan(d.surface, entry, d.host, d.method, d.useOwn ? &d.own : nullptr);
+        d.atScan = d.surface;
+        d.rows.reset();
+        d.hasScan = true;
         d.angle = d.readAngle;
         d.nextRow = 0;
+        d.away = d.stopped = d.paused = false;
         d.scanning = true;
         // The scan starts from here: kept for the explain panel.
         d.last.ScanStarting(d.surface.Bitmap, d.plan.Matrix, d.angle.Degrees);
@@ -432,6 +498,8 @@ EMSCRIPTEN_KEEPALIVE int rotation_scan(int rows)
     TDraw &d = Draw();
     if (!d.scanning)
         return 1;
+    ComeBack();
+    Changed();
     return Guarded([&] {
         const int height = d.surface.ImageHeight();
         const int end = rows >= height - d.nextRow ? height : d.nextRow + rows;
@@ -451,10 +519,72 @@ EMSCRIPTEN_KEEPALIVE int rotation_rows_done()
     return Draw().nextRow;
 }
 
-// Ends a scan where it stands (the page ended, or the scan is abandoned).
+// The scan bar's figures of the row shown: its status ("row 212 of 500:
+// 3 102 pixels written"), and where the writes of that row landed as left,
+// top, right, bottom (exclusive), four ints at the address returned, empty
+// where none did (or before the first scan).
+EMSCRIPTEN_KEEPALIVE const char *rotation_row_status()
+{
+    TDraw &d = Draw();
+    d.text = d.hasScan ? ScanRowStatus(ShownRows()) : std::string();
+    return d.text.c_str();
+}
+EMSCRIPTEN_KEEPALIVE const int *rotation_row_landed()
+{
+    TDraw &d = Draw();
+    d.landed = {};
+    if (d.hasScan) {
+        const TScanRows &rows = ShownRows();
+        for (const TPoint p : rows.RowWrites(rows.Row() - 1)) {
+            if (p.X < 0 || p.Y < 0 || p.X >= rows.Picture().Width() || p.Y >= rows.Picture().Height())
+                continue;
+            const bool first = d.landed.IsEmpty();
+            d.landed = {first ? p.X : std::min(d.landed.Left, p.X), first ? p.Y : std::min(d.landed.Top, p.Y),
+                        first ? p.X + 1 : std::max(d.landed.Right, p.X + 1),
+                        first ? p.Y + 1 : std::max(d.landed.Bottom, p.Y + 1)};
+        }
+    }
+    return &d.landed.Left;
+}
+
+// The picture as it stood after row `row` of the last scan (0: as the scan
+// found it), up to the row the scan has got to, in place of the picture
+// shown. Returns 1 when it is shown, 0 where there is no such row.
+EMSCRIPTEN_KEEPALIVE int rotation_show_row(int row)
+{
+    TDraw &d = Draw();
+    if (!d.hasScan || row < 0 || row > d.nextRow)
+        return 0;
+    if (row == d.nextRow) {
+        ComeBack();
+        return 1;
+    }
+    if (!d.away) {
+        d.live = d.surface.Bitmap;
+        d.away = true;
+    }
+    LastScanRows().GoTo(row);
+    d.surface.Bitmap = d.rows->Picture();
+    d.surface.MarkAllDirty();
+    Changed();
+    return 1;
+}
+
+// The scan bar paused the scan (1) or let it go on (0): a paused scan is
+// explained as of its row.
+EMSCRIPTEN_KEEPALIVE void rotation_pause(int paused)
+{
+    Draw().paused = paused != 0;
+    Changed();
+}
+
+// Ends a scan where it stands (the page ended, or "Stop").
 EMSCRIPTEN_KEEPALIVE void rotation_stop()
 {
-    Draw().scanning = false;
+    TDraw &d = Draw();
+    d.stopped = d.scanning;
+    d.scanning = false;
+    Changed();
 }
 
 EMSCRIPTEN_KEEPALIVE const char *rotation_error()
@@ -487,7 +617,9 @@ EMSCRIPTEN_KEEPALIVE int rotation_view_side()
 
 // Why pixel (x, y) is what it is, as one JSON object: {"state":
 // "explained", "heading", "words", "views", "legend"} (ExplanationJson,
-// ViewJson); or {"state": "running"} while a "Draw" runs, "nothing" before
+// ViewJson), also for a scan the scan bar paused, stopped or shows at an
+// earlier row (as of its row); or {"state": "running"} while a "Draw" runs
+// otherwise, "nothing" before
 // the first "Draw" has ended, "undrawn" while a picture of one's own is
 // shown as it was opened (there is no finished picture to explain:
 // kDrawRunning, kNothingDrawnYet, kPictureNotDrawnYet say so), "outside"
@@ -500,9 +632,9 @@ EMSCRIPTEN_KEEPALIVE int rotation_view_side()
 EMSCRIPTEN_KEEPALIVE const char *rotation_explain(int x, int y, int byGeneration, int numbers, int bits)
 {
     TDraw &d = Draw();
-    const char *state = d.scanning                                                                      ? "running"
+    const char *state = d.scanning && !d.paused                                                         ? "running"
                         : d.ownUndrawn                                                                  ? "undrawn"
-                        : !d.drawn                                                                      ? "nothing"
+                        : !d.drawn && !OfARow()                                                         ? "nothing"
                         : x < 0 || y < 0 || x >= d.surface.ImageWidth() || y >= d.surface.ImageHeight() ? "outside"
                                                                                                         : nullptr;
     if (state) {
@@ -510,7 +642,7 @@ EMSCRIPTEN_KEEPALIVE const char *rotation_explain(int x, int y, int byGeneration
         return d.text.c_str();
     }
     const TPoint pixel{x, y};
-    d.byMethod = d.scanDone && !MethodOf(d.drawnMethod).HasHistory;
+    d.byMethod = (d.scanDone || OfARow()) && !MethodOf(d.drawnMethod).HasHistory;
     if (d.byMethod) {
         // No copies to follow: what decided the pixel under the method.
         d.facts = TRunFacts();
@@ -518,9 +650,15 @@ EMSCRIPTEN_KEEPALIVE const char *rotation_explain(int x, int y, int byGeneration
         d.facts.ScanStarted = true;
         d.facts.FromPicture = d.last.FromPicture;
         d.heading = ExplanationHeading(pixel, d.facts);
-        if (!d.methodPlan)
-            d.methodPlan = std::make_unique<TScanPlan>(PlanFor(d.surface, d.last.Before, d.drawnMethod, d.angle));
-        d.methodWords = ExplainMethodPixel(d.surface, d.surface.Bitmap, *d.methodPlan, pixel).Words;
+        if (OfARow()) {
+            // As of the row where the scan bar holds the scan.
+            d.methodWords = ShownRows().ExplainMethod(pixel).Words;
+        } else {
+            if (!d.methodPlan)
+                d.methodPlan =
+                    std::make_unique<TScanPlan>(PlanFor(d.surface, d.last.Before, d.drawnMethod, d.angle));
+            d.methodWords = ExplainMethodPixel(d.surface, d.surface.Bitmap, *d.methodPlan, pixel).Words;
+        }
         d.views = {};
         d.byGeneration = false;
     } else {
@@ -547,7 +685,8 @@ EMSCRIPTEN_KEEPALIVE const char *rotation_explain(int x, int y, int byGeneration
 EMSCRIPTEN_KEEPALIVE const char *rotation_explain_totals(int rows)
 {
     TDraw &d = Draw();
-    if (!Finished())
+    // A scan the bar holds at a row: its totals so far.
+    if (!Finished() && !OfARow())
         return "";
     if (const std::optional<page::TFinishedDraw> done = FinishedDraw();
         done && !MethodOf(done->Method).HasHistory) {

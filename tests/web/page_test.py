@@ -42,6 +42,14 @@ headless, through chromedriver:
   the site replaces the kept one at the next load, and it can be installed;
   with a server that takes the connection and never answers, the page opens
   from its copy after the service worker's wait and says so;
+- the scan bar: a link's row opens the scan paused there, said in the
+  status line, its picture rotation-render --rows N's; a row back and
+  forward, by key and button, and the slider give the same bytes again, row
+  0 the picture before the scan, row 500 after it; a pixel explained as of
+  the row shown as --rows N --explain explains it; Stop leaves its row's
+  picture and drops the commands waiting, and says how many; a long pace
+  from a link shows Stop at once; "Exit" during a pause; axe-core with the
+  bar;
 - a right-to-left override in a link's angle is refused; typed into the
   entry, the status line quotes it isolated (<bdi>), the control shown;
 - a font or the .wasm that cannot be loaded is named with the reason;
@@ -51,7 +59,7 @@ headless, through chromedriver:
 usage: page_test.py SITE_DIR ROTATION_RENDER AXE_JS [STEP...]
 (AXE_JS: axe.min.js of the axe-core that tests/web/package-lock.json pins;
 scripts/test installs it with npm ci.) STEP names one of the steps, each in
-a browser of its own (desktop, explain, figures, phone, offline, damaged, lab; a name that
+a browser of its own (desktop, explain, figures, phone, offline, damaged, lab, scan; a name that
 is none of them lists them): those alone, every step without. A missing
 browser, driver or tool is a failure, never a skip.
 """
@@ -87,7 +95,9 @@ CHROMEDRIVER = "/usr/bin/chromedriver"
 # optimisation; the lab (every method's explanation in words, some 36 000
 # bytes of the .wasm, the faults counted and the round trip, some 14 000,
 # its modules and page) brings it to some 699 000.
-SITE_BUDGET = 710_000
+# The scan bar (its module, and the scan's rows replayed in the core for
+# it) takes some 22 000 more.
+SITE_BUDGET = 732_000
 
 # Entry; what the command ends with (None when it finishes, else the error
 # box's text); the angle the status line says it was read as, and whether
@@ -341,21 +351,22 @@ class Renderer:
     def run(self, *args):
         return subprocess.run([self.path, *args], capture_output=True, text=True)
 
-    def scan_of(self, entry, before_png):
-        """rotation-render --from the picture before the scan: its pixels
-        after the scan, or the failed run."""
+    def scan_of(self, entry, before_png, *options):
+        """rotation-render --from the picture before the scan (with
+        `options`, such as --rows N): its pixels after the scan, or the
+        failed run."""
         self.n += 1
         before = os.path.join(self.work, f"from{self.n}.png")
         after = os.path.join(self.work, f"from{self.n}.ppm")
         with open(before, "wb") as f:
             f.write(before_png)
-        result = self.run("--from", before, "-a", entry, "-o", after)
+        result = self.run("--from", before, "-a", entry, *options, "-o", after)
         if result.returncode != 0:
             return result
         with open(after, "rb") as f:
             return image_pixels(f.read())
 
-    def explain(self, entry, before_png, x, y, as_json=False, bits=False):
+    def explain(self, entry, before_png, x, y, as_json=False, bits=False, rows=None):
         """rotation-render --from the picture before the scan --explain X,Y:
         its words (the reason and the numbers, with --bits the bits too), or
         its JSON object (--json)."""
@@ -364,18 +375,19 @@ class Renderer:
         with open(before, "wb") as f:
             f.write(before_png)
         result = self.run("--from", before, "-a", entry, "--explain", f"{x},{y}", *(["--json"] if as_json else []),
-                          *(["--bits"] if bits else []))
+                          *(["--bits"] if bits else []), *(["--rows", str(rows)] if rows is not None else []))
         assert result.returncode == 0, result.stderr
         return json.loads(result.stdout) if as_json else result.stdout
 
-    def stats(self, entry, before_png):
+    def stats(self, entry, before_png, *options):
         """rotation-render --from the picture before the scan --stats: its
         figures by name (nonwhite, plotted, dropped, rotated-again, holes)."""
         self.n += 1
         before = os.path.join(self.work, f"stats{self.n}.png")
         with open(before, "wb") as f:
             f.write(before_png)
-        result = self.run("--from", before, "-a", entry, "--stats", "-o", os.path.join(self.work, f"stats{self.n}.ppm"))
+        result = self.run("--from", before, "-a", entry, *options, "--stats", "-o",
+                          os.path.join(self.work, f"stats{self.n}.ppm"))
         assert result.returncode == 0, result.stderr
         return {name: int(value) for name, value in re.findall(r"^([a-z-]+): (\d+)$", result.stdout, re.M)}
 
@@ -573,7 +585,8 @@ def desktop(driver, server, renderer, work, downloads, axe_source):
     count = page.draws()
     page.el("draw").click()
     page.wait(lambda: page.js("return document.documentElement.dataset.state") == "running", "the paced scan")
-    check(page.status() == "Drawing…", f"paced: the status line says {page.status()!r}")
+    check(re.fullmatch(r"Drawing… row \d+ of 500: [\d ]+ pixels? written\.", page.status()),
+          f"paced: the status line says {page.status()!r}")
     page.type_entry("-45")
     page.el("draw").click()
     check(page.draws() == count, "paced: the first scan still runs when Draw is clicked again")
@@ -912,6 +925,137 @@ def lesson_link(page, text_before):
     check(page.js("return location.search") == "?strikeout=1", f"a bad link: {page.js('return location.search')}")
     print("ok link", flush=True)
     return page
+
+
+# --- The scan bar ----------------------------------------------------------------
+
+
+class ScanPage(Page):
+    def wait_started(self):
+        # A link that draws at once is running as soon as the page is up.
+        self.wait(lambda: self.js("return document.documentElement.dataset.state") in ("idle", "running"),
+                  "the page to start")
+
+
+def scan_bar(driver, server, renderer, axe_source):
+    from selenium.webdriver.common.action_chains import ActionChains
+
+    def press(key):
+        ActionChains(driver).send_keys(key).perform()
+
+    def slide(row):
+        page.js("const s = document.getElementById('scan-row'); s.value = arguments[0];"
+                "s.dispatchEvent(new Event('input', {bubbles: true}))", row)
+
+    now = lambda: page.picture("pictureNow()")  # noqa: E731
+    status_re = r"(Paused|Shown as|Stopped) after row (\d+) of 500: (\d{1,3}(?: \d{3})*) pixels? written\..*"
+
+    page = ScanPage(driver, server.url + "?angle=-10&row=300")
+    page.wait(lambda: page.status().startswith("Paused after row 300 "), "the link's row", seconds=30)
+    said = re.fullmatch(status_re, page.status())
+    check(said and int(said.group(3).replace(" ", "")) > 0, f"scan: the status line says {page.status()!r}")
+    check("row=300" in page.js("return location.search"), "scan: the address holds the row paused at")
+    # Beside the picture, not over it: the row read last at the left edge,
+    # where its writes landed at the right edge and below.
+    marks = page.js("""const r = (id) => document.getElementById(id).hidden ? null
+                         : document.getElementById(id).getBoundingClientRect().toJSON();
+        return {row: r('row-mark'), rows: r('landed-rows'), columns: r('landed-columns'), picture: r('picture')}""")
+    p = marks["picture"]
+    check(marks["row"] and marks["rows"] and marks["columns"] and marks["row"]["right"] <= p["left"]
+          and abs((marks["row"]["top"] + marks["row"]["bottom"]) / 2 - (p["top"] + 299.5 * p["height"] / 500)) < 1
+          and marks["rows"]["left"] >= p["right"] and marks["columns"]["top"] >= p["bottom"],
+          f"scan: the marks beside the picture at row 300: {marks}")
+    at300 = now()
+    before = page.picture("beforeScan")
+    check(differing(image_pixels(at300), image_pixels(before)) != "", "scan: row 300 has written pixels")
+    reference = renderer.scan_of("-10", before, "--rows", "300")
+    check(isinstance(reference, tuple) and differing(image_pixels(at300), reference) == "",
+          f"scan: row 300's picture against rotation-render --rows 300: "
+          f"{differing(image_pixels(at300), reference) if isinstance(reference, tuple) else reference.stderr}")
+    run_axe(page, axe_source, "the scan bar, paused")
+    # Back and forth, by key and by button, and the slider: the same bytes.
+    for step in (",", ",", "."):
+        press(step)
+    at299 = now()
+    check(page.status().startswith("Paused after row 299 "), f"scan: two rows back, one forward: {page.status()!r}")
+    page.el("scan-forward").click()
+    check(now() == at300, "scan: back and forth again gives row 300's picture byte for byte")
+    page.el("scan-back").click()
+    check(now() == at299, "scan: row 299 again, the same bytes")
+    slide(0)
+    check(image_pixels(now()) == image_pixels(before), "scan: the slider at row 0 shows the picture before the scan")
+    slide(300)
+    check(now() == at300, "scan: the slider back at row 300, the same bytes")
+    # Resumed by key, the scan ends as a whole scan does.
+    press("p")
+    page.wait(lambda: page.draws() == 1, "the scan to end")
+    check_scan(page, renderer, "-10", "scan: resumed after the pause")
+    after = page.picture("afterScan")
+    # A pixel is explained as of the row shown: one that the scan wrote only
+    # after row 300 is white there, and said so; at row 500 it is written,
+    # as rotation-render explains it.
+    w, _, then = image_pixels(at300)
+    end = image_pixels(after)[2]
+    later = next(i // 3 for i in range(0, len(then), 3) if then[i:i + 3] == b"\xff\xff\xff" != end[i:i + 3])
+    x, y = later % w, later // w
+    slide(300)
+    click_pixel(page, x, y)
+    words = wait_explained(page, x, y)["words"]
+    reference = as_text_draw(renderer.explain("-10", before, x, y, as_json=True, rows=300)["reason"])
+    check("no rotated point landed in it" in words and words == reference,
+          f"scan: at row 300, ({x}, {y}) is white yet, as rotation-render --rows 300 says: {words!r}, not {reference!r}")
+    # The totals as of the row, as rotation-render --rows 300 --stats counts them.
+    page.wait(lambda: panel(page)["totals"] != "", "the totals at row 300")
+    figures = [int(n) for n in re.findall(r"\d+", panel(page)["totals"])]
+    stats = renderer.stats("-10", before, "--rows", "300")
+    expected = [stats["nonwhite"], stats["plotted"], stats["dropped"], stats["holes"],
+                *([stats["rotated-again"]] if stats["rotated-again"] else [])]
+    check(figures[:3] + figures[4:6] == expected,
+          f"scan: at row 300 the totals say {panel(page)['totals']!r}, rotation-render --rows 300 --stats {stats}")
+    slide(500)
+    page.wait(lambda: panel(page)["words"] != words, "the panel to follow the slider")
+    reference = as_text_draw(renderer.explain("-10", page.picture("beforeScan"), x, y, as_json=True)["reason"])
+    words = panel(page)["words"]
+    check(words == reference, f"scan: at row 500, ({x}, {y}) as rotation-render explains it: {words!r}, not {reference!r}")
+    slide(300)
+    check(now() == at300, "scan: after the end, the slider at 300 shows that row's picture again")
+    check(page.status().startswith("Shown as after row 300 of 500:"), f"scan: {page.status()!r}")
+    slide(500)
+    check(image_pixels(now()) == image_pixels(after), "scan: the slider at 500, the picture after the scan")
+
+    # A long pace from a link: Stop at once; Stop drops what waits behind.
+    page = ScanPage(driver, server.url + "?angle=60&pace=3600&draw=1")
+    page.wait(lambda: page.el("scan-stop").is_displayed() and page.el("scan-stop").is_enabled(), "Stop", seconds=5)
+    page.el("scan-pause").click()
+    press(".")
+    stopped_at = now()
+    page.el("draw").click()
+    page.el("font").click()
+    page.el("draw").click()
+    press("s")
+    page.wait(lambda: page.draws() == 1, "Stop to end the Draw", seconds=5)
+    said = re.fullmatch(status_re, page.status())
+    check(said and said.group(1) == "Stopped" and said.group(2) == "1"
+          and page.status().endswith("The 3 commands waiting behind it were dropped."),
+          f"scan: Stop says {page.status()!r}")
+    time.sleep(0.5)
+    check(page.draws() == 1 and page.js("return document.documentElement.dataset.state") == "idle"
+          and not page.js("return document.getElementById('font-chooser').open"),
+          "scan: nothing that waited behind the stopped Draw runs")
+    check(now() == stopped_at, "scan: Stop leaves the picture of its row")
+    reference = renderer.scan_of("60", page.picture("beforeScan"), "--rows", "1")
+    check(isinstance(reference, tuple) and image_pixels(page.picture("afterScan")) == reference,
+          "scan: the stopped Draw's picture is rotation-render --rows 1's")
+    check(page.el("scan-stop").get_attribute("disabled") is not None, "scan: Stop is off once the Draw ended")
+    check_quiet(page, "scan")
+    # "Exit" during a pause ends the program at once.
+    page = ScanPage(driver, server.url + "?row=10")
+    page.wait(lambda: page.status().startswith("Paused after row 10 "), "the pause")
+    page.el("exit").click()
+    page.wait(lambda: page.js("return document.documentElement.dataset.state") == "ended", "Exit")
+    check(page.el("ended").is_displayed(), "scan: Exit during a pause ends the page")
+    check_quiet(page, "scan, Exit during a pause")
+    print("ok scan bar", flush=True)
 
 
 # --- The explain panel ------------------------------------------------------------
@@ -1727,6 +1871,7 @@ def main():
         ("offline", lambda d, s: offline(d, site, work)),
         ("stuck", lambda d, s: stuck_server(d, site, work)),
         ("direction", lambda d, s: direction_marks(d, s, renderer)),
+        ("scan", lambda d, s: scan_bar(d, s, renderer, axe_source)),
         ("damaged", lambda d, s: damaged(d, site, work)),
         ("lab", lambda d, s: labpage.lab(sys.modules[__name__], d, s, renderer, work, os.path.join(work, "downloads"),
                                                    axe_source)),

@@ -104,7 +104,22 @@ export async function loadCore(textOut) {
     // The next `rows` rows of the scan; false on an error.
     scan: (rows) => m._rotation_scan(rows) === 1,
     rowsDone: () => m._rotation_rows_done(),
+    // The scan bar's figures of the row shown: its status ("row 212 of 500:
+    // 3 102 pixels written"), and where the writes of that row landed:
+    // {left, top, right, bottom}, or null.
+    rowStatus: () => m.UTF8ToString(m._rotation_row_status()),
+    rowLanded() {
+      const at = m._rotation_row_landed() >> 2;
+      const [left, top, right, bottom] = m.HEAP32.subarray(at, at + 4);
+      return right > left && bottom > top ? { left, top, right, bottom } : null;
+    },
     stop: () => m._rotation_stop(),
+    // Shows the picture as it stood after `row` of the last scan, up to the
+    // row the scan has got to; false where there is no such row.
+    showRow: (row) => m._rotation_show_row(row) === 1,
+    // The scan bar paused the scan, or let it go on: a paused scan is
+    // explained as of its row.
+    pause: (paused) => m._rotation_pause(paused ? 1 : 0),
     error: () => m.UTF8ToString(m._rotation_error()),
     // What changed since the last call: {left, top, right, bottom}, or null.
     takeChanged() {

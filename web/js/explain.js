@@ -200,17 +200,19 @@ export class ExplainPanel {
       // The totals count the holes, turning every pixel back: once the
       // explanation is on the screen, in parts.
       const asked = this.explained;
-      requestAnimationFrame(() => this.countTotals(asked));
+      const count = this.count = {};
+      requestAnimationFrame(() => this.countTotals(asked, count));
     }
     this.showMarks();
   }
 
   // The totals below the explanation of `asked`, unless another pixel is
-  // explained meanwhile (which takes the count on) or the panel closes.
-  async countTotals(asked) {
+  // explained meanwhile (which takes the count on), the panel says anew what
+  // it says (a count of its own), or the panel closes.
+  async countTotals(asked, count) {
     for (;;) {
       await nextTurn();
-      if (this.explained !== asked || this.panel.hidden) return;
+      if (this.explained !== asked || this.count !== count || this.panel.hidden) return;
       const start = performance.now();
       let totals;
       do totals = this.core.totals(ROWS_A_PART);

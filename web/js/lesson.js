@@ -1,13 +1,14 @@
 // The page's state in its address, so that a link opens a lesson as it was
 // set up: ?angle=-10&pace=5&face=Liberation+Mono&style=bold&size=36
-// &underline=1&strikeout=1&color=%23c80000&method=shear&draw=1. Only what differs from
+// &underline=1&strikeout=1&color=%23c80000&method=shear&draw=1, and row=300
+// for a lesson that opens drawn and paused after that row. Only what differs from
 // the start is written. A value that is not valid is not applied and is
 // reported, never replaced by another.
 import { controlsIn, visibleControls } from './bidi.js';
 import { bundledFace, faceNames } from './fonts.js';
 
 const STYLES = ['regular', 'italic', 'bold', 'bold-italic'];
-const KEYS = ['angle', 'pace', 'face', 'style', 'size', 'underline', 'strikeout', 'color', 'method', 'draw'];
+const KEYS = ['angle', 'pace', 'face', 'style', 'size', 'underline', 'strikeout', 'color', 'method', 'draw', 'row'];
 // A value as the problems quote it: its bidirectional controls shown, not
 // obeyed (bidi.js).
 const quoted = (v) => `'${visibleControls(v)}'`;
@@ -19,7 +20,7 @@ const quoted = (v) => `'${visibleControls(v)}'`;
 // a line for every value that was not.
 export function readLink(search, start, core) {
   const q = new URLSearchParams(search);
-  const state = { ...start, font: { ...start.font } };
+  const state = { ...start, font: { ...start.font }, row: null };
   const problems = [];
   const refuse = (text) => problems.push(text);
   const flag = (name, apply) => {
@@ -89,6 +90,11 @@ export function readLink(search, start, core) {
     else refuse(`method wants ${names.slice(0, -1).join(', ')} or ${names.at(-1)}, not ${quoted(v)}`);
   }
   flag('draw', (on) => { state.drawAtOnce = on; });
+  if (q.has('row')) {
+    const v = q.get('row');
+    if (/^[0-9]+$/.test(v) && Number(v) <= core.size) state.row = Number(v);
+    else refuse(`row wants a whole number of rows from 0 to ${core.size}, not ${quoted(v)}`);
+  }
   return { state, problems };
 }
 
@@ -108,6 +114,7 @@ export function linkQuery(state, start, points) {
   if (font.color !== first.color) q.set('color', font.color);
   if (state.method !== start.method) q.set('method', state.method);
   if (state.drawAtOnce) q.set('draw', '1');
+  if (state.row !== null && state.row !== undefined) q.set('row', String(state.row));
   const text = q.toString();
   return text ? `?${text}` : '';
 }

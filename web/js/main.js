@@ -28,6 +28,7 @@ import { CompareSweep } from './comparesweep.js';
 import { MethodChooser } from './methods.js';
 import { keepOffline, openedFromCopy } from './offline.js';
 import { readPicture } from './ownpicture.js';
+import { ScanBar } from './scanbar.js';
 import { Picture } from './picture.js';
 import { nextTurn } from './turns.js';
 
@@ -40,7 +41,7 @@ const MILLISECONDS_A_TURN = 12;
 const $ = (id) => document.getElementById(id);
 const nextFrame = () => new Promise((done) => requestAnimationFrame(done));
 
-let core, picture, chooser, explainPanel, generations, methods, faultMarks, compareSweep;
+let core, picture, chooser, explainPanel, generations, methods, faultMarks, compareSweep, bar;
 let start; // the state the page starts in: {entry, pace, paceText, font, method, drawAtOnce}
 let font; // the text font
 let pace = 0; // seconds a scan takes; 0: as fast as it goes
@@ -49,6 +50,7 @@ let own = null; // the user's picture ({name}) while "Draw" scans it
 let running = false; // a command is running
 let ended = false;
 const held = []; // commands asked for while another ran, in order
+let linkRow = null; // the row a link opens its lesson paused at, until the first Draw
 
 // What the page has done, for anyone scripting it (the browser test reads
 // the pictures from here): the picture shown just before the last scan (or
@@ -77,12 +79,13 @@ function setBusy(busy) {
 // The status line: texts, and elements (a quoted text isolated, bidi.js).
 const say = (...parts) => { $('status').replaceChildren(...parts); };
 
-// The address follows every change, without a reload.
-function updateLink() {
+// The address follows every change, without a reload; `keepNote === true`:
+// what a link's note says still holds (the scan paused or went on).
+function updateLink(keepNote) {
   const now = { entry: $('angle').value, pace, paceText, font, method: methods.name,
-    drawAtOnce: $('draw-at-once').checked };
+    drawAtOnce: $('draw-at-once').checked, row: bar && bar.live && bar.paused ? bar.row : null };
   history.replaceState(history.state, '', `${location.pathname}${linkQuery(now, start, (f) => chooser.points(f))}`);
-  $('link-note').hidden = true;
+  if (keepNote !== true) $('link-note').hidden = true;
 }
 
 // The pace field as the program reads --pace; a refused value is shown
@@ -122,6 +125,15 @@ function doneText(entry) {
   return ['Done: ', ...(own ? [isolated(own.name), ' '] : []), `drawn at α = ${angle}.`, ...read];
 }
 
+// What the status line says once "Stop" has ended a Draw: its row, and
+// what was waiting behind it, dropped.
+function stoppedText(dropped) {
+  const waiting = dropped === 0 ? 'Nothing was waiting behind it.'
+    : dropped === 1 ? 'The one command waiting behind it was dropped.'
+      : `The ${dropped} commands waiting behind it were dropped.`;
+  return [`Stopped after ${bar.rowText()}. ${waiting}`];
+}
+
 async function draw() {
   // A pace the program would refuse draws nothing, as `rotation --pace`
   // with it would not start.
@@ -158,34 +170,52 @@ async function draw() {
   const seconds = pace;
   let scanMs = 0;
   let ok = true;
-  const begun = performance.now();
+  let begun = performance.now();
+  bar.begin(linkRow);
+  linkRow = null;
   // The text shows before the first row is read.
   await nextFrame();
-  while (ok && core.rowsDone() < rows && !ended) {
+  while (ok && core.rowsDone() < rows && !ended && !bar.stopped) {
+    if (bar.paused) {
+      ok = await bar.hold();
+      // The pace goes on from the row the scan has got to.
+      begun = performance.now() - core.rowsDone() / rows * seconds * 1000;
+      continue;
+    }
     const turnStart = performance.now();
-    if (seconds > 0) {
+    // A link's row is reached as fast as it goes, whatever the pace.
+    if (seconds > 0 && bar.pauseAt === null) {
       // Row r (from 1) is due r x pace / rows seconds after the start.
       const due = Math.min(rows, Math.floor((turnStart - begun) / 1000 / seconds * rows));
       if (due > core.rowsDone()) {
         const t = performance.now();
-        ok = core.scan(due - core.rowsDone());
+        ok = core.scan(bar.limit(due - core.rowsDone()));
         scanMs += performance.now() - t;
       }
     } else {
       do {
         const t = performance.now();
-        ok = core.scan(ROWS_A_PART);
+        ok = core.scan(bar.limit(ROWS_A_PART));
         scanMs += performance.now() - t;
-      } while (ok && core.rowsDone() < rows && performance.now() - turnStart < MILLISECONDS_A_TURN);
+      } while (ok && core.rowsDone() < rows && bar.limit(1) && performance.now() - turnStart < MILLISECONDS_A_TURN);
     }
     picture.showChanged();
+    bar.progress(seconds === 0);
     // Paced, the rows are due frame by frame; unpaced, as fast as it goes.
-    if (ok && core.rowsDone() < rows) await (seconds > 0 ? nextFrame() : nextTurn());
+    if (ok && core.rowsDone() < rows && !bar.paused) await (seconds > 0 ? nextFrame() : nextTurn());
   }
+  const stopped = bar.stopped && ok && !ended;
+  if (stopped) core.stop();
+  bar.end();
+  updateLink(true);
   if (ended) return;
   state.scanMilliseconds = scanMs;
   kept.after = picture.snapshot();
   changed();
+  if (stopped) {
+    say(...stoppedText(held.splice(0).length));
+    return;
+  }
   if (!ok) {
     state.error = core.error();
     say(`Error: ${state.error}`);
@@ -235,6 +265,7 @@ function exit() {
   ended = true;
   core.stop();
   held.length = 0;
+  bar.release();
   for (const d of document.querySelectorAll('dialog[open]')) d.close();
   $('program').hidden = true;
   $('ended').hidden = false;
@@ -372,6 +403,20 @@ async function startPage() {
   chooser = new FontChooser($('font-chooser'), core);
   explainPanel = new ExplainPanel(core, c);
   generations = new GenerationView(core, picture, c.colourByGeneration);
+  bar = new ScanBar(core, picture, {
+    say,
+    showRow: (row) => {
+      if (!core.showRow(row)) return false;
+      picture.showChanged();
+      return true;
+    },
+    paused: () => {
+      updateLink(true);
+      explainPanel.refresh();
+    },
+    changed,
+  });
+  linkRow = lesson.row;
   // The panel explains the picture as it is shown: its views and words follow
   // the colouring.
   explainPanel.colouring = () => generations.shown;
@@ -397,7 +442,7 @@ async function startPage() {
   });
   // Kept for offline use once the page has done what its link asks: the
   // copy's downloads take nothing from that.
-  (lesson.drawAtOnce ? run(draw) : Promise.resolve()).then(keepOffline);
+  (lesson.drawAtOnce || lesson.row !== null ? run(draw) : Promise.resolve()).then(keepOffline);
 }
 
 startPage().catch((e) => {

@@ -35,7 +35,9 @@ export class Picture {
     const window_ = this.canvas.parentElement;
     const windows = window_.parentElement;
     const border = window_.offsetWidth - window_.clientWidth;
-    let room = windows.clientWidth - border;
+    // and the room beside the picture for the scan bar's marks
+    const style = getComputedStyle(window_);
+    let room = windows.clientWidth - border - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
     if (getComputedStyle(windows).flexDirection !== 'column') {
       // side by side: what the panel and the gap leave
       room -= document.getElementById('panel').offsetWidth + parseFloat(getComputedStyle(windows).columnGap || '0');
@@ -47,7 +49,8 @@ export class Picture {
     if (getComputedStyle(windows).flexDirection !== 'column') {
       const explain = document.getElementById('explain');
       const beside = room - parseFloat(getComputedStyle(explain).flexBasis) - parseFloat(getComputedStyle(windows).columnGap);
-      const below = innerHeight - this.canvas.offsetTop - window_.offsetTop - border - parseFloat(getComputedStyle(document.body).paddingBottom);
+      const below = innerHeight - this.canvas.offsetTop - window_.offsetTop - border - parseFloat(style.paddingBottom)
+        - parseFloat(getComputedStyle(document.body).paddingBottom);
       this.scale = Math.max(this.scale, Math.floor(Math.min(beside, below) * ratio / this.size));
     }
     const css = `${this.size * this.scale / ratio}px`;
