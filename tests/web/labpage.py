@@ -146,6 +146,11 @@ def lab(t, driver, server, renderer, work, downloads, axe_source):
         marks(page, ["missed", "extra"])
         marked = sorted(faults["marks"]["missed"] + faults["marks"]["extra"])
         if marked:
+            # From the corner, before every marked pixel: the walk goes on
+            # from the pixel explained last.
+            check(marked[0] > 0, f"lab, {method}: the corner is not marked")
+            t.click_pixel(page, 0, 0)
+            t.wait_explained(page, 0, 0)
             page.el("next-fault").click()
             wanted = (marked[0] % 500, marked[0] // 500)
         else:
@@ -176,6 +181,10 @@ def lab(t, driver, server, renderer, work, downloads, axe_source):
     marks(page, ["missed", "twice"])
     faults = page.js("return window.rotationPage.faults")
     marked = sorted(set(faults["marks"]["missed"]) | set(faults["marks"]["twice"]))
+    # From the corner, before every marked pixel.
+    check(0 not in marked, "lab: the corner is not marked")
+    t.click_pixel(page, 0, 0)
+    t.wait_explained(page, 0, 0)
     seen = walk(page)
     walked = [pixel_of(h) for h, _ in seen]
     check(walked == [(p % 500, p // 500) for p in marked],
@@ -185,6 +194,23 @@ def lab(t, driver, server, renderer, work, downloads, axe_source):
           f"lab: the last step says where it is: {seen[-1][1] if seen else None!r}")
     page.el("previous-fault").click()
     check(pixel_of(t.panel(page)["heading"]) == walked[-2], "lab: Previous fault goes back one")
+
+    # The walk goes on from the pixel explained last: a marked one clicked,
+    # an unmarked one between two marked, each way.
+    k = len(marked) // 2
+    between = next(iter(range(marked[k - 1] + 1, marked[k])), None)
+    cases = [(marked[k], marked[k + 1], marked[k - 1])]
+    if between is not None:
+        cases.append((between, marked[k], marked[k - 1]))
+    for start, after, before in cases:
+        for button, wanted in (("next-fault", after), ("previous-fault", before)):
+            t.click_pixel(page, start % 500, start // 500)
+            t.wait_explained(page, start % 500, start // 500)
+            page.el(button).click()
+            got = pixel_of(t.panel(page)["heading"])
+            check(got == (wanted % 500, wanted // 500),
+                  f"lab: {button} from {(start % 500, start // 500)} explains {got}, not the marked pixel "
+                  f"{(wanted % 500, wanted // 500)}")
 
     # The faults table against rotation-render --compare --stats.
     page.wait(lambda: page.js("return document.getElementById('faults-table').tBodies[0].rows.length") == 5

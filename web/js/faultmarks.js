@@ -58,7 +58,6 @@ export class FaultMarks {
     this.size = core.size;
     this.faults = null; // of the last finished "Draw", once counted
     this.walk = []; // the marked pixels, in scan order
-    this.at = -1; // the walk's place
     this.overlay = $('fault-overlay');
     this.ctx = this.overlay.getContext('2d');
     this.lab = $('lab');
@@ -69,6 +68,8 @@ export class FaultMarks {
     $('previous-fault').textContent = constants.previousFault;
     $('next-fault').addEventListener('click', () => this.step(1));
     $('previous-fault').addEventListener('click', () => this.step(-1));
+    // A pixel clicked or keyed to and explained: the walk goes on from it.
+    for (const type of ['click', 'keyup']) picture.canvas.addEventListener(type, () => this.sayPlace());
     $('round-trip').addEventListener('change', () => this.showRoundTrip());
     this.lab.addEventListener('toggle', () => this.update());
     new ResizeObserver(() => this.paint()).observe(picture.canvas);
@@ -136,7 +137,6 @@ export class FaultMarks {
         if (this.boxes[i].checked) for (const p of this.faults.marks[m.key]) chosen.add(p);
       });
     this.walk = [...chosen].sort((a, b) => a - b);
-    this.at = -1;
     this.sayPlace();
     this.paint();
   }
@@ -164,29 +164,39 @@ export class FaultMarks {
     });
   }
 
-  // The walk: the next (+1) or previous (-1) marked pixel, explained.
+  // The walk: the next (+1) or previous (-1) marked pixel in scan order from
+  // the pixel explained last (walked, clicked or keyed to), explained.
   step(by) {
-    const to = this.at + by;
-    if (to < 0 || to >= this.walk.length) return;
-    this.at = to;
+    const to = this.stepFrom(by);
+    if (to < 0) return;
     const p = this.walk[to];
     this.explainPanel.moveCursor({ x: p % this.size, y: Math.floor(p / this.size) });
     this.explainPanel.explain();
     this.sayPlace();
   }
 
+  // The walk's place of the next or previous marked pixel, or -1.
+  stepFrom(by) {
+    const e = this.explainPanel.explained;
+    const from = e ? e.y * this.size + e.x : -1;
+    if (by > 0) return this.walk.findIndex((p) => p > from);
+    let i = this.walk.length;
+    while (--i >= 0 && this.walk[i] >= from);
+    return i;
+  }
+
   sayPlace() {
     const n = this.walk.length;
-    $('previous-fault').disabled = this.at <= 0;
-    $('next-fault').disabled = this.at >= n - 1;
+    const e = this.explainPanel.explained;
+    const at = e ? this.walk.indexOf(e.y * this.size + e.x) : -1;
+    $('previous-fault').disabled = this.stepFrom(-1) < 0;
+    $('next-fault').disabled = this.stepFrom(1) < 0;
     let said = '';
     if (!this.faults) said = 'The faults are marked after a “Draw” that finished.';
     else if (n === 0) said = this.boxes.some((b) => b.checked) ? 'No marked pixel.' : 'No fault is marked.';
-    else if (this.at < 0) said = `${n} marked pixels: “Next fault” goes to the first.`;
-    else {
-      const p = this.walk[this.at];
-      said = `Marked pixel ${this.at + 1} of ${n}: (${p % this.size}, ${Math.floor(p / this.size)}).`;
-    }
+    else if (at >= 0) said = `Marked pixel ${at + 1} of ${n}: (${e.x}, ${e.y}).`;
+    else if (e) said = `${n} marked pixels: “Next fault” goes on from (${e.x}, ${e.y}).`;
+    else said = `${n} marked pixels: “Next fault” goes to the first.`;
     $('fault-at').textContent = said;
   }
 
