@@ -19,7 +19,8 @@ TExplainedPicture::TExplainedPicture(const TDrawingSurface &current, const TLast
     if (last.HasScan && Replay(last)) {
         before_ = last.Before;
         matrix_ = last.Matrix;
-        facts_.Degrees = last.Degrees;
+        facts_.Degrees = last.Angle.Degrees;
+        facts_.Radians = last.Angle.Radians;
         facts_.ScanStarted = true;
     } else {
         history_ = TScanHistory(current.ImageWidth(), current.ImageHeight());

@@ -81,17 +81,17 @@ TPixelExplainer::TPixelExplainer(const TDrawingSurface &surface, const TRaster &
     // command builds it for that scan (its zeros keep their signs, which the
     // transpose of M would not for the angles whose sine is taken as 0).
     try {
-        back_ = TurnBackMatrix(surface_, facts_.Degrees);
+        back_ = TurnBackMatrix(surface_, facts_.Radians);
         turns_ = true;
     } catch (const EMathError &) {
         ResetFloatingPointState();
     }
 }
 
-TMatrix3 TurnBackMatrix(const TDrawingSurface &surface, double degrees)
+TMatrix3 TurnBackMatrix(const TDrawingSurface &surface, double radians)
 {
     TMatrix3 back;
-    surface.RotationMatrix(back, -DegreesToRadians(degrees));
+    surface.RotationMatrix(back, -radians);
     return back;
 }
 

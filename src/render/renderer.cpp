@@ -227,7 +227,8 @@ TPixelExplainer TRenderer::Explainer() const
 {
     TRunFacts facts;
     // The run succeeded, so the entry converts to a double.
-    facts.Degrees = AngleDegrees();
+    facts.Degrees = angle_.Degrees;
+    facts.Radians = angle_.Radians;
     facts.ScanStarted = ScanStarted;
     facts.FromPicture = options_.FromPicture;
     return TPixelExplainer(Surface, Before, scanMatrix_, *history_, facts);
@@ -261,7 +262,7 @@ void TRenderer::CountHoles()
     const std::vector<double> blended =
         MethodOf(options_.Method).Coverage ? BlendedCoverage(nullptr) : std::vector<double>();
     // The run succeeded, so the entry converts and the matrix can be had.
-    const TMatrix3 back = TurnBackMatrix(Surface, AngleDegrees());
+    const TMatrix3 back = TurnBackMatrix(Surface, angle_.Radians);
     TTurnBackCoverage covered(Surface, back, Before);
     const int h = Surface.ImageHeight();
     for (int y = 0; y < h; ++y) {

@@ -402,7 +402,7 @@ EMSCRIPTEN_KEEPALIVE int rotation_prepare(const char16_t *units, int count)
         d.nextRow = 0;
         d.scanning = true;
         // The scan starts from here: kept for the explain panel.
-        d.last.ScanStarting(d.surface.Bitmap, d.plan.Matrix, d.angle.Degrees);
+        d.last.ScanStarting(d.surface.Bitmap, d.plan.Matrix, d.angle);
     });
     d.inPrepare = false;
     // Refused before the clear (the entry's conversion): the picture of

@@ -309,6 +309,7 @@ struct Explained {
     {
         NullHost host;
         facts.Degrees = degrees;
+        facts.Radians = DegreesToRadians(degrees);
         facts.ScanStarted = true;
         ScanAndRotate(surface, M, host, &history);
         explainer.emplace(surface, before, M, history, facts);
@@ -524,6 +525,7 @@ TEST(Explanation, AFailedScanNamesThePixelItFailedAt)
     EXPECT_EQ(3, failed.Y);
     TRunFacts facts;
     facts.Degrees = 30;
+    facts.Radians = DegreesToRadians(30);
     facts.ScanStarted = true;
     facts.Failure = kInvalidOpMessage;
     const TPixelExplainer explainer(s, start.Bitmap, M, history, facts);
@@ -584,7 +586,7 @@ TEST_P(ExplainedPictureTest, UsesTheRecordOnlyWhereItGivesThePicture)
 
     TLastDraw last;
     if (c.scanned)
-        last.ScanStarting(before.Bitmap, M, 60);
+        last.ScanStarting(before.Bitmap, M, TRotationAngle{60, DegreesToRadians(60), true});
     if (c.failedBefore)
         last.Ended(kOverflowMessage, false);
     TExplainedPicture picture(shown, last);
