@@ -66,7 +66,7 @@ bool TExplainedPicture::Replay(const TLastDraw &last)
 const std::string &TExplainedPicture::Totals()
 {
     if (totals_.empty())
-        totals_ = TotalsText(history_.Totals(), explainer_->CountHoles());
+        totals_ = TotalsText(history_.Counts(), explainer_->CountHoles(), history_.HighestGeneration());
     return totals_;
 }
 

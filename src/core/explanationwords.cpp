@@ -352,22 +352,22 @@ std::string ExplanationHeading(TPoint pixel, const TRunFacts &facts)
     return "Pixel " + PixelText(pixel) + (facts.ScanStarted ? ", turned by " + Degrees(facts.Degrees) : "");
 }
 
-std::string TotalsText(const TScanTotals &t, long holes)
+std::string TotalsText(const TScanCounts &t, long holes, int highestGeneration)
 {
     auto n = [](long v, const char *one, const char *many) {
         return std::to_string(v) + " " + (v == 1 ? one : many);
     };
-    std::string text = "The scan read " + n(t.Rotated, "pixel", "pixels") + " as not white and rotated " +
-                       (t.Rotated == 1 ? "it" : "them") + ": " + n(t.Writes, "point", "points") +
+    std::string text = "The scan read " + n(t.Read, "pixel", "pixels") + " as not white and rotated " +
+                       (t.Read == 1 ? "it" : "them") + ": " + n(t.Writes, "point", "points") +
                        " landed in the picture, " + std::to_string(t.Outside) + " fell outside it.\n";
-    text += n(t.WrittenTwice, "pixel was", "pixels were") + " written more than once, and " +
+    text += n(t.WrittenMoreThanOnce, "pixel was", "pixels were") + " written more than once, and " +
             n(holes, "pixel is a hole", "pixels are holes") + ".\n";
     if (t.RotatedAgain == 0)
         text += "No pixel was rotated again after the scan had written it: no copies of copies.\n";
     else
         text += n(t.RotatedAgain, "pixel was", "pixels were") + " rotated again after the scan had written " +
                 (t.RotatedAgain == 1 ? "it" : "them") + ": copies of copies, up to generation " +
-                std::to_string(t.HighestGeneration) + ".\n";
+                std::to_string(highestGeneration) + ".\n";
     return text;
 }
 

@@ -32,7 +32,8 @@ std::string ExplanationLayers(const TPixelExplanation &e, const TRunFacts &facts
                               bool byGeneration = false);
 
 // The summary of a whole scan in words: pixels rotated, writes, writes
-// outside, pixels written twice or more, copies of copies, holes.
-std::string TotalsText(const TScanTotals &totals, long holes);
+// outside, pixels written twice or more, copies of copies (up to the
+// highest generation), holes.
+std::string TotalsText(const TScanCounts &counts, long holes, int highestGeneration);
 
 } // namespace rotation

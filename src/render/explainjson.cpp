@@ -113,7 +113,7 @@ QByteArray ExplanationJson(const TPixelExplanation &e, const TRunFacts &facts, c
     if (stats) {
         QJsonObject counts;
         for (const TStatsName &s : kStatsNames)
-            counts[QLatin1String(s.Name)] = static_cast<qint64>(stats->*s.Count);
+            counts[QLatin1String(s.Name)] = static_cast<qint64>(s.Count(*stats));
         o["stats"] = counts;
     }
     QByteArray json = QJsonDocument(o).toJson(QJsonDocument::Indented);

@@ -372,7 +372,7 @@ private:
     void PrintStats() const
     {
         for (const TStatsName &s : kStatsNames)
-            std::printf("%s: %ld\n", s.Name, renderer_->Stats.*s.Count);
+            std::printf("%s: %ld\n", s.Name, s.Count(renderer_->Stats));
     }
 
     void PrintFaults() const

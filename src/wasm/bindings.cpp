@@ -561,7 +561,7 @@ EMSCRIPTEN_KEEPALIVE const char *rotation_explain_totals(int rows)
         d.holes += e.Explainer().CountHoles(d.holeRows, end);
         d.holeRows = end;
         if (end == height)
-            d.totals = TotalsText(e.History().Totals(), d.holes);
+            d.totals = TotalsText(e.History().Counts(), d.holes, e.History().HighestGeneration());
     }
     return d.totals.c_str();
 }
@@ -597,8 +597,7 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t *rotation_generation_pixels()
 // generation (0xRRGGBB) with its name.
 EMSCRIPTEN_KEEPALIVE int rotation_highest_generation()
 {
-    return Finished() && MethodOf(Draw().drawnMethod).HasHistory ? Explained().History().Totals().HighestGeneration
-                                                                 : 0;
+    return Finished() && MethodOf(Draw().drawnMethod).HasHistory ? Explained().History().HighestGeneration() : 0;
 }
 EMSCRIPTEN_KEEPALIVE int rotation_generation_colour(int generation)
 {
