@@ -253,10 +253,17 @@ std::string Lands(const TCarriedPoint &c, TTerms &terms)
     if (c.Steps < TCarriedPoint::kRounded)
         return "fails on the way: " + ErrorBoxText(c.Fault);
     std::string words = "lands at " + Near(c) + ", in pixel " + PixelText(c.To);
+    // The halfway value itself, and the even pixel it goes to.
     if (c.TieX || c.TieY) {
         terms.Halfway = true;
-        words += std::string(" (its ") + (c.TieX && c.TieY ? "x and y are" : (c.TieX ? "x is" : "y is")) +
-                 " halfway, rounded to the even pixel)";
+        const std::string x = RoundedDecimalText(RoundToDouble(c.PixelX), 2);
+        const std::string y = RoundedDecimalText(RoundToDouble(c.PixelY), 2);
+        if (c.TieX && c.TieY)
+            words += " (its x and y, " + x + " and " + y + ", are halfway and go to the even " +
+                     std::to_string(c.To.X) + " and " + std::to_string(c.To.Y) + ")";
+        else
+            words += std::string(" (its ") + (c.TieX ? "x, " + x : "y, " + y) +
+                     ", is halfway and goes to the even " + std::to_string(c.TieX ? c.To.X : c.To.Y) + ")";
     }
     return c.Inside ? words : words + ", outside the picture";
 }

@@ -11,6 +11,8 @@
 #include <QRegularExpression>
 #include <QtTest>
 
+#include <cstring>
+
 using namespace rendertest;
 
 namespace {
@@ -21,12 +23,19 @@ struct TExplained {
     QJsonObject json;
 };
 
-TExplained Explained(const std::string &angle, int x, int y)
+// The pixel (x, y) explained after the scan at `angle` of the program's
+// picture, or (with an `ink` pixel) of a picture of size x size all white but
+// that one black pixel.
+TExplained Explained(const std::string &angle, int x, int y, int size = 500, QPoint ink = QPoint(-1, -1))
 {
     TRenderOptions o;
     o.Angle = angle;
+    o.Size = size;
     o.Explain = true;
+    o.FromPicture = ink.x() >= 0;
     TRenderer r(o);
+    if (o.FromPicture)
+        std::memset(r.From.ScanLine(ink.y()) + 3 * ink.x(), 0, 3);
     if (!r.Run())
         qFatal("the renderer failed at %s", angle.c_str());
     const rotation::TPixelExplainer explainer = r.Explainer();
@@ -56,23 +65,34 @@ void ReasonTest::readsAsSentences_data()
     QTest::addColumn<int>("y");
     QTest::addColumn<QStringList>("said");    // what it must say, in these words
     QTest::addColumn<QStringList>("defines"); // the terms it must explain
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QPoint>("ink"); // the one black pixel of a picture of one's own; none: the text
+    const QPoint text(-1, -1);
     QTest::newRow("a hole") << "60" << 150 << 11
                             << QStringList{"It is a hole in the rotated copy", "(419, 304)", "(150.11, 11.51)",
                                            "(150, 12)"}
-                            << QStringList{"world point", "turned back"};
+                            << QStringList{"world point", "turned back"} << 500 << text;
     QTest::newRow("written twice") << "60" << 177 << 18
                                    << QStringList{"the scan wrote it twice", "(427, 331)", "(177, 18)"}
-                                   << QStringList{"world point"};
+                                   << QStringList{"world point"} << 500 << text;
     QTest::newRow("a copy of a copy") << "-10" << 196 << 382
                                       << QStringList{"a copy of a copy of a copy of the text (generation 3)",
                                                      "(192, 354)", "(170, 302)"}
-                                      << QStringList{"world point"};
+                                      << QStringList{"world point"} << 500 << text;
     QTest::newRow("the text") << "60" << 330 << 337
                               << QStringList{"part of the text; the scan never wrote it", "(134, 105)"}
-                              << QStringList{"world point"};
+                              << QStringList{"world point"} << 500 << text;
     QTest::newRow("the clearing, not covered")
         << "60" << 5 << 490 << QStringList{"as the clearing left it", "outside the picture"}
-        << QStringList{"turned back"};
+        << QStringList{"turned back"} << 500 << text;
+    // On 16 x 16 pixels a pixel is 0.2 world units and the world origin lies
+    // on column 1: at 90 degrees the world point (0, -0.5) of pixel (1, 15)
+    // turns to (0.5, 0) and lands at x 0.5 x 5 + 1 = 3.5, halfway between
+    // columns 3 and 4 (the stored double absorbs the cosine's 6e-17).
+    QTest::newRow("a tie") << "90" << 4 << 13
+                           << QStringList{"the scan wrote it once", "(1, 15)", "(3.5, 12.5), in pixel (4, 13)",
+                                          "its x, 3.5, is halfway and goes to the even 4"}
+                           << QStringList{"world point", "halfway"} << 16 << QPoint(1, 15);
 }
 
 void ReasonTest::readsAsSentences()
@@ -82,7 +102,9 @@ void ReasonTest::readsAsSentences()
     QFETCH(int, y);
     QFETCH(QStringList, said);
     QFETCH(QStringList, defines);
-    const QString reason = Explained(angle.toStdString(), x, y).reason;
+    QFETCH(int, size);
+    QFETCH(QPoint, ink);
+    const QString reason = Explained(angle.toStdString(), x, y, size, ink).reason;
     const qsizetype termsAt = reason.indexOf(QStringLiteral("\nThe words:\n"));
     const QString sentences = termsAt < 0 ? reason : reason.left(termsAt);
     for (const QString &words : said)
