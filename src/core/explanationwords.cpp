@@ -8,8 +8,6 @@
 
 namespace rotation {
 
-namespace {
-
 std::string ColourWords(TRGB c)
 {
     const std::string rgb =
@@ -31,6 +29,8 @@ std::string Degrees(double degrees)
 {
     return ShortestDecimalText(degrees) + "\xC2\xB0"; // °
 }
+
+namespace {
 
 std::string StartNoun(const TRunFacts &facts)
 {
@@ -216,39 +216,35 @@ std::string ExplanationText(const TPixelExplanation &e, const TRunFacts &facts, 
     return text;
 }
 
-namespace {
-
-// A point's pixel coordinates as a reader reads them: to two places.
 std::string Near(const TCarriedPoint &c)
 {
     return "(" + RoundedDecimalText(RoundToDouble(c.PixelX), 2) + ", " +
            RoundedDecimalText(RoundToDouble(c.PixelY), 2) + ")";
 }
 
-// The terms the reason uses, each said once, after it.
-struct TTerms {
-    bool World = false;
-    bool TurnedBack = false;
-    bool Halfway = false;
+std::string TReasonTerms::Lines() const
+{
+    std::string text;
+    if (World)
+        text += "  world point: the point of the plane that a pixel stands for; the rotation turns these "
+                "points, and each lands in the pixel nearest to it.\n";
+    if (TurnedBack)
+        text += "  turned back: the point of the plane that a pixel stands for, rotated by the opposite "
+                "angle, to find where the exact rotation brings it from.\n";
+    if (Halfway)
+        text += "  halfway: exactly between two pixels; the rounding then takes the even one.\n";
+    if (Shear)
+        text += "  shear: a pass that slides every row (or every column) of the picture along itself by a "
+                "whole number of pixels, each its own; three of them make the rotation.\n";
+    if (Ink)
+        text += "  ink: how far a pixel is from white, by its darkest channel: 0 for white, 255 for black.\n";
+    if (Coverage)
+        text += "  coverage: how much of a pixel the rotated ink covers, from 0 to 1; the pixel is painted that "
+                "much of the way to dark red.\n";
+    return text.empty() ? text : "\nThe words:\n" + text;
+}
 
-    std::string Lines() const
-    {
-        std::string text;
-        if (World)
-            text += "  world point: the point of the plane that a pixel stands for; the rotation turns these "
-                    "points, and each lands in the pixel nearest to it.\n";
-        if (TurnedBack)
-            text += "  turned back: the point of the plane that a pixel stands for, rotated by the opposite "
-                    "angle, to find where the exact rotation brings it from.\n";
-        if (Halfway)
-            text += "  halfway: exactly between two pixels; the rounding then takes the even one.\n";
-        return text.empty() ? text : "\nThe words:\n" + text;
-    }
-};
-
-// Where a carried point landed, in words: "lands at (150.11, 11.51), in
-// pixel (150, 12)", naming a halfway value.
-std::string Lands(const TCarriedPoint &c, TTerms &terms)
+std::string Lands(const TCarriedPoint &c, TReasonTerms &terms)
 {
     if (c.Steps < TCarriedPoint::kRounded)
         return "fails on the way: " + ErrorBoxText(c.Fault);
@@ -268,12 +264,10 @@ std::string Lands(const TCarriedPoint &c, TTerms &terms)
     return c.Inside ? words : words + ", outside the picture";
 }
 
-} // namespace
-
 std::string ExplanationReason(const TPixelExplanation &e, const TRunFacts &facts, bool byGeneration)
 {
     std::string text;
-    TTerms terms;
+    TReasonTerms terms;
     const std::string pixel = PixelText(e.Pixel);
     const std::string start = StartNoun(facts);
     if (!facts.Failure.empty())

@@ -26,6 +26,8 @@ std::int32_t RoundNoting(Extended v, bool &tie)
     return n;
 }
 
+} // namespace
+
 TCarriedPoint Carry(const TDrawingSurface &surface, TPoint from, const TMatrix3 &M, double z)
 {
     // The steps of the scan, each as the surface does it; a fault keeps the
@@ -52,6 +54,8 @@ TCarriedPoint Carry(const TDrawingSurface &surface, TPoint from, const TMatrix3 
     }
     return c;
 }
+
+namespace {
 
 // Whether a point turned back falls on a pixel that was not white before
 // the scan: what the inverse scan paints.

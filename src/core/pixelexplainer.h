@@ -49,6 +49,11 @@ struct TCarriedPoint {
     std::string Fault;
 };
 
+// The point of pixel `from` (its third component z) carried by M as the
+// scan carries it, step by step, noting ties; a fault keeps the steps before
+// it, with the scan's message.
+TCarriedPoint Carry(const TDrawingSurface &surface, TPoint from, const TMatrix3 &M, double z);
+
 // What put a pixel's colour there.
 enum class TPixelOrigin {
     Clearing, // white before the scan (the clearing, or the picture started from), and nothing since

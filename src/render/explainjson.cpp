@@ -132,8 +132,11 @@ QByteArray MethodExplanationJson(const TMethodExplanation &e)
         text += QByteArray(i ? ", " : "") + "\"" + QByteArray::fromStdString(e.Fields[i].first) +
                 "\": " + QByteArray::fromStdString(e.Fields[i].second);
     text += "}";
-    // Laid out as the program's own explanation is.
-    return QJsonDocument::fromJson(text).toJson(QJsonDocument::Indented);
+    // Laid out as the program's own explanation is, with the reason's text.
+    QJsonObject o = QJsonDocument::fromJson(text).object();
+    if (!e.Reason.empty())
+        o["reason"] = QString::fromStdString(e.Reason);
+    return QJsonDocument(o).toJson(QJsonDocument::Indented);
 }
 
 } // namespace rotation::render

@@ -346,7 +346,9 @@ private:
                         true);
         if (!MethodOf(args_.Render.Method).HasHistory) {
             const TMethodExplanation e = renderer_->ExplainByMethod(args_.ExplainPixel);
-            text = args_.Json ? MethodExplanationJson(e) : QByteArray::fromStdString(e.Words);
+            // The reason, then the numbers (or with --bits the bits).
+            text = args_.Json ? MethodExplanationJson(e)
+                              : QByteArray::fromStdString(MethodExplanationLayers(e, args_.Bits));
             return true;
         }
         const TPixelExplainer explainer = renderer_->Explainer();

@@ -47,6 +47,50 @@ TExplained Explained(const std::string &angle, int x, int y, int size = 500, QPo
     return said;
 }
 
+// The pixel (x, y) explained after `method` turned the program's picture by
+// `angle`: its reason, and its JSON.
+TExplained ExplainedByMethod(rotation::TScanMethod method, const std::string &angle, int x, int y)
+{
+    TRenderOptions o;
+    o.Angle = angle;
+    o.Method = method;
+    o.Explain = true;
+    TRenderer r(o);
+    if (!r.Run())
+        qFatal("the renderer failed at %s", angle.c_str());
+    const rotation::TMethodExplanation e = r.ExplainByMethod(rotation::TPoint{x, y});
+    TExplained said;
+    said.reason = QString::fromStdString(e.Reason);
+    said.numbers = QString::fromStdString(e.Words);
+    said.json = QJsonDocument::fromJson(rotation::render::MethodExplanationJson(e)).object();
+    return said;
+}
+
+// The reason reads as sentences a student can read: it says `said`, in two
+// to four sentences with no hex and no number to more than two places, and
+// below them says each term it uses once (those in `defines` among them)
+// and none it does not use.
+void CheckReads(const QString &reason, const QStringList &said, const QStringList &defines)
+{
+    const qsizetype termsAt = reason.indexOf(QStringLiteral("\nThe words:\n"));
+    const QString sentences = termsAt < 0 ? reason : reason.left(termsAt);
+    for (const QString &words : said)
+        QVERIFY2(sentences.contains(words), qPrintable(words + QStringLiteral("\nin\n") + reason));
+    const qsizetype ends = sentences.count(QRegularExpression(QStringLiteral("\\.( |\\n|$)")));
+    QVERIFY2(ends >= 2 && ends <= 4, qPrintable(reason));
+    QVERIFY2(!reason.contains(QStringLiteral("0x")), qPrintable(reason));
+    QVERIFY2(!reason.contains(QRegularExpression(QStringLiteral("#[0-9A-F]{6}"))), qPrintable(reason));
+    QVERIFY2(!sentences.contains(QRegularExpression(QStringLiteral("\\d\\.\\d{3}"))), qPrintable(reason));
+    for (const char *term : {"world point", "turned back", "halfway", "shear", "ink", "coverage"}) {
+        const QString t = QString::fromLatin1(term);
+        const bool used = sentences.contains(
+            QRegularExpression(QStringLiteral("\\b") + t, QRegularExpression::CaseInsensitiveOption));
+        const bool defined = reason.count(QStringLiteral("\n  ") + t + QStringLiteral(": ")) == 1;
+        QVERIFY2(used == defined, qPrintable(t + QStringLiteral("\nin\n") + reason));
+        QVERIFY2(!defines.contains(t) || defined, qPrintable(t + QStringLiteral("\nin\n") + reason));
+    }
+}
+
 } // namespace
 
 class ReasonTest : public QObject {
@@ -55,6 +99,8 @@ class ReasonTest : public QObject {
 private slots:
     void readsAsSentences_data();
     void readsAsSentences();
+    void everyMethodReadsAsSentences_data();
+    void everyMethodReadsAsSentences();
     void numbersAreTheJsonsNumbers();
 };
 
@@ -104,24 +150,70 @@ void ReasonTest::readsAsSentences()
     QFETCH(QStringList, defines);
     QFETCH(int, size);
     QFETCH(QPoint, ink);
-    const QString reason = Explained(angle.toStdString(), x, y, size, ink).reason;
-    const qsizetype termsAt = reason.indexOf(QStringLiteral("\nThe words:\n"));
-    const QString sentences = termsAt < 0 ? reason : reason.left(termsAt);
-    for (const QString &words : said)
-        QVERIFY2(sentences.contains(words), qPrintable(words + QStringLiteral("\nin\n") + reason));
-    // Two to four sentences, plain numbers: no hex, no more than two places.
-    const qsizetype ends = sentences.count(QRegularExpression(QStringLiteral("\\.( |\\n|$)")));
-    QVERIFY2(ends >= 2 && ends <= 4, qPrintable(reason));
-    QVERIFY2(!reason.contains(QStringLiteral("0x")), qPrintable(reason));
-    QVERIFY2(!sentences.contains(QRegularExpression(QStringLiteral("\\d\\.\\d{3}"))), qPrintable(reason));
-    // Every term it uses is said below it, once; none it does not use.
-    for (const char *term : {"world point", "turned back", "halfway"}) {
-        const QString t = QString::fromLatin1(term);
-        const bool used = sentences.contains(t, Qt::CaseInsensitive);
-        const bool defined = reason.count(QStringLiteral("\n  ") + t + QStringLiteral(": ")) == 1;
-        QVERIFY2(used == defined, qPrintable(t + QStringLiteral("\nin\n") + reason));
-        QVERIFY2(!defines.contains(t) || defined, qPrintable(t + QStringLiteral("\nin\n") + reason));
-    }
+    CheckReads(Explained(angle.toStdString(), x, y, size, ink).reason, said, defines);
+}
+
+void ReasonTest::everyMethodReadsAsSentences_data()
+{
+    using rotation::TScanMethod;
+    QTest::addColumn<int>("method");
+    QTest::addColumn<QString>("angle");
+    QTest::addColumn<int>("x");
+    QTest::addColumn<int>("y");
+    QTest::addColumn<QStringList>("said");
+    QTest::addColumn<QStringList>("defines");
+    const auto row = [](const char *name, TScanMethod m, const char *angle, int x, int y) -> QTestData & {
+        return QTest::newRow(name) << static_cast<int>(m) << QString::fromLatin1(angle) << x << y;
+    };
+    // The same pixel as the program's hole: the inverse reads (419, 304).
+    // (The text's soft edges, and so the blends' inks, depend on the fonts'
+    // rendering: only the geometry is held to the digit.)
+    row("inverse, painted", TScanMethod::Inverse, "60", 150, 11)
+        << QStringList{"dark red (200, 0, 0) after the inverse method, turned by 60°", "(419.39, 303.65)",
+                       "in pixel (419, 304)", "was not white before the scan"}
+        << QStringList{"world point", "turned back"};
+    row("inverse, outside", TScanMethod::Inverse, "60", 5, 490)
+        << QStringList{"white after the inverse method", "outside the picture", "keeps its colour"}
+        << QStringList{"turned back"};
+    row("shear, painted", TScanMethod::Shear, "60", 150, 11)
+        << QStringList{"1 quarter turn and -30°", "exactly one pixel, (419, 303)", "(149.24, 11.01)"}
+        << QStringList{"shear", "world point"};
+    // A quarter turn is one move of the grid: no shear, the exact pixel.
+    row("shear, a quarter turn", TScanMethod::Shear, "90", 100, 100)
+        << QStringList{"The angle is 1 quarter turn, one move of the whole grid", "exactly one pixel, (322, 459)",
+                       "(99.63, 99.88), in pixel (100, 100), this very pixel"}
+        << QStringList{"shear", "world point"};
+    row("bilinear, blended", TScanMethod::Bilinear, "60", 150, 11)
+        << QStringList{"is of the colour (", "(419.39, 303.65)",
+                       "(419, 303), (420, 303), (419, 304) and (420, 304)", "a coverage of 0."}
+        << QStringList{"turned back", "ink", "coverage"};
+    row("bilinear, nothing around", TScanMethod::Bilinear, "60", 5, 490)
+        << QStringList{"gives no coverage, so the pixel keeps its colour"} << QStringList{"ink", "coverage"};
+    row("exact, covered", TScanMethod::Exact, "60", 150, 11)
+        << QStringList{"the squares of 4 pixels cover part of this one", "of its area, from pixel (419, 304)",
+                       "a coverage of 0."}
+        << QStringList{"ink", "coverage"};
+    row("exact, not covered", TScanMethod::Exact, "60", 5, 490)
+        << QStringList{"None of the turned squares covers any of this pixel"} << QStringList{"ink"};
+}
+
+void ReasonTest::everyMethodReadsAsSentences()
+{
+    QFETCH(int, method);
+    QFETCH(QString, angle);
+    QFETCH(int, x);
+    QFETCH(int, y);
+    QFETCH(QStringList, said);
+    QFETCH(QStringList, defines);
+    const TExplained e = ExplainedByMethod(static_cast<rotation::TScanMethod>(method), angle.toStdString(), x, y);
+    CheckReads(e.reason, said, defines);
+    // One explanation: the JSON carries the same reason, and the numbers
+    // below it are the JSON's to the digit.
+    QCOMPARE(e.json[QStringLiteral("reason")].toString(), e.reason);
+    for (const char *field : {"unrounded", "exact"})
+        for (const QJsonValue v : e.json[QLatin1String(field)].toArray())
+            QVERIFY2(e.numbers.contains(v.toString()),
+                     qPrintable(v.toString() + QStringLiteral("\nin\n") + e.numbers));
 }
 
 // The numbers layer's values are the JSON's, to the digit: one explanation,
