@@ -30,11 +30,16 @@ QImage CompareMethods(const TRenderOptions &options, const TRaster &from, std::v
 {
     figures.clear();
     std::vector<QImage> pictures;
+    // Every method starts from the same picture: the exact rotation's
+    // coverage of it, which the faults are counted against, is worked out
+    // once. The labels need only the faults: no other counts.
+    std::shared_ptr<const TExactCoverage> reference;
     for (const TMethod &m : Methods()) {
         TRenderOptions o = options;
         o.Method = m.Id;
-        o.Stats = true;
+        o.Stats = false;
         o.Faults = true;
+        o.ExactReference = reference;
         o.Explain = false;
         o.Generations = false;
         o.RoundTrip = false;
@@ -47,6 +52,8 @@ QImage CompareMethods(const TRenderOptions &options, const TRaster &from, std::v
         f.Done = renderer.Run();
         f.Error = renderer.Error;
         f.Stats = renderer.Stats;
+        if (!reference)
+            reference = renderer.ExactReference();
         figures.push_back(f);
         pictures.push_back(qt::RasterToImage(renderer.Surface.Bitmap));
     }

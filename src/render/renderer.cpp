@@ -257,14 +257,16 @@ void TRenderer::CountFaults()
     const TMethod &method = MethodOf(options_.Method);
     TMatrix3 rotation;
     Surface.RotationMatrix(rotation, angle_.Radians);
-    auto reference = std::make_shared<TExactCoverage>(ExactCoverage(Surface, Before, rotation));
+    reference_ = options_.ExactReference
+                     ? options_.ExactReference
+                     : std::make_shared<TExactCoverage>(ExactCoverage(Surface, Before, rotation));
     TPixelGrid exact(w, h);
-    exact.Values = reference->Ink;
+    exact.Values = reference_->Ink;
     TPixelGrid ink(w, h);
     if (method.Coverage) {
         // It blends by a coverage: it writes each pixel once, and a source's
         // ink lands where the rotation carries it.
-        ink.Values = BlendedCoverage(reference);
+        ink.Values = BlendedCoverage(reference_);
         ink_->LandWhereTheRotationCarries(Surface, rotation, Before);
     } else {
         ink = ink_->Painted();

@@ -54,6 +54,11 @@ struct TRenderOptions {
     int Rows = -1;
     // The picture before the scan is the start of the angle sweep (--sweep).
     bool Sweep = false;
+    // The faults' reference, the exact rotation's coverage of the picture
+    // before the scan, when the caller has it already: it is the same for
+    // every method (--compare), and takes longer than most methods' scans.
+    // Null: worked out here.
+    std::shared_ptr<const TExactCoverage> ExactReference;
 
     bool KeepsBefore() const { return WantBefore || Stats || Faults || Explain || RoundTrip || Sweep; }
     // The faults need where the method's ink went, pixel by pixel.
@@ -143,6 +148,10 @@ public:
     // After a Run that succeeded, for a method without a history: what
     // decided the pixel under it.
     TMethodExplanation ExplainByMethod(TPoint pixel) const;
+    // After a Run that counted the faults: the exact rotation's coverage
+    // they were counted against (for another method's run on the same
+    // picture: TRenderOptions::ExactReference).
+    std::shared_ptr<const TExactCoverage> ExactReference() const { return reference_; }
 
 private:
     class THost;
@@ -161,6 +170,7 @@ private:
     std::unique_ptr<TScanCounter> counter_;
     std::unique_ptr<TScanHistory> history_;
     std::unique_ptr<TMethodInk> ink_;
+    std::shared_ptr<const TExactCoverage> reference_;
 };
 
 } // namespace rotation::render
