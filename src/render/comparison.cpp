@@ -1,6 +1,7 @@
 #include "render/comparison.h"
 
 #include "qtsurface/rasterimage.h"
+#include "render/memory.h"
 
 #include <QFont>
 #include <QPainter>
@@ -34,6 +35,7 @@ QImage CompareMethods(const TRenderOptions &options, const TRaster &from, std::v
     // coverage of it, which the faults are counted against, is worked out
     // once. The labels need only the faults: no other counts.
     std::shared_ptr<const TExactCoverage> reference;
+    KeepFreedBlocks();
     for (const TMethod &m : Methods()) {
         TRenderOptions o = options;
         o.Method = m.Id;

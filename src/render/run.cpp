@@ -24,6 +24,7 @@
 #include <QBuffer>
 
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <optional>
 #include <string>
@@ -329,12 +330,22 @@ private:
     bool Compare(TFinished &finished) const
     {
         Progress().Show("comparing the methods", true);
-        const QImage picture = CompareMethods(args_.Render, renderer_->From, finished.Figures);
+        const QImage picture =
+            CompareMethods(args_.Render, renderer_->From, finished.Figures).convertToFormat(QImage::Format_BGR888);
+        // Written as -o writes its pictures: Qt's PNG writer took longer than
+        // the five methods' work (compressing at zlib's default level with
+        // every filter tried).
+        TRaster raster;
+        raster.SetSize(picture.width(), picture.height());
+        for (int y = 0; y < picture.height(); ++y)
+            std::memcpy(raster.ScanLine(y), picture.constScanLine(y),
+                        3 * static_cast<std::size_t>(picture.width()));
         QBuffer buffer(&finished.Comparison);
         buffer.open(QIODevice::WriteOnly);
-        if (picture.save(&buffer, "PNG"))
+        std::string why;
+        if (!picture.isNull() && WriteImage(raster, TImageFormat::Png, buffer, why))
             return true;
-        Say("cannot make the picture " + Quoted(args_.Compare));
+        Say("cannot make the picture " + Quoted(args_.Compare) + (why.empty() ? "" : ": " + why));
         return false;
     }
 
