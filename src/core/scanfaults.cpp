@@ -74,21 +74,20 @@ TScanFaults CountFaults(const TPixelGrid &exact, const TPixelGrid &method, const
                         const TMethodInk &ink)
 {
     TScanFaults f;
-    for (int y = 0; y < exact.Height; ++y)
+    for (int y = 0; y < exact.Height; ++y) {
+        const double *exactRow = exact.Values.data() + exact.Index(0, y);
+        const double *methodRow = method.Values.data() + method.Index(0, y);
+        const std::uint8_t *beforeRow = before.ScanLine(y);
         for (int x = 0; x < exact.Width; ++x) {
-            const bool covered = exact.At(x, y) >= kHalf;
-            const bool inked = method.At(x, y) >= kHalf;
+            const bool covered = exactRow[x] >= kHalf;
+            const bool inked = methodRow[x] >= kHalf;
             f.Missed += covered && !inked;
             f.Extra += inked && !covered;
             f.WrittenMoreThanOnce += ink.Writes(x, y) > 1;
-            f.LostSources += IsNonWhite(before, x, y) && !ink.Landed(x, y);
+            f.LostSources += !IsWhitePixel(beforeRow + 3 * static_cast<std::ptrdiff_t>(x)) && !ink.Landed(x, y);
         }
+    }
     return f;
-}
-
-bool InkedByHalf(const std::uint8_t *bgr)
-{
-    return std::min({bgr[0], bgr[1], bgr[2]}) <= 127;
 }
 
 TRoundTrip RoundTrip(TScanMethod m, const TRotationAngle &angle, const TPixelGrid &method, const TRaster &before,
@@ -100,8 +99,9 @@ TRoundTrip RoundTrip(TScanMethod m, const TRotationAngle &angle, const TPixelGri
     copy.SetSize(w, h);
     for (int y = 0; y < h; ++y) {
         std::uint8_t *row = copy.ScanLine(y);
+        const double *inkRow = method.Values.data() + method.Index(0, y);
         for (int x = 0; x < w; ++x) {
-            const std::uint8_t v = method.At(x, y) >= kHalf ? 0 : 255;
+            const std::uint8_t v = inkRow[x] >= kHalf ? 0 : 255;
             row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = v;
         }
     }
@@ -126,12 +126,13 @@ TRoundTrip RoundTrip(TScanMethod m, const TRotationAngle &angle, const TPixelGri
         back->SetSize(w, h);
     for (int y = 0; y < h; ++y) {
         const std::uint8_t *row = s.Bitmap.ScanLine(y);
+        const std::uint8_t *beforeRow = before.ScanLine(y);
         std::uint8_t *backRow = back ? back->ScanLine(y) : nullptr;
         for (int x = 0; x < w; ++x) {
             const std::uint8_t *p = row + 3 * static_cast<std::ptrdiff_t>(x);
             const bool inked =
                 readsItsWrites ? (p[0] == kPlotBlue && p[1] == kPlotGreen && p[2] == kPlotRed) : InkedByHalf(p);
-            const bool was = IsNonWhite(before, x, y);
+            const bool was = !IsWhitePixel(beforeRow + 3 * static_cast<std::ptrdiff_t>(x));
             r.Restored += was && inked;
             r.Lost += was && !inked;
             r.Added += !was && inked;
