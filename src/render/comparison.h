@@ -22,7 +22,7 @@ struct TMethodFigures {
 // faults counted, no history), from `from` when it is a picture (else the text),
 // and lays the pictures side by side, each with its label beneath. The
 // figures of every method go to `figures`, in the table's order.
-QImage CompareMethods(const TRenderOptions &options, const TRaster &from, std::vector<TMethodFigures> &figures);
+TRaster CompareMethods(const TRenderOptions &options, const TRaster &from, std::vector<TMethodFigures> &figures);
 
 // A method's label: its name and faults.
 std::string FiguresLabel(const TMethodFigures &figures);

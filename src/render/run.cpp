@@ -24,7 +24,6 @@
 #include <QBuffer>
 
 #include <cstdio>
-#include <cstring>
 #include <new>
 #include <optional>
 #include <string>
@@ -330,20 +329,14 @@ private:
     bool Compare(TFinished &finished) const
     {
         Progress().Show("comparing the methods", true);
-        const QImage picture =
-            CompareMethods(args_.Render, renderer_->From, finished.Figures).convertToFormat(QImage::Format_BGR888);
+        const TRaster picture = CompareMethods(args_.Render, renderer_->From, finished.Figures);
         // Written as -o writes its pictures: Qt's PNG writer took longer than
         // the five methods' work (compressing at zlib's default level with
         // every filter tried).
-        TRaster raster;
-        raster.SetSize(picture.width(), picture.height());
-        for (int y = 0; y < picture.height(); ++y)
-            std::memcpy(raster.ScanLine(y), picture.constScanLine(y),
-                        3 * static_cast<std::size_t>(picture.width()));
         QBuffer buffer(&finished.Comparison);
         buffer.open(QIODevice::WriteOnly);
         std::string why;
-        if (!picture.isNull() && WriteImage(raster, TImageFormat::Png, buffer, why))
+        if (WriteImage(picture, TImageFormat::Png, buffer, why))
             return true;
         Say("cannot make the picture " + Quoted(args_.Compare) + (why.empty() ? "" : ": " + why));
         return false;
