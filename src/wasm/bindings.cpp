@@ -520,7 +520,9 @@ EMSCRIPTEN_KEEPALIVE const char *rotation_explain(int x, int y, int byGeneration
         d.heading = ExplanationHeading(pixel, d.facts);
         if (!d.methodPlan)
             d.methodPlan = std::make_unique<TScanPlan>(PlanFor(d.surface, d.last.Before, d.drawnMethod, d.angle));
-        d.methodWords = ExplainMethodPixel(d.surface, d.surface.Bitmap, *d.methodPlan, pixel).Words;
+        // The reason and the numbers, as rotation-render --explain prints them.
+        d.methodWords =
+            MethodExplanationLayers(ExplainMethodPixel(d.surface, d.surface.Bitmap, *d.methodPlan, pixel), false);
         d.views = {};
         d.byGeneration = false;
     } else {
