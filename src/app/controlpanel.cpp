@@ -107,7 +107,7 @@ void TControl_Panel::Construction(QObject *)
     // to the error report.
     const std::string_view text(entry.constData(), static_cast<std::size_t>(entry.size()));
     TDrawRecord &record = Draw2D->DrawRecord();
-    record.CommandStarting(text, Draw2D->ScanMethod);
+    record.CommandStarting(Draw2D->ScanMethod);
     TScanWindow *scan = Draw2D->ScanWindow();
     try {
         rotation::RunRotation(*Draw2D, text, Draw2D->CommandHost(), nullptr, Draw2D->ScanMethod);

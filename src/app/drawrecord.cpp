@@ -1,24 +1,17 @@
 #include "app/drawrecord.h"
 
-#include "core/angletext.h"
-
-void TDrawRecord::CommandStarting(std::string_view entryText, rotation::TScanMethod method)
+void TDrawRecord::CommandStarting(rotation::TScanMethod method)
 {
     TCommand command;
     command.Method = method;
-    // As the command reads it; an entry beyond the double range fails there
-    // before any scan, so its angle is never shown.
-    try {
-        command.Degrees = rotation::StoreDouble(rotation::ConvertAngleText(entryText).Value);
-    } catch (const rotation::EMathError &) {
-        rotation::ResetFloatingPointState();
-    }
     commands_.push_back(command);
     emit Changed();
 }
 
 void TDrawRecord::AngleRead(const rotation::TRotationAngle &angle)
 {
+    // Heard before the command's message drain, where a nested command may
+    // start: the last one is this command.
     if (!commands_.empty())
         commands_.back().Angle = angle;
 }
@@ -27,7 +20,7 @@ void TDrawRecord::ScanStarting(const rotation::TRaster &picture, const rotation:
 {
     if (commands_.empty())
         return;
-    last_.ScanStarting(picture, M, commands_.back().Degrees);
+    last_.ScanStarting(picture, M, commands_.back().Angle);
     lastMethod_ = commands_.back().Method;
     lastAngle_ = commands_.back().Angle;
     commands_.back().Scanned = true;

@@ -11,7 +11,6 @@
 #include <QObject>
 
 #include <string>
-#include <string_view>
 #include <vector>
 
 class TDrawRecord : public QObject {
@@ -20,8 +19,9 @@ public:
     using QObject::QObject;
 
     // Around each command, however it ends.
-    void CommandStarting(std::string_view entryText,
-                         rotation::TScanMethod method = rotation::TScanMethod::Forward);
+    void CommandStarting(rotation::TScanMethod method = rotation::TScanMethod::Forward);
+    // The angle the command read from its entry; an entry beyond the double
+    // range fails before, so its angle is never heard (or shown).
     void AngleRead(const rotation::TRotationAngle &angle);
     void ScanStarting(const rotation::TRaster &picture, const rotation::TMatrix3 &M);
     // `failure`: the command's error message, empty when it finished.
@@ -42,10 +42,9 @@ signals:
 
 private:
     struct TCommand {
-        double Degrees = 0; // the angle its entry was read as
+        rotation::TRotationAngle Angle; // as its entry was read
         bool Scanned = false;
         rotation::TScanMethod Method = rotation::TScanMethod::Forward;
-        rotation::TRotationAngle Angle;
     };
     std::vector<TCommand> commands_;
     bool ended_ = false;

@@ -331,12 +331,15 @@ void TExplainWindow::Refresh()
                                                 MethodOf(record_.LastMethod()).Name + ")"));
         std::string words;
         try {
+            // The reason and the numbers, as rotation-render --explain
+            // prints them.
             if (rows_) {
-                words = rows_->ExplainMethod(pixel_).Words;
+                words = MethodExplanationLayers(rows_->ExplainMethod(pixel_), false);
             } else {
                 const TScanPlan plan =
                     PlanFor(surface_, record_.Last().Before, record_.LastMethod(), record_.LastAngle());
-                words = ExplainMethodPixel(surface_, surface_.Bitmap, plan, pixel_).Words;
+                words =
+                    MethodExplanationLayers(ExplainMethodPixel(surface_, surface_.Bitmap, plan, pixel_), false);
             }
         } catch (const std::exception &error) {
             ResetFloatingPointState();

@@ -213,6 +213,11 @@ void ForEachShare(const TDrawingSurface &s, const TRaster &before, const TMatrix
         }
         return slot;
     };
+    // A source's share of ink, ink / 255, for each of the 256 inks: worked
+    // out once rather than for every source.
+    Extended shares[256];
+    for (int ink = 0; ink < 256; ++ink)
+        shares[ink] = Div(Extended(ink), Extended(255));
     TPolygon buffers[5];
     for (int Y = 0; Y < H; ++Y) {
         if (!RowHasInk(before, Y))
@@ -229,7 +234,7 @@ void ForEachShare(const TDrawingSurface &s, const TRaster &before, const TMatrix
                                     cornerX[bottom][l]};
             const Extended qy[4] = {cornerY[top][l], cornerY[top][l + 1], cornerY[bottom][l + 1],
                                     cornerY[bottom][l]};
-            const Extended share = Div(Extended(ink), Extended(255));
+            const Extended share = shares[ink];
             ClipSquare(qx, qy, W, H, only, buffers,
                        [&](int tx, int ty, Extended area) { sink(X, Y, ink, share, tx, ty, area); });
         }
@@ -237,10 +242,11 @@ void ForEachShare(const TDrawingSurface &s, const TRaster &before, const TMatrix
 }
 
 // A share added to a pixel's sum: the ink share times the area, added in
-// extended, the sum stored to double.
+// extended, the sum stored to double. Unchecked: the share and the area are
+// in [0, 1] and a pixel's sum a few units at most, so no step can fault.
 double AddShare(double sum, Extended share, Extended area)
 {
-    return StoreDouble(Add(sum, Mul(share, area)));
+    return RoundToDouble(Extended(sum) + share * area);
 }
 
 } // namespace

@@ -19,7 +19,8 @@ TExplainedPicture::TExplainedPicture(const TDrawingSurface &current, const TLast
     if (last.HasScan && Replay(last)) {
         before_ = last.Before;
         matrix_ = last.Matrix;
-        facts_.Degrees = last.Degrees;
+        facts_.Degrees = last.Angle.Degrees;
+        facts_.Radians = last.Angle.Radians;
         facts_.ScanStarted = true;
     } else {
         history_ = TScanHistory(current.ImageWidth(), current.ImageHeight());
@@ -65,7 +66,7 @@ bool TExplainedPicture::Replay(const TLastDraw &last)
 const std::string &TExplainedPicture::Totals()
 {
     if (totals_.empty())
-        totals_ = TotalsText(history_.Totals(), explainer_->CountHoles());
+        totals_ = TotalsText(history_.Counts(), explainer_->CountHoles(), history_.HighestGeneration());
     return totals_;
 }
 

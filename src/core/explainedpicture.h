@@ -10,6 +10,7 @@
 
 #include "core/explanation.h"
 #include "core/scanhistory.h"
+#include "core/scanhost.h"
 #include "core/scanrows.h"
 #include "core/surface.h"
 
@@ -22,22 +23,22 @@ namespace rotation {
 // What the explanation needs of the last "Draw", kept by whoever runs it
 // (the program, the page): the picture just before its scan (copied into
 // room kept from the first time, so a "Draw" pays that copy and nothing
-// else), the scan's matrix and the angle its entry was read as; and how the
-// last "Draw" ended.
+// else), the scan's matrix and the angle its entry was read as (in degrees
+// and radians, as the command read it); and how the last "Draw" ended.
 struct TLastDraw {
     bool HasScan = false; // a scan has started since the program did
     TRaster Before;
     TMatrix3 Matrix;
-    double Degrees = 0;
+    TRotationAngle Angle;
     bool FromPicture = false;      // the picture shown started from a picture of one's own, not the text
     std::string Failure;           // the last "Draw"'s error message; empty when it finished
     bool FailedBeforeScan = false; // it failed before its own scan started
 
-    void ScanStarting(const TRaster &picture, const TMatrix3 &M, double degrees)
+    void ScanStarting(const TRaster &picture, const TMatrix3 &M, const TRotationAngle &angle)
     {
         Before = picture;
         Matrix = M;
-        Degrees = degrees;
+        Angle = angle;
         HasScan = true;
     }
     // A "Draw" ended: with its error message (empty when it finished), and

@@ -8,8 +8,6 @@
 
 namespace rotation {
 
-namespace {
-
 std::string ColourWords(TRGB c)
 {
     const std::string rgb =
@@ -31,6 +29,8 @@ std::string Degrees(double degrees)
 {
     return ShortestDecimalText(degrees) + "\xC2\xB0"; // °
 }
+
+namespace {
 
 std::string StartNoun(const TRunFacts &facts)
 {
@@ -216,57 +216,58 @@ std::string ExplanationText(const TPixelExplanation &e, const TRunFacts &facts, 
     return text;
 }
 
-namespace {
-
-// A point's pixel coordinates as a reader reads them: to two places.
 std::string Near(const TCarriedPoint &c)
 {
     return "(" + RoundedDecimalText(RoundToDouble(c.PixelX), 2) + ", " +
            RoundedDecimalText(RoundToDouble(c.PixelY), 2) + ")";
 }
 
-// The terms the reason uses, each said once, after it.
-struct TTerms {
-    bool World = false;
-    bool TurnedBack = false;
-    bool Halfway = false;
+std::string TReasonTerms::Lines() const
+{
+    std::string text;
+    if (World)
+        text += "  world point: the point of the plane that a pixel stands for; the rotation turns these "
+                "points, and each lands in the pixel nearest to it.\n";
+    if (TurnedBack)
+        text += "  turned back: the point of the plane that a pixel stands for, rotated by the opposite "
+                "angle, to find where the exact rotation brings it from.\n";
+    if (Halfway)
+        text += "  halfway: exactly between two pixels; the rounding then takes the even one.\n";
+    if (Shear)
+        text += "  shear: a pass that slides every row (or every column) of the picture along itself by a "
+                "whole number of pixels, each its own; three of them make the rotation.\n";
+    if (Ink)
+        text += "  ink: how far a pixel is from white, by its darkest channel: 0 for white, 255 for black.\n";
+    if (Coverage)
+        text += "  coverage: how much of a pixel the rotated ink covers, from 0 to 1; the pixel is painted that "
+                "much of the way to dark red.\n";
+    return text.empty() ? text : "\nThe words:\n" + text;
+}
 
-    std::string Lines() const
-    {
-        std::string text;
-        if (World)
-            text += "  world point: the point of the plane that a pixel stands for; the rotation turns these "
-                    "points, and each lands in the pixel nearest to it.\n";
-        if (TurnedBack)
-            text += "  turned back: the point of the plane that a pixel stands for, rotated by the opposite "
-                    "angle, to find where the exact rotation brings it from.\n";
-        if (Halfway)
-            text += "  halfway: exactly between two pixels; the rounding then takes the even one.\n";
-        return text.empty() ? text : "\nThe words:\n" + text;
-    }
-};
-
-// Where a carried point landed, in words: "lands at (150.11, 11.51), in
-// pixel (150, 12)", naming a halfway value.
-std::string Lands(const TCarriedPoint &c, TTerms &terms)
+std::string Lands(const TCarriedPoint &c, TReasonTerms &terms)
 {
     if (c.Steps < TCarriedPoint::kRounded)
         return "fails on the way: " + ErrorBoxText(c.Fault);
     std::string words = "lands at " + Near(c) + ", in pixel " + PixelText(c.To);
+    // The halfway value itself, and the even pixel it goes to.
     if (c.TieX || c.TieY) {
         terms.Halfway = true;
-        words += std::string(" (its ") + (c.TieX && c.TieY ? "x and y are" : (c.TieX ? "x is" : "y is")) +
-                 " halfway, rounded to the even pixel)";
+        const std::string x = RoundedDecimalText(RoundToDouble(c.PixelX), 2);
+        const std::string y = RoundedDecimalText(RoundToDouble(c.PixelY), 2);
+        if (c.TieX && c.TieY)
+            words += " (its x and y, " + x + " and " + y + ", are halfway and go to the even " +
+                     std::to_string(c.To.X) + " and " + std::to_string(c.To.Y) + ")";
+        else
+            words += std::string(" (its ") + (c.TieX ? "x, " + x : "y, " + y) +
+                     ", is halfway and goes to the even " + std::to_string(c.TieX ? c.To.X : c.To.Y) + ")";
     }
     return c.Inside ? words : words + ", outside the picture";
 }
 
-} // namespace
-
 std::string ExplanationReason(const TPixelExplanation &e, const TRunFacts &facts, bool byGeneration)
 {
     std::string text;
-    TTerms terms;
+    TReasonTerms terms;
     const std::string pixel = PixelText(e.Pixel);
     const std::string start = StartNoun(facts);
     if (!facts.Failure.empty())
@@ -352,22 +353,22 @@ std::string ExplanationHeading(TPoint pixel, const TRunFacts &facts)
     return "Pixel " + PixelText(pixel) + (facts.ScanStarted ? ", turned by " + Degrees(facts.Degrees) : "");
 }
 
-std::string TotalsText(const TScanTotals &t, long holes)
+std::string TotalsText(const TScanCounts &t, long holes, int highestGeneration)
 {
     auto n = [](long v, const char *one, const char *many) {
         return std::to_string(v) + " " + (v == 1 ? one : many);
     };
-    std::string text = "The scan read " + n(t.Rotated, "pixel", "pixels") + " as not white and rotated " +
-                       (t.Rotated == 1 ? "it" : "them") + ": " + n(t.Writes, "point", "points") +
+    std::string text = "The scan read " + n(t.Read, "pixel", "pixels") + " as not white and rotated " +
+                       (t.Read == 1 ? "it" : "them") + ": " + n(t.Writes, "point", "points") +
                        " landed in the picture, " + std::to_string(t.Outside) + " fell outside it.\n";
-    text += n(t.WrittenTwice, "pixel was", "pixels were") + " written more than once, and " +
+    text += n(t.WrittenMoreThanOnce, "pixel was", "pixels were") + " written more than once, and " +
             n(holes, "pixel is a hole", "pixels are holes") + ".\n";
     if (t.RotatedAgain == 0)
         text += "No pixel was rotated again after the scan had written it: no copies of copies.\n";
     else
         text += n(t.RotatedAgain, "pixel was", "pixels were") + " rotated again after the scan had written " +
                 (t.RotatedAgain == 1 ? "it" : "them") + ": copies of copies, up to generation " +
-                std::to_string(t.HighestGeneration) + ".\n";
+                std::to_string(highestGeneration) + ".\n";
     return text;
 }
 

@@ -31,8 +31,34 @@ inline constexpr char kNumbersHeading[] = "The numbers:";
 std::string ExplanationLayers(const TPixelExplanation &e, const TRunFacts &facts, bool numbers, bool bits,
                               bool byGeneration = false);
 
+// What the reasons of every method share.
+// The terms a reason uses, each said once below it ("The words:"): set as the
+// sentences use them.
+struct TReasonTerms {
+    bool World = false;
+    bool TurnedBack = false;
+    bool Halfway = false;
+    bool Shear = false;
+    bool Ink = false;
+    bool Coverage = false;
+    // Nothing when no term is used.
+    std::string Lines() const;
+};
+// "dark red (200, 0, 0)", "white", "of the colour (208, 39, 39)".
+std::string ColourWords(TRGB colour);
+// "60°"
+std::string Degrees(double degrees);
+// A carried point's pixel coordinates as a reader reads them, to two places:
+// "(150.11, 11.51)".
+std::string Near(const TCarriedPoint &c);
+// Where a carried point landed: "lands at (150.11, 11.51), in pixel
+// (150, 12)", naming a halfway value and the even pixel it goes to (the
+// term halfway then used).
+std::string Lands(const TCarriedPoint &c, TReasonTerms &terms);
+
 // The summary of a whole scan in words: pixels rotated, writes, writes
-// outside, pixels written twice or more, copies of copies, holes.
-std::string TotalsText(const TScanTotals &totals, long holes);
+// outside, pixels written twice or more, copies of copies (up to the
+// highest generation), holes.
+std::string TotalsText(const TScanCounts &counts, long holes, int highestGeneration);
 
 } // namespace rotation

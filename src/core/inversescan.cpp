@@ -40,6 +40,9 @@ int TTurnBack::Row(int row, int width, std::vector<TPoint> &sources, std::except
         const double shiftX = s_.ShiftX;
         const double scaleY = s_.ScaleY;
         const double shiftY = s_.ShiftY;
+        // Held here: the stores below would otherwise have the compiler
+        // load the vector's pointer again for every column.
+        TPoint *const out = sources.data();
         for (; column < width; ++column) {
             const TColumnTerms::TColumn &c = columns_.Column(s_, column);
             if (fastRow && c.fast && zeroThird) {
@@ -50,7 +53,7 @@ int TTurnBack::Row(int row, int width, std::vector<TPoint> &sources, std::except
                 if (std::isfinite(o0) && std::isfinite(o1)) {
                     const std::int32_t X = RoundToInt32(Extended(scaleX) * o0 + shiftX);
                     const std::int32_t Y = RoundToInt32(shiftY - Extended(scaleY) * o1);
-                    sources[static_cast<std::size_t>(column)] = TPoint{X, Y};
+                    out[column] = TPoint{X, Y};
                     continue;
                 }
             } else if (fastRow && c.fast) {
@@ -63,14 +66,13 @@ int TTurnBack::Row(int row, int width, std::vector<TPoint> &sources, std::except
                     // fault; the rounding to int32 raises as its own.
                     const std::int32_t X = RoundToInt32(Extended(scaleX) * o0 + shiftX);
                     const std::int32_t Y = RoundToInt32(shiftY - Extended(scaleY) * o1);
-                    sources[static_cast<std::size_t>(column)] = TPoint{X, Y};
+                    out[column] = TPoint{X, Y};
                     continue;
                 }
             }
             TVector3 source;
             s_.VectorTimesMatrix(TVector3{c.x, y, 0}, M_, source);
-            sources[static_cast<std::size_t>(column)] =
-                TPoint{s_.WorldToPixelX(source.x), s_.WorldToPixelY(source.y)};
+            out[column] = TPoint{s_.WorldToPixelX(source.x), s_.WorldToPixelY(source.y)};
         }
     } catch (...) {
         fault = std::current_exception();
@@ -89,10 +91,16 @@ void InverseRows(TDrawingSurface &s, const TRaster &before, const TMatrix3 &M, i
         const int done = turnBack.Row(row, width, sources, fault);
         const int imageWidth = s.ImageWidth();
         const int imageHeight = s.ImageHeight();
+        // The source's row is in the picture once its bounds are checked:
+        // read straight from the bytes, not through the checked ScanLine.
+        const std::uint8_t *const beforeBits = before.Bits();
+        const std::ptrdiff_t beforeStride = before.BytesPerLine();
+        const bool beforeFits = before.Width() >= imageWidth && before.Height() >= imageHeight;
         for (int column = 0; column < done; ++column) {
             const TPoint p = sources[static_cast<std::size_t>(column)];
             if (p.X < 0 || p.X >= imageWidth || p.Y < 0 || p.Y >= imageHeight ||
-                IsWhitePixel(before.ScanLine(p.Y) + 3 * static_cast<std::ptrdiff_t>(p.X)))
+                IsWhitePixel(beforeFits ? beforeBits + p.Y * beforeStride + 3 * static_cast<std::ptrdiff_t>(p.X)
+                                        : before.ScanLine(p.Y) + 3 * static_cast<std::ptrdiff_t>(p.X)))
                 continue;
             const TPoint target{column, row};
             if (observer) {

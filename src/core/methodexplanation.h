@@ -1,6 +1,7 @@
 // Why a pixel is what it is under a method that keeps no history of copies
 // (inverse, shear, bilinear, exact): the numbers that decided it, worked out
-// again the way the method's scan works them, in words and as JSON fields.
+// again the way the method's scan works them, in the explanation's three
+// layers (the reason, the numbers, the bits) and as JSON fields.
 #pragma once
 
 #include "core/raster.h"
@@ -14,7 +15,13 @@
 namespace rotation {
 
 struct TMethodExplanation {
+    // Two to four plain sentences (numbers to two places, no hex), and a line
+    // for each term they use (TReasonTerms).
+    std::string Reason;
+    // The numbers: every step with its decimal values; Bits the same with
+    // the exact form of every value beside it.
     std::string Words;
+    std::string Bits;
     // JSON fields of the explanation, each a name and its value as JSON text.
     std::vector<std::pair<std::string, std::string>> Fields;
 };
@@ -29,5 +36,10 @@ TScanPlan PlanFor(const TDrawingSurface &surface, const TRaster &before, TScanMe
 // caller, as in the scan.
 TMethodExplanation ExplainMethodPixel(const TDrawingSurface &surface, const TRaster &after, const TScanPlan &plan,
                                       TPoint pixel);
+
+// As rotation-render prints it: the reason, then under kNumbersHeading the
+// numbers, or with `bits` the bits; the words alone where there is no
+// reason.
+std::string MethodExplanationLayers(const TMethodExplanation &explanation, bool bits);
 
 } // namespace rotation

@@ -26,6 +26,8 @@ std::int32_t RoundNoting(Extended v, bool &tie)
     return n;
 }
 
+} // namespace
+
 TCarriedPoint Carry(const TDrawingSurface &surface, TPoint from, const TMatrix3 &M, double z)
 {
     // The steps of the scan, each as the surface does it; a fault keeps the
@@ -52,6 +54,8 @@ TCarriedPoint Carry(const TDrawingSurface &surface, TPoint from, const TMatrix3 
     }
     return c;
 }
+
+namespace {
 
 // Whether a point turned back falls on a pixel that was not white before
 // the scan: what the inverse scan paints.
@@ -81,17 +85,17 @@ TPixelExplainer::TPixelExplainer(const TDrawingSurface &surface, const TRaster &
     // command builds it for that scan (its zeros keep their signs, which the
     // transpose of M would not for the angles whose sine is taken as 0).
     try {
-        back_ = TurnBackMatrix(surface_, facts_.Degrees);
+        back_ = TurnBackMatrix(surface_, facts_.Radians);
         turns_ = true;
     } catch (const EMathError &) {
         ResetFloatingPointState();
     }
 }
 
-TMatrix3 TurnBackMatrix(const TDrawingSurface &surface, double degrees)
+TMatrix3 TurnBackMatrix(const TDrawingSurface &surface, double radians)
 {
     TMatrix3 back;
-    surface.RotationMatrix(back, -DegreesToRadians(degrees));
+    surface.RotationMatrix(back, -radians);
     return back;
 }
 

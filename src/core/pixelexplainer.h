@@ -49,6 +49,11 @@ struct TCarriedPoint {
     std::string Fault;
 };
 
+// The point of pixel `from` (its third component z) carried by M as the
+// scan carries it, step by step, noting ties; a fault keeps the steps before
+// it, with the scan's message.
+TCarriedPoint Carry(const TDrawingSurface &surface, TPoint from, const TMatrix3 &M, double z);
+
 // What put a pixel's colour there.
 enum class TPixelOrigin {
     Clearing, // white before the scan (the clearing, or the picture started from), and nothing since
@@ -86,6 +91,7 @@ struct TPixelExplanation {
 // What the explanation needs to know of the run besides the pictures.
 struct TRunFacts {
     double Degrees = 0;       // the angle as the entry was read
+    double Radians = 0;       // and in radians, as the command made of it
     bool ScanStarted = false; // the history is of a scan that made this picture (M its matrix)
     bool FromPicture = false; // the scan started from a picture of one's own, not the text
     // When the last "Draw" failed: its error message, and whether it failed
@@ -142,8 +148,9 @@ private:
 };
 
 // The matrix that turns a point back by the angle: the inverse scan's,
-// RotationMatrix of the negated angle in radians. Raises as the command would.
-TMatrix3 TurnBackMatrix(const TDrawingSurface &surface, double degrees);
+// RotationMatrix of the negated angle in radians (the command's, not
+// converted again). Raises as the command would.
+TMatrix3 TurnBackMatrix(const TDrawingSurface &surface, double radians);
 // Whether the exact rotation covers the pixel: its world point turned back
 // by `back` falls on a pixel that was not white in `before` (the pixels the
 // inverse scan paints). A fault on the way leaves it uncovered.

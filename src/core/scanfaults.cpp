@@ -4,7 +4,6 @@
 #include "core/quiethost.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace rotation {
 
@@ -75,21 +74,20 @@ TScanFaults CountFaults(const TPixelGrid &exact, const TPixelGrid &method, const
                         const TMethodInk &ink)
 {
     TScanFaults f;
-    for (int y = 0; y < exact.Height; ++y)
+    for (int y = 0; y < exact.Height; ++y) {
+        const double *exactRow = exact.Values.data() + exact.Index(0, y);
+        const double *methodRow = method.Values.data() + method.Index(0, y);
+        const std::uint8_t *beforeRow = before.ScanLine(y);
         for (int x = 0; x < exact.Width; ++x) {
-            const bool covered = exact.At(x, y) >= kHalf;
-            const bool inked = method.At(x, y) >= kHalf;
+            const bool covered = exactRow[x] >= kHalf;
+            const bool inked = methodRow[x] >= kHalf;
             f.Missed += covered && !inked;
             f.Extra += inked && !covered;
             f.WrittenMoreThanOnce += ink.Writes(x, y) > 1;
-            f.LostSources += IsNonWhite(before, x, y) && !ink.Landed(x, y);
+            f.LostSources += !IsWhitePixel(beforeRow + 3 * static_cast<std::ptrdiff_t>(x)) && !ink.Landed(x, y);
         }
+    }
     return f;
-}
-
-bool InkedByHalf(const std::uint8_t *bgr)
-{
-    return std::min({bgr[0], bgr[1], bgr[2]}) <= 127;
 }
 
 TRoundTrip RoundTrip(TScanMethod m, const TRotationAngle &angle, const TPixelGrid &method, const TRaster &before,
@@ -99,10 +97,14 @@ TRoundTrip RoundTrip(TScanMethod m, const TRotationAngle &angle, const TPixelGri
     const int h = method.Height;
     TRaster copy;
     copy.SetSize(w, h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            std::memset(copy.ScanLine(y) + 3 * static_cast<std::ptrdiff_t>(x), method.At(x, y) >= kHalf ? 0 : 255,
-                        3);
+    for (int y = 0; y < h; ++y) {
+        std::uint8_t *row = copy.ScanLine(y);
+        const double *inkRow = method.Values.data() + method.Index(0, y);
+        for (int x = 0; x < w; ++x) {
+            const std::uint8_t v = inkRow[x] >= kHalf ? 0 : 255;
+            row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = v;
+        }
+    }
     // The methods that read only the picture as the scan found it paint
     // their copy onto white, so that the picture back is their ink alone;
     // the program's scan reads what it writes, so it runs on the copy, and
@@ -120,21 +122,24 @@ TRoundTrip RoundTrip(TScanMethod m, const TRotationAngle &angle, const TPixelGri
     ScanPlanRows(s, plan, 0, h, host);
 
     TRoundTrip r;
-    TRaster result;
-    result.SetSize(w, h);
-    for (int y = 0; y < h; ++y)
+    if (back)
+        back->SetSize(w, h);
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t *row = s.Bitmap.ScanLine(y);
+        const std::uint8_t *beforeRow = before.ScanLine(y);
+        std::uint8_t *backRow = back ? back->ScanLine(y) : nullptr;
         for (int x = 0; x < w; ++x) {
-            const std::uint8_t *p = s.Bitmap.ScanLine(y) + 3 * static_cast<std::ptrdiff_t>(x);
+            const std::uint8_t *p = row + 3 * static_cast<std::ptrdiff_t>(x);
             const bool inked =
                 readsItsWrites ? (p[0] == kPlotBlue && p[1] == kPlotGreen && p[2] == kPlotRed) : InkedByHalf(p);
-            const bool was = IsNonWhite(before, x, y);
+            const bool was = !IsWhitePixel(beforeRow + 3 * static_cast<std::ptrdiff_t>(x));
             r.Restored += was && inked;
             r.Lost += was && !inked;
             r.Added += !was && inked;
-            std::memset(result.ScanLine(y) + 3 * static_cast<std::ptrdiff_t>(x), inked ? 0 : 255, 3);
+            if (backRow)
+                backRow[3 * x] = backRow[3 * x + 1] = backRow[3 * x + 2] = inked ? 0 : 255;
         }
-    if (back)
-        *back = result;
+    }
     return r;
 }
 

@@ -21,6 +21,7 @@
 #include "core/scanhost.h"
 #include "core/scanmethod.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -111,7 +112,10 @@ struct TRoundTrip {
 
 // A pixel counts as inked when its darkest channel is at least half way
 // from white to black: the copy's dark red, the text's black.
-bool InkedByHalf(const std::uint8_t *bgr);
+inline bool InkedByHalf(const std::uint8_t *bgr)
+{
+    return std::min({bgr[0], bgr[1], bgr[2]}) <= 127;
+}
 
 // The method's copy alone (the pixels of `after` the method inked, by
 // `method`, painted black on white), turned by the angle and back by its

@@ -6,16 +6,19 @@ namespace rotation {
 
 TScanHistory::TScanHistory(int width, int height)
     : width_(std::max(width, 0)), height_(std::max(height, 0)),
-      landing_(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), kNotRotated)
+      landing_(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), kNotRotated),
+      counter_(width_, height_)
 {}
 
 void TScanHistory::Rotating(TPoint source)
 {
     rotating_ = Contains(source) ? static_cast<std::int64_t>(Index(source)) : -1;
+    counter_.Rotating(source);
 }
 
-void TScanHistory::Plotted(TPoint target, bool inside, bool)
+void TScanHistory::Plotted(TPoint target, bool inside, bool wasNonWhite)
 {
+    counter_.Plotted(target, inside, wasNonWhite);
     if (rotating_ < 0)
         return;
     landing_[static_cast<std::size_t>(rotating_)] =
@@ -89,30 +92,14 @@ bool TScanHistory::FailedAt(TPoint &source) const
     return true;
 }
 
-TScanTotals TScanHistory::Totals() const
+int TScanHistory::HighestGeneration() const
 {
-    TScanTotals totals;
-    std::vector<std::uint8_t> writes(landing_.size(), 0); // 2: twice or more
-    for (std::size_t i = 0; i < landing_.size(); ++i) {
-        const std::int32_t l = landing_[i];
-        if (l == kNotRotated)
-            continue;
-        ++totals.Rotated;
-        totals.RotatedAgain += writes[i] != 0;
-        if (l == kOutside) {
-            ++totals.Outside;
-            continue;
-        }
-        ++totals.Writes;
-        const auto t = static_cast<std::size_t>(l);
-        totals.WrittenTwice += writes[t] == 1;
-        writes[t] = static_cast<std::uint8_t>(std::min(writes[t] + 1, 2));
-    }
     // Of the finished picture: a later write may put a copy of a lower
     // generation over a higher one.
+    int highest = 0;
     for (const std::uint32_t g : Generations())
-        totals.HighestGeneration = std::max(totals.HighestGeneration, static_cast<int>(g));
-    return totals;
+        highest = std::max(highest, static_cast<int>(g));
+    return highest;
 }
 
 namespace {

@@ -15,26 +15,18 @@
 // - the generation of every pixel: 0 for one the scan never wrote, 1 for a
 //   copy of the text, 2 for a copy of a copy, and so on.
 //
-// Four bytes a pixel. Nothing of it is kept unless the caller asks for a
-// history: the plain scan pays nothing.
+// Four bytes a pixel, and the scan's counts (scancounter.h, a quarter of a
+// byte a pixel), heard with it. Nothing of it is kept unless the caller asks
+// for a history: the plain scan pays nothing.
 #pragma once
 
 #include "core/command.h"
+#include "core/scancounter.h"
 
 #include <cstdint>
 #include <vector>
 
 namespace rotation {
-
-// What the scan did, in sums.
-struct TScanTotals {
-    long Rotated = 0;          // pixels the scan read as non-white (and rotated)
-    long Writes = 0;           // rotated points that landed inside the picture
-    long Outside = 0;          // rotated points that fell outside it
-    long WrittenTwice = 0;     // pixels written more than once
-    long RotatedAgain = 0;     // pixels the scan had written before it read them
-    int HighestGeneration = 0; // the highest generation in the finished picture
-};
 
 class TScanHistory final : public TScanObserver {
 public:
@@ -71,7 +63,11 @@ public:
     // non-white, whose point never landed. False after a scan that finished.
     bool FailedAt(TPoint &source) const;
 
-    TScanTotals Totals() const;
+    // What the scan did, in sums, as it was heard.
+    const TScanCounter &Counter() const { return counter_; }
+    const TScanCounts &Counts() const { return counter_.Counts(); }
+    // The highest generation in the finished picture.
+    int HighestGeneration() const;
 
 private:
     static constexpr std::int32_t kNotRotated = -1;
@@ -95,6 +91,7 @@ private:
     // kOutside, or kNotRotated.
     std::vector<std::int32_t> landing_;
     std::int64_t rotating_ = -1; // the pixel being rotated, until its point lands
+    TScanCounter counter_;
 };
 
 // The colour of a generation in a picture painted by generation: 1 in the

@@ -1,6 +1,7 @@
 #include "render/comparison.h"
 
 #include "qtsurface/rasterimage.h"
+#include "render/memory.h"
 
 #include <QFont>
 #include <QPainter>
@@ -26,15 +27,21 @@ std::string FiguresLabel(const TMethodFigures &f)
            ", added " + std::to_string(f.Stats.RoundTrip.Added);
 }
 
-QImage CompareMethods(const TRenderOptions &options, const TRaster &from, std::vector<TMethodFigures> &figures)
+TRaster CompareMethods(const TRenderOptions &options, const TRaster &from, std::vector<TMethodFigures> &figures)
 {
     figures.clear();
-    std::vector<QImage> pictures;
+    std::vector<TRaster> pictures;
+    // Every method starts from the same picture: the exact rotation's
+    // coverage of it, which the faults are counted against, is worked out
+    // once. The labels need only the faults: no other counts.
+    std::shared_ptr<const TExactCoverage> reference;
+    KeepFreedBlocks();
     for (const TMethod &m : Methods()) {
         TRenderOptions o = options;
         o.Method = m.Id;
-        o.Stats = true;
+        o.Stats = false;
         o.Faults = true;
+        o.ExactReference = reference;
         o.Explain = false;
         o.Generations = false;
         o.RoundTrip = false;
@@ -47,12 +54,18 @@ QImage CompareMethods(const TRenderOptions &options, const TRaster &from, std::v
         f.Done = renderer.Run();
         f.Error = renderer.Error;
         f.Stats = renderer.Stats;
+        if (!reference)
+            reference = renderer.ExactReference();
         figures.push_back(f);
-        pictures.push_back(qt::RasterToImage(renderer.Surface.Bitmap));
+        pictures.push_back(std::move(renderer.Surface.Bitmap));
     }
     const int side = options.Size;
     const int count = static_cast<int>(pictures.size());
-    QImage out(count * side + (count + 1) * kGap, side + 2 * kGap + kLabelHeight, QImage::Format_RGB32);
+    // Painted straight into the picture's bytes, as the file writers take
+    // them.
+    TRaster picture;
+    picture.SetSize(count * side + (count + 1) * kGap, side + 2 * kGap + kLabelHeight);
+    QImage out = qt::WrapRaster(picture);
     out.fill(QColor(235, 235, 235));
     QPainter painter(&out);
     QFont font(QStringLiteral("DejaVu Sans"));
@@ -61,13 +74,13 @@ QImage CompareMethods(const TRenderOptions &options, const TRaster &from, std::v
     painter.setPen(Qt::black);
     for (int i = 0; i < count; ++i) {
         const int left = kGap + i * (side + kGap);
-        painter.drawImage(left, kGap, pictures[static_cast<std::size_t>(i)]);
+        painter.drawImage(left, kGap, qt::ViewRaster(pictures[static_cast<std::size_t>(i)]));
         const QRect label(left, side + kGap + 2, side, kLabelHeight);
         painter.drawText(label, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
                          QString::fromStdString(FiguresLabel(figures[static_cast<std::size_t>(i)])));
     }
     painter.end();
-    return out;
+    return picture;
 }
 
 } // namespace rotation::render

@@ -19,10 +19,10 @@ struct TMethodFigures {
 };
 
 // Runs the command once for every method of the table, with `options` (the
-// counts on, no history), from `from` when it is a picture (else the text),
+// faults counted, no history), from `from` when it is a picture (else the text),
 // and lays the pictures side by side, each with its label beneath. The
 // figures of every method go to `figures`, in the table's order.
-QImage CompareMethods(const TRenderOptions &options, const TRaster &from, std::vector<TMethodFigures> &figures);
+TRaster CompareMethods(const TRenderOptions &options, const TRaster &from, std::vector<TMethodFigures> &figures);
 
 // A method's label: its name and faults.
 std::string FiguresLabel(const TMethodFigures &figures);

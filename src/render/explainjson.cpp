@@ -113,7 +113,7 @@ QByteArray ExplanationJson(const TPixelExplanation &e, const TRunFacts &facts, c
     if (stats) {
         QJsonObject counts;
         for (const TStatsName &s : kStatsNames)
-            counts[QLatin1String(s.Name)] = static_cast<qint64>(stats->*s.Count);
+            counts[QLatin1String(s.Name)] = static_cast<qint64>(s.Count(*stats));
         o["stats"] = counts;
     }
     QByteArray json = QJsonDocument(o).toJson(QJsonDocument::Indented);
@@ -132,8 +132,11 @@ QByteArray MethodExplanationJson(const TMethodExplanation &e)
         text += QByteArray(i ? ", " : "") + "\"" + QByteArray::fromStdString(e.Fields[i].first) +
                 "\": " + QByteArray::fromStdString(e.Fields[i].second);
     text += "}";
-    // Laid out as the program's own explanation is.
-    return QJsonDocument::fromJson(text).toJson(QJsonDocument::Indented);
+    // Laid out as the program's own explanation is, with the reason's text.
+    QJsonObject o = QJsonDocument::fromJson(text).object();
+    if (!e.Reason.empty())
+        o["reason"] = QString::fromStdString(e.Reason);
+    return QJsonDocument(o).toJson(QJsonDocument::Indented);
 }
 
 } // namespace rotation::render

@@ -29,6 +29,12 @@ void UseOneMallocArena()
     mallopt(M_ARENA_MAX, 1);
 }
 
+void KeepFreedBlocks()
+{
+    mallopt(M_MMAP_THRESHOLD, kReusedBlock);
+    mallopt(M_TRIM_THRESHOLD, 8 * kReusedBlock);
+}
+
 std::uint64_t AfterScanBytes(const TRenderOptions &options)
 {
     const std::uint64_t size = static_cast<std::uint64_t>(options.Size);

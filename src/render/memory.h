@@ -23,6 +23,14 @@ bool HasRoom(std::size_t bytes);
 // one painting thread shares the main one.
 void UseOneMallocArena();
 
+// Several runs one after the other (--compare) allocate the same blocks
+// again and again: blocks of up to kReusedBlock are kept by malloc when
+// freed, for the next run, instead of being given back to the system and
+// faulted in anew (rotation-render -a 60 --compare: 13 000 page faults
+// without, 5 400 with; 140 -> 118 ms).
+inline constexpr int kReusedBlock = 32 << 20;
+void KeepFreedBlocks();
+
 // What the work takes after the scan besides what the renderer holds from
 // the start: --generations the generation of every pixel, 4 bytes a pixel,
 // beside the history it is made from.

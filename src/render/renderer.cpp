@@ -63,36 +63,6 @@ private:
     TRenderer &r_;
 };
 
-// Counts what the scan does; remembers which pixels were plotted, a bit each.
-class TRenderer::TCounter final : public TScanObserver {
-public:
-    TCounter(int width, int height) : width_(width), plotted_(static_cast<std::size_t>(width) * height, false) {}
-    void Rotating(TPoint p) override
-    {
-        ++stats_.NonWhite;
-        if (plotted_[Index(p)])
-            ++stats_.RotatedAgain;
-    }
-    void Plotted(TPoint t, bool inside, bool wasNonWhite) override
-    {
-        if (!inside) {
-            ++stats_.Dropped;
-            return;
-        }
-        ++stats_.Plotted;
-        stats_.OntoNonWhite += wasNonWhite;
-        plotted_[Index(t)] = true;
-    }
-    bool WasPlotted(int x, int y) const { return plotted_[Index(TPoint{x, y})]; }
-    const TScanStats &Counts() const { return stats_; }
-
-private:
-    std::size_t Index(TPoint p) const { return static_cast<std::size_t>(p.Y) * width_ + p.X; }
-    TScanStats stats_;
-    int width_;
-    std::vector<bool> plotted_;
-};
-
 // Everyone who watches the scan hears it.
 class TRenderer::TObservers final : public TScanObserver {
 public:
@@ -135,7 +105,8 @@ std::uint64_t TRenderOptions::PictureBytes() const
     // copy, surface and picture back.
     const std::uint64_t faults = CountsInk() ? pixels + bits + 16 * pixels + 3 * picture : 0;
     return picture * (1 + (KeepsBefore() ? 1 : 0) + (FromPicture ? 1 : 0) + (RoundTrip ? 1 : 0)) +
-           (Stats ? bits : 0) + (KeepsHistory() ? 4 * pixels : 0) + (Explain ? bits : 0) + faults;
+           (Stats || KeepsHistory() ? 2 * bits : 0) + (KeepsHistory() ? 4 * pixels : 0) + (Explain ? bits : 0) +
+           faults;
 }
 
 TRenderer::TRenderer(TRenderOptions options) : options_(std::move(options))
@@ -147,10 +118,11 @@ TRenderer::TRenderer(TRenderOptions options) : options_(std::move(options))
         Before.SetSize(options_.Size, options_.Size);
     if (options_.FromPicture)
         From.SetSize(options_.Size, options_.Size);
-    if (options_.Stats)
-        counter_ = std::make_unique<TCounter>(Surface.ImageWidth(), Surface.ImageHeight());
+    // A history counts as it records.
     if (options_.KeepsHistory())
         history_ = std::make_unique<TScanHistory>(Surface.ImageWidth(), Surface.ImageHeight());
+    else if (options_.Stats)
+        counter_ = std::make_unique<TScanCounter>(Surface.ImageWidth(), Surface.ImageHeight());
     if (options_.CountsInk())
         ink_ = std::make_unique<TMethodInk>(Surface.ImageWidth(), Surface.ImageHeight());
 }
@@ -200,12 +172,12 @@ bool TRenderer::Run()
         ResetFloatingPointState();
         throw;
     }
-    if (counter_) {
-        Stats = counter_->Counts();
+    if (options_.Stats) {
+        Stats.Counts = Counter().Counts();
         // Only the program's scan rotates what it finds as it goes: every
         // other method reads the picture before it.
         if (!MethodOf(options_.Method).HasHistory)
-            Stats.NonWhite = CountNonWhite(Before);
+            Stats.Counts.Read = CountNonWhite(Before);
         CountHoles();
     }
     if (ink_)
@@ -218,16 +190,12 @@ int TRenderer::ScannedRows() const
     return options_.Rows >= 0 ? options_.Rows : Surface.ImageHeight();
 }
 
-double TRenderer::AngleDegrees() const
-{
-    return angle_.Degrees;
-}
-
 TPixelExplainer TRenderer::Explainer() const
 {
     TRunFacts facts;
     // The run succeeded, so the entry converts to a double.
-    facts.Degrees = AngleDegrees();
+    facts.Degrees = angle_.Degrees;
+    facts.Radians = angle_.Radians;
     facts.ScanStarted = ScanStarted;
     facts.FromPicture = options_.FromPicture;
     return TPixelExplainer(Surface, Before, scanMatrix_, *history_, facts);
@@ -257,18 +225,18 @@ std::vector<double> TRenderer::BlendedCoverage(std::shared_ptr<const TExactCover
 // without ink), but that the exact rotation covers.
 void TRenderer::CountHoles()
 {
-    const TCounter &counter = *counter_;
+    const TScanCounter &counter = Counter();
     const std::vector<double> blended =
         MethodOf(options_.Method).Coverage ? BlendedCoverage(nullptr) : std::vector<double>();
     // The run succeeded, so the entry converts and the matrix can be had.
-    const TMatrix3 back = TurnBackMatrix(Surface, AngleDegrees());
+    const TMatrix3 back = TurnBackMatrix(Surface, angle_.Radians);
     TTurnBackCoverage covered(Surface, back, Before);
     const int h = Surface.ImageHeight();
     for (int y = 0; y < h; ++y) {
         const TTurnBackCoverage::TColumnSpan span = covered.ColumnsThatMayCover(y);
         for (int x = span.First; x < span.End; ++x)
             Stats.Holes +=
-                !(blended.empty() ? counter.WasPlotted(x, y)
+                !(blended.empty() ? counter.Written(x, y)
                                   : y < ScannedRows() &&
                                         blended[static_cast<std::size_t>(y) * Surface.ImageWidth() + x] > 0) &&
                 covered.Covers(TPoint{x, y});
@@ -289,14 +257,16 @@ void TRenderer::CountFaults()
     const TMethod &method = MethodOf(options_.Method);
     TMatrix3 rotation;
     Surface.RotationMatrix(rotation, angle_.Radians);
-    auto reference = std::make_shared<TExactCoverage>(ExactCoverage(Surface, Before, rotation));
+    reference_ = options_.ExactReference
+                     ? options_.ExactReference
+                     : std::make_shared<TExactCoverage>(ExactCoverage(Surface, Before, rotation));
     TPixelGrid exact(w, h);
-    exact.Values = reference->Ink;
+    exact.Values = reference_->Ink;
     TPixelGrid ink(w, h);
     if (method.Coverage) {
         // It blends by a coverage: it writes each pixel once, and a source's
         // ink lands where the rotation carries it.
-        ink.Values = BlendedCoverage(reference);
+        ink.Values = BlendedCoverage(reference_);
         ink_->LandWhereTheRotationCarries(Surface, rotation, Before);
     } else {
         ink = ink_->Painted();

@@ -5,6 +5,7 @@
 #include "core/command.h"
 #include "core/explanation.h"
 #include "core/methodexplanation.h"
+#include "core/scancounter.h"
 #include "core/scanfaults.h"
 #include "core/scanhistory.h"
 #include "core/startup.h"
@@ -53,6 +54,11 @@ struct TRenderOptions {
     int Rows = -1;
     // The picture before the scan is the start of the angle sweep (--sweep).
     bool Sweep = false;
+    // The faults' reference, the exact rotation's coverage of the picture
+    // before the scan, when the caller has it already: it is the same for
+    // every method (--compare), and takes longer than most methods' scans.
+    // Null: worked out here.
+    std::shared_ptr<const TExactCoverage> ExactReference;
 
     bool KeepsBefore() const { return WantBefore || Stats || Faults || Explain || RoundTrip || Sweep; }
     // The faults need where the method's ink went, pixel by pixel.
@@ -60,36 +66,34 @@ struct TRenderOptions {
     bool KeepsHistory() const { return (Explain && MethodOf(Method).HasHistory) || Generations; }
     // The bytes the pictures and the counts take: 3 a pixel (rows padded to
     // 4 bytes), 3 more for the picture before the scan, 3 more for a picture
-    // to start from, 1/8 for the counts, 4 for the history and 1/8 more to
-    // explain.
+    // to start from, 1/4 for the counts (the history's own with a history),
+    // 4 for the history and 1/8 more to explain.
     std::uint64_t PictureBytes() const;
 };
 
-// What the scan did, counted pixel by pixel.
+// What the scan did, and what it left.
 struct TScanStats {
-    long NonWhite = 0;     // non-white pixels that the scan found (and rotated)
-    long Plotted = 0;      // rotated points that landed inside the picture
-    long Dropped = 0;      // rotated points outside the picture
-    long OntoNonWhite = 0; // plots onto a pixel that was non-white already
-    long RotatedAgain = 0; // pixels rotated after a plot of this scan wrote them
-    long Holes = 0;        // pixels the exact rotation covers that no plot reached
-    TScanFaults Faults;    // against the exact rotation (scanfaults.h)
-    TRoundTrip RoundTrip;  // the copy alone turned back
+    // The scan's counts (scancounter.h); for a method that turns pixels
+    // back, Read is the non-white pixels of the picture it read from.
+    TScanCounts Counts;
+    long Holes = 0;       // pixels the exact rotation covers that no plot reached
+    TScanFaults Faults;   // against the exact rotation (scanfaults.h)
+    TRoundTrip RoundTrip; // the copy alone turned back
 };
 
 // The counts under the names --stats gives them, in its order: its lines,
 // and the fields of the explanation's JSON.
 struct TStatsName {
     const char *Name;
-    long TScanStats::*Count;
+    long (*Count)(const TScanStats &);
 };
 inline constexpr TStatsName kStatsNames[] = {
-    {"nonwhite", &TScanStats::NonWhite},
-    {"plotted", &TScanStats::Plotted},
-    {"dropped", &TScanStats::Dropped},
-    {"onto-nonwhite", &TScanStats::OntoNonWhite},
-    {"rotated-again", &TScanStats::RotatedAgain},
-    {"holes", &TScanStats::Holes},
+    {"nonwhite", [](const TScanStats &s) { return s.Counts.Read; }},
+    {"plotted", [](const TScanStats &s) { return s.Counts.Writes; }},
+    {"dropped", [](const TScanStats &s) { return s.Counts.Outside; }},
+    {"onto-nonwhite", [](const TScanStats &s) { return s.Counts.OntoNonWhite; }},
+    {"rotated-again", [](const TScanStats &s) { return s.Counts.RotatedAgain; }},
+    {"holes", [](const TScanStats &s) { return s.Holes; }},
 };
 
 class TRenderer {
@@ -144,10 +148,13 @@ public:
     // After a Run that succeeded, for a method without a history: what
     // decided the pixel under it.
     TMethodExplanation ExplainByMethod(TPoint pixel) const;
+    // After a Run that counted the faults: the exact rotation's coverage
+    // they were counted against (for another method's run on the same
+    // picture: TRenderOptions::ExactReference).
+    std::shared_ptr<const TExactCoverage> ExactReference() const { return reference_; }
 
 private:
     class THost;
-    class TCounter;
     class TObservers;
     struct TRowsDone {};
     void CountHoles();
@@ -155,14 +162,15 @@ private:
     std::vector<double> BlendedCoverage(std::shared_ptr<const TExactCoverage> exact) const;
     // The rows the scan did: all of them, or those of --rows.
     int ScannedRows() const;
-    // The angle as the entry converts: only after the command got past it.
-    double AngleDegrees() const;
+    // The scan's counter: the history's when there is one.
+    const TScanCounter &Counter() const { return history_ ? history_->Counter() : *counter_; }
     TRenderOptions options_;
     TMatrix3 scanMatrix_;  // the matrix the scan ran with
     TRotationAngle angle_; // the angle as the command read it
-    std::unique_ptr<TCounter> counter_;
+    std::unique_ptr<TScanCounter> counter_;
     std::unique_ptr<TScanHistory> history_;
     std::unique_ptr<TMethodInk> ink_;
+    std::shared_ptr<const TExactCoverage> reference_;
 };
 
 } // namespace rotation::render

@@ -329,12 +329,16 @@ private:
     bool Compare(TFinished &finished) const
     {
         Progress().Show("comparing the methods", true);
-        const QImage picture = CompareMethods(args_.Render, renderer_->From, finished.Figures);
+        const TRaster picture = CompareMethods(args_.Render, renderer_->From, finished.Figures);
+        // Written as -o writes its pictures: Qt's PNG writer took longer than
+        // the five methods' work (compressing at zlib's default level with
+        // every filter tried).
         QBuffer buffer(&finished.Comparison);
         buffer.open(QIODevice::WriteOnly);
-        if (picture.save(&buffer, "PNG"))
+        std::string why;
+        if (WriteImage(picture, TImageFormat::Png, buffer, why))
             return true;
-        Say("cannot make the picture " + Quoted(args_.Compare));
+        Say("cannot make the picture " + Quoted(args_.Compare) + (why.empty() ? "" : ": " + why));
         return false;
     }
 
@@ -346,7 +350,9 @@ private:
                         true);
         if (!MethodOf(args_.Render.Method).HasHistory) {
             const TMethodExplanation e = renderer_->ExplainByMethod(args_.ExplainPixel);
-            text = args_.Json ? MethodExplanationJson(e) : QByteArray::fromStdString(e.Words);
+            // The reason, then the numbers (or with --bits the bits).
+            text = args_.Json ? MethodExplanationJson(e)
+                              : QByteArray::fromStdString(MethodExplanationLayers(e, args_.Bits));
             return true;
         }
         const TPixelExplainer explainer = renderer_->Explainer();
@@ -372,7 +378,7 @@ private:
     void PrintStats() const
     {
         for (const TStatsName &s : kStatsNames)
-            std::printf("%s: %ld\n", s.Name, renderer_->Stats.*s.Count);
+            std::printf("%s: %ld\n", s.Name, s.Count(renderer_->Stats));
     }
 
     void PrintFaults() const

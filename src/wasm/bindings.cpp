@@ -468,7 +468,7 @@ EMSCRIPTEN_KEEPALIVE int rotation_prepare(const char16_t *units, int count)
         d.away = d.stopped = d.paused = false;
         d.scanning = true;
         // The scan starts from here: kept for the explain panel.
-        d.last.ScanStarting(d.surface.Bitmap, d.plan.Matrix, d.angle.Degrees);
+        d.last.ScanStarting(d.surface.Bitmap, d.plan.Matrix, d.angle);
     });
     d.inPrepare = false;
     // Refused before the clear (the entry's conversion): the picture of
@@ -650,14 +650,16 @@ EMSCRIPTEN_KEEPALIVE const char *rotation_explain(int x, int y, int byGeneration
         d.facts.ScanStarted = true;
         d.facts.FromPicture = d.last.FromPicture;
         d.heading = ExplanationHeading(pixel, d.facts);
+        // The reason and the numbers, as rotation-render --explain prints them.
         if (OfARow()) {
             // As of the row where the scan bar holds the scan.
-            d.methodWords = ShownRows().ExplainMethod(pixel).Words;
+            d.methodWords = MethodExplanationLayers(ShownRows().ExplainMethod(pixel), false);
         } else {
             if (!d.methodPlan)
                 d.methodPlan =
                     std::make_unique<TScanPlan>(PlanFor(d.surface, d.last.Before, d.drawnMethod, d.angle));
-            d.methodWords = ExplainMethodPixel(d.surface, d.surface.Bitmap, *d.methodPlan, pixel).Words;
+            d.methodWords = MethodExplanationLayers(
+                ExplainMethodPixel(d.surface, d.surface.Bitmap, *d.methodPlan, pixel), false);
         }
         d.views = {};
         d.byGeneration = false;
@@ -700,7 +702,7 @@ EMSCRIPTEN_KEEPALIVE const char *rotation_explain_totals(int rows)
         d.holes += e.Explainer().CountHoles(d.holeRows, end);
         d.holeRows = end;
         if (end == height)
-            d.totals = TotalsText(e.History().Totals(), d.holes);
+            d.totals = TotalsText(e.History().Counts(), d.holes, e.History().HighestGeneration());
     }
     return d.totals.c_str();
 }
@@ -736,8 +738,7 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t *rotation_generation_pixels()
 // generation (0xRRGGBB) with its name.
 EMSCRIPTEN_KEEPALIVE int rotation_highest_generation()
 {
-    return Finished() && MethodOf(Draw().drawnMethod).HasHistory ? Explained().History().Totals().HighestGeneration
-                                                                 : 0;
+    return Finished() && MethodOf(Draw().drawnMethod).HasHistory ? Explained().History().HighestGeneration() : 0;
 }
 EMSCRIPTEN_KEEPALIVE int rotation_generation_colour(int generation)
 {

@@ -86,7 +86,7 @@ TEST(Faults, WrittenTwiceAndLostAsTheScansRecordThem)
         TScanHistory history(500, 500);
         const TScanned record(entry, TScanMethod::Forward, &history);
         const TScanned counted(entry, TScanMethod::Forward);
-        EXPECT_EQ(counted.faults.WrittenMoreThanOnce, history.Totals().WrittenTwice) << entry;
+        EXPECT_EQ(counted.faults.WrittenMoreThanOnce, history.Counts().WrittenMoreThanOnce) << entry;
         long outside = 0;
         for (int y = 0; y < 500; ++y)
             for (int x = 0; x < 500; ++x)

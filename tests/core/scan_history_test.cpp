@@ -42,13 +42,15 @@ public:
         reading_ = Index(p);
         heldAtRead_[reading_] = lastWriter_[reading_];
         ++rotated;
+        rotatedAgain += heldAtRead_[reading_] >= 0;
     }
-    void Plotted(TPoint t, bool inside, bool) override
+    void Plotted(TPoint t, bool inside, bool wasNonWhite) override
     {
         if (!inside) {
             ++outside;
             return;
         }
+        ontoNonWhite += wasNonWhite;
         writers_[Index(t)].push_back(static_cast<int>(reading_));
         lastWriter_[Index(t)] = static_cast<int>(reading_);
     }
@@ -70,6 +72,8 @@ public:
 
     long rotated = 0;
     long outside = 0;
+    long rotatedAgain = 0;
+    long ontoNonWhite = 0;
 
 private:
     std::size_t Index(TPoint p) const { return static_cast<std::size_t>(p.Y) * width_ + p.X; }
@@ -213,12 +217,14 @@ TEST_P(ScanHistoryTest, AgreesWithThePlainScanOnEveryPixel)
     }
     const TPoint corner{w - 1, h - 1};
     EXPECT_TRUE(Same(history.Chain(corner), model.Chain(corner)));
-    const TScanTotals totals = history.Totals();
-    EXPECT_EQ(model.rotated, totals.Rotated);
-    EXPECT_EQ(writes, totals.Writes);
-    EXPECT_EQ(model.outside, totals.Outside);
-    EXPECT_EQ(twice, totals.WrittenTwice);
-    EXPECT_EQ(static_cast<int>(highest), totals.HighestGeneration);
+    const TScanCounts &counts = history.Counts();
+    EXPECT_EQ(model.rotated, counts.Read);
+    EXPECT_EQ(writes, counts.Writes);
+    EXPECT_EQ(model.outside, counts.Outside);
+    EXPECT_EQ(model.ontoNonWhite, counts.OntoNonWhite);
+    EXPECT_EQ(model.rotatedAgain, counts.RotatedAgain);
+    EXPECT_EQ(twice, counts.WrittenMoreThanOnce);
+    EXPECT_EQ(static_cast<int>(highest), history.HighestGeneration());
     TPoint failed;
     EXPECT_FALSE(history.FailedAt(failed));
 }
@@ -239,9 +245,9 @@ struct Scanned {
 
 TEST(ScanHistory, TheFanAtMinus10HasCopiesOfCopies)
 {
-    const TScanTotals totals = Scanned(-10).history.Totals();
-    EXPECT_GT(totals.HighestGeneration, 2);
-    EXPECT_GT(totals.RotatedAgain, 0);
+    const TScanHistory &history = Scanned(-10).history;
+    EXPECT_GT(history.HighestGeneration(), 2);
+    EXPECT_GT(history.Counts().RotatedAgain, 0);
 }
 
 TEST(ScanHistory, PaintingByGenerationKeepsWhatIsWhiteAndColoursEveryCopy)
@@ -309,6 +315,7 @@ struct Explained {
     {
         NullHost host;
         facts.Degrees = degrees;
+        facts.Radians = DegreesToRadians(degrees);
         facts.ScanStarted = true;
         ScanAndRotate(surface, M, host, &history);
         explainer.emplace(surface, before, M, history, facts);
@@ -522,8 +529,13 @@ TEST(Explanation, AFailedScanNamesThePixelItFailedAt)
     ASSERT_TRUE(history.FailedAt(failed));
     EXPECT_EQ(5, failed.X);
     EXPECT_EQ(3, failed.Y);
+    // The source whose rotation failed is not counted as read: its point
+    // never landed.
+    EXPECT_EQ(0, history.Counts().Read);
+    EXPECT_EQ(0, history.Counts().Outside);
     TRunFacts facts;
     facts.Degrees = 30;
+    facts.Radians = DegreesToRadians(30);
     facts.ScanStarted = true;
     facts.Failure = kInvalidOpMessage;
     const TPixelExplainer explainer(s, start.Bitmap, M, history, facts);
@@ -584,7 +596,7 @@ TEST_P(ExplainedPictureTest, UsesTheRecordOnlyWhereItGivesThePicture)
 
     TLastDraw last;
     if (c.scanned)
-        last.ScanStarting(before.Bitmap, M, 60);
+        last.ScanStarting(before.Bitmap, M, TRotationAngle{60, DegreesToRadians(60), true});
     if (c.failedBefore)
         last.Ended(kOverflowMessage, false);
     TExplainedPicture picture(shown, last);

@@ -253,7 +253,7 @@ TEST(ScanRows, RowWritesAndTheStatus)
         }
     EXPECT_EQ(count, rows.PixelsWritten());
     EXPECT_GT(count, 1000);
-    EXPECT_EQ(static_cast<long>(h.Totals().Writes), [&] {
+    EXPECT_EQ(h.Counts().Writes, [&] {
         long writes = 0;
         for (int y = 0; y < kSize; ++y)
             writes += static_cast<long>(rows.RowWrites(y).size());

@@ -26,7 +26,7 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 TMatrix3 Back(double degrees)
 {
-    return TurnBackMatrix(TDrawingSurface{}, degrees);
+    return TurnBackMatrix(TDrawingSurface{}, DegreesToRadians(degrees));
 }
 
 // Scattered ink over a window centred on the picture.

@@ -2,6 +2,7 @@
 // counts of --stats; larger pictures; errors; the copy before the scan.
 #include "app/application.h"
 #include "app/controlpanel.h"
+#include "app/drawrecord.h"
 #include "app/graph2d_2005.h"
 #include "render/hugepages.h"
 #include "render/startpicture.h"
@@ -36,6 +37,8 @@ private slots:
     void sameBytesAsTheProgram();
     void statsAddUp_data();
     void statsAddUp();
+    void countsAreTheProgramsExplanations_data();
+    void countsAreTheProgramsExplanations();
     void largerPictureScalesTheMappingAndTheText();
     void errorsKeepThePictureOfTheirMoment();
     void beforeIsCopiedOnlyWhenWanted();
@@ -96,8 +99,8 @@ void RendererTest::statsAddUp()
     QFETCH(QString, angle);
     QFETCH(bool, rescans);
     const TRenderer r = Rendered(angle.toStdString());
-    const auto &s = r.Stats;
-    QCOMPARE(s.Plotted + s.Dropped, s.NonWhite);
+    const auto &s = r.Stats.Counts;
+    QCOMPARE(s.Writes + s.Outside, s.Read);
     QCOMPARE(s.RotatedAgain > 0, rescans);
     // every pixel of the text is found; without rescans, nothing else
     long text = 0;
@@ -106,15 +109,66 @@ void RendererTest::statsAddUp()
         for (int x = 0; x < 500; ++x)
             text += (before.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF;
     if (rescans)
-        QVERIFY(s.NonWhite > text);
+        QVERIFY(s.Read > text);
     else
-        QCOMPARE(s.NonWhite, text);
+        QCOMPARE(s.Read, text);
     if (angle == QLatin1String("180")) {
-        QCOMPARE(s.Plotted, 0L);
-        QCOMPARE(s.Holes, 0L);
+        QCOMPARE(s.Writes, 0L);
+        QCOMPARE(r.Stats.Holes, 0L);
     } else {
-        QVERIFY(s.Holes > 0);
+        QVERIFY(r.Stats.Holes > 0);
     }
+}
+
+void RendererTest::countsAreTheProgramsExplanations_data()
+{
+    QTest::addColumn<QString>("angle");
+    for (const char *a : {"60", "-10", "-60", "180", "1e21", "2.5e1x"})
+        QTest::newRow(a) << QString::fromLatin1(a);
+}
+
+// --stats, the explanation's totals in the program's explain window and the
+// page's (both made from the explanation of the picture on the screen) give
+// the same counts: of the scan heard by a counter of its own, by the
+// history's, and by the record of the program's "Draw".
+void RendererTest::countsAreTheProgramsExplanations()
+{
+    QFETCH(QString, angle);
+    const TRenderer counted = Rendered(angle.toStdString());
+    TRenderOptions o;
+    o.Angle = angle.toStdString();
+    o.Stats = true;
+    o.Explain = true;
+    TRenderer explained(o);
+    QVERIFY(explained.Run());
+
+    TApplication application;
+    CreateProgramWindows();
+    Control_Panel->Edit1->setText(angle);
+    QTest::mouseClick(Control_Panel->Button1, Qt::LeftButton);
+    rotation::TExplainedPicture shown(*Draw2D, Draw2D->DrawRecord().Last());
+    const rotation::TScanCounts program = shown.History().Counts();
+    const long holes = shown.Explainer().CountHoles();
+    const std::string totals = shown.Totals();
+    const rotation::TRunFacts facts = shown.Facts();
+    DestroyProgramWindows();
+
+    QVERIFY(facts.ScanStarted);
+    QCOMPARE(facts.Degrees, explained.Explainer().Facts().Degrees);
+    QCOMPARE(facts.Radians, explained.Explainer().Facts().Radians);
+    for (const rotation::TScanCounts &c : {counted.Stats.Counts, explained.Stats.Counts}) {
+        QCOMPARE(c.Read, program.Read);
+        QCOMPARE(c.Writes, program.Writes);
+        QCOMPARE(c.Outside, program.Outside);
+        QCOMPARE(c.OntoNonWhite, program.OntoNonWhite);
+        QCOMPARE(c.RotatedAgain, program.RotatedAgain);
+        QCOMPARE(c.WrittenMoreThanOnce, program.WrittenMoreThanOnce);
+    }
+    QCOMPARE(counted.Stats.Holes, holes);
+    QCOMPARE(explained.Stats.Holes, holes);
+    QCOMPARE(
+        rotation::TotalsText(counted.Stats.Counts, counted.Stats.Holes, explained.History()->HighestGeneration()),
+        totals);
 }
 
 void RendererTest::largerPictureScalesTheMappingAndTheText()
