@@ -64,6 +64,19 @@ void Watch(TDrawingSurface &s, Observer &obs, TPoint target)
 //   they leave them. The plot's mapping raises its own error, as in
 //   PlotWorldPoint.
 //
+// - For the program's matrix and z = 0 (the third step +0), where the
+//   column's and the row's terms are bounded (no sum can overflow), the
+//   target pixel is worked out in doubles first. The doubles' result differs
+//   from the extended one by far less than a bound worked out with it (a
+//   few units in the last place of its terms, see TQuickPixel); where the
+//   double value is farther than that bound from a half-integer, both round
+//   to the same integer, which is then the pixel. The extended working of
+//   TargetPoint is only needed for what is left in the fields: it is done
+//   for the last such pixel before anything else can look at them (the end
+//   of the row, a pixel taken the other way). Any other pixel (near a half,
+//   or out of the int32 range, or below the raster) takes the extended
+//   working as before.
+//
 // The host runs between rows and may change anything, so every cached value
 // is checked against the fields and the matrix at the start of each row.
 
@@ -86,6 +99,47 @@ inline int NextNonWhite(const std::uint8_t *line, int column, int width)
         ++column;
     return column;
 }
+
+// The pixel coordinate RoundToInt32(scale * o + shift) (or shift - scale *
+// o) of a sum o of a column's and a row's term, worked in doubles: `value`
+// is scale * d + shift (or shift - scale * d), d the sum in doubles.
+//
+// The extended working rounds the row's product and the sum to 64 bits, o to
+// double (o finite: the terms are bounded), then scale * o and the shift to
+// 64 bits; the doubles round the same steps to 53 bits, in whatever rounding
+// mode. Their difference is below 7 units of 2^-53 of |scale * d| + |scale *
+// row's term| + |value|, plus (|scale| + 1) * 2^-999 for results near the
+// subnormals. With |value| < 2^30, |scale * d| is below 2^30 + |shift|, so
+// all of it is below the row's `margin`: 2^-48 of 2^31 + |shift| + |scale *
+// row's term|, plus twice the second part. A double value whose distance
+// from an integer is at most 0.5 - margin has that integer as the only one
+// within 0.5 of the extended value: its rounding, ties never in question,
+// and far inside the int32 range. False for anything else, NaN included.
+class TQuickPixel {
+public:
+    void Set(double scale, double shift, double rowTerm)
+    {
+        const double margin =
+            0x1p-48 * (0x1p31 + std::fabs(shift) + std::fabs(scale * rowTerm)) + (std::fabs(scale) + 1) * 0x1p-998;
+        limit_ = 0.5 - margin;
+    }
+
+    bool Round(double value, std::int32_t &out) const
+    {
+        // Rounds to an integer for |value| < 2^51 in the usual rounding to
+        // nearest; in any other mode the check below refuses what it gives.
+        constexpr double kRounder = 0x1.8p52;
+        const double r = (value + kRounder) - kRounder;
+        if (std::fabs(value) < 0x1p30 && std::fabs(value - r) <= limit_) {
+            out = static_cast<std::int32_t>(r);
+            return true;
+        }
+        return false;
+    }
+
+private:
+    double limit_ = 0; // 0.5 - margin
+};
 
 template <class Observer>
 class TScan {
@@ -141,6 +195,25 @@ private:
         const double m11 = matrix.M[1][1];
         const double m12 = matrix.M[1][2];
 
+        // The doubles' working of the pixels (see TQuickPixel), where the
+        // row allows it; set with the row's y.
+        bool quickRow = false;
+        double rowTerm0 = 0, rowTerm1 = 0; // y * M[1][k] in doubles
+        TQuickPixel quickX, quickY;
+        const int bitmapHeight = s_.Bitmap.Height();
+        // The column of the last pixel plotted from the doubles, whose
+        // TargetPoint is still to be worked out; -1 for none.
+        int pending = -1;
+        const auto settlePending = [&] {
+            if (pending < 0)
+                return;
+            const TColumnTerms::TColumn &c = columns_.Kept(pending);
+            s_.TargetPoint.x = PlusZero(RoundToDouble(c.a[0] + Extended(y) * m10));
+            s_.TargetPoint.y = PlusZero(RoundToDouble(c.a[1] + Extended(y) * m11));
+            s_.TargetPoint.z = PlusZero(RoundToDouble(c.a[2] + Extended(y) * m12));
+            pending = -1;
+        };
+
         int column = 0;
         bool lastWasRead = false; // the row's last pixel was handled as non-white
         for (;;) {
@@ -153,6 +226,28 @@ private:
             s_.Green = p[1];
             s_.Red = p[2];
             obs_.Rotating(TPoint{column, row});
+
+            if constexpr (!Observer::kWatches) {
+                const TColumnTerms::TColumn &c = columns_.Kept(column);
+                if (quickRow && c.known && c.bounded) {
+                    const double d0 = c.a[0] + rowTerm0;
+                    const double d1 = c.a[1] + rowTerm1;
+                    std::int32_t X, Y;
+                    if (quickX.Round(scaleX * d0 + shiftX, X) && quickY.Round(shiftY - scaleY * d1, Y)) {
+                        const bool inside = X >= 0 && X < imageWidth && Y >= 0 && Y < imageHeight;
+                        if (!inside || Y < bitmapHeight) {
+                            s_.SourcePoint.x = c.x;
+                            pending = column;
+                            if (inside)
+                                s_.PutPixelRGB(TPoint{X, Y}, kPlotRed, kPlotGreen, kPlotBlue);
+                            lastWasRead = column == width - 1;
+                            ++column;
+                            continue;
+                        }
+                    }
+                }
+                settlePending();
+            }
 
             const TColumnTerms::TColumn &c = columns_.Column(s_, column);
             s_.SourcePoint.x = c.x;
@@ -169,6 +264,13 @@ private:
                         tail[k] = Extended(z) * matrix.M[2][k];
                         plusZeroTail = plusZeroTail && IsZero(tail[k]) && !SignBit(tail[k]);
                     }
+                    rowTerm0 = y * m10;
+                    rowTerm1 = y * m11;
+                    constexpr double kBound = TColumnTerms::kTermBound;
+                    quickRow = plusZeroTail && std::fabs(rowTerm0) < kBound && std::fabs(rowTerm1) < kBound &&
+                               std::fabs(y * m12) < kBound;
+                    quickX.Set(scaleX, shiftX, rowTerm0);
+                    quickY.Set(scaleY, shiftY, rowTerm1);
                 }
             }
             s_.SourcePoint.y = y;
@@ -215,6 +317,8 @@ private:
             lastWasRead = column == width - 1;
             ++column;
         }
+        if constexpr (!Observer::kWatches)
+            settlePending();
         if (!lastWasRead) {
             // The row's last read was of a white pixel.
             s_.LinePtr = line;

@@ -52,9 +52,14 @@ inline bool LastStepOfSums(const double t[3], const Extended tail[3], bool plusZ
 // either between rows).
 class TColumnTerms {
 public:
+    // 2^1019: two terms below it sum to less than 2^1020, far from the
+    // largest double, however the sum is rounded.
+    static constexpr double kTermBound = 0x1p1019;
+
     struct TColumn {
-        bool known = false; // x (and a, where fast) worked out
-        bool fast = false;  // x finite and the matrix finite
+        bool known = false;   // x (and a, where fast) worked out
+        bool fast = false;    // x finite and the matrix finite
+        bool bounded = false; // fast, and every a[k] below 2^1019 in magnitude
         double x = 0;
         double a[3] = {}; // x * M[0][k], stored to double as the first step of the sum
     };
@@ -86,10 +91,15 @@ public:
             if (c.fast)
                 for (int k = 0; k < 3; ++k)
                     c.a[k] = RoundToDouble(Extended(0.0) + Extended(c.x) * matrix_.M[0][k]);
+            c.bounded = c.fast && std::fabs(c.a[0]) < kTermBound && std::fabs(c.a[1]) < kTermBound &&
+                        std::fabs(c.a[2]) < kTermBound;
             c.known = true;
         }
         return c;
     }
+
+    // The column as kept, worked out or not (`known`); never raises.
+    const TColumn &Kept(int column) const { return columns_[static_cast<std::size_t>(column)]; }
 
     // The matrix the kept columns were worked out with.
     const TMatrix3 &Matrix() const { return matrix_; }
