@@ -102,25 +102,26 @@ inline int NextNonWhite(const std::uint8_t *line, int column, int width)
 
 // The pixel coordinate RoundToInt32(scale * o + shift) (or shift - scale *
 // o) of a sum o of a column's and a row's term, worked in doubles: `value`
-// is scale * d + shift (or shift - scale * d), d the sum in doubles.
+// is (scale * column's term + shift) + scale * row's term (or (shift - scale
+// * row's term) - scale * column's term), each step rounded.
 //
 // The extended working rounds the row's product and the sum to 64 bits, o to
 // double (o finite: the terms are bounded), then scale * o and the shift to
-// 64 bits; the doubles round the same steps to 53 bits, in whatever rounding
-// mode. Their difference is below 7 units of 2^-53 of |scale * d| + |scale *
-// row's term| + |value|, plus (|scale| + 1) * 2^-999 for results near the
-// subnormals. With |value| < 2^30, |scale * d| is below 2^30 + |shift|, so
-// all of it is below the row's `margin`: 2^-48 of 2^31 + |shift| + |scale *
-// row's term|, plus twice the second part. A double value whose distance
-// from an integer is at most 0.5 - margin has that integer as the only one
-// within 0.5 of the extended value: its rounding, ties never in question,
-// and far inside the int32 range. False for anything else, NaN included.
+// 64 bits; the doubles round their steps to 53 bits, in whatever rounding
+// mode. With |value| < 2^30, every step's result is below 2^31 + |shift| +
+// |scale * row's term| but for rounding, and the difference of the two
+// workings is below 12 units of 2^-53 of that, plus (|scale| + 1) * 2^-999
+// for results near the subnormals: all of it below the row's `margin`, 2^-47
+// of the first plus twice the second. A double value whose distance from an
+// integer is at most 0.5 - margin has that integer as the only one within
+// 0.5 of the extended value: its rounding, ties never in question, and far
+// inside the int32 range. False for anything else, NaN included.
 class TQuickPixel {
 public:
     void Set(double scale, double shift, double rowTerm)
     {
         const double margin =
-            0x1p-48 * (0x1p31 + std::fabs(shift) + std::fabs(scale * rowTerm)) + (std::fabs(scale) + 1) * 0x1p-998;
+            0x1p-47 * (0x1p31 + std::fabs(shift) + std::fabs(scale * rowTerm)) + (std::fabs(scale) + 1) * 0x1p-998;
         limit_ = 0.5 - margin;
     }
 
@@ -128,13 +129,15 @@ public:
     {
         // Rounds to an integer for |value| < 2^51 in the usual rounding to
         // nearest; in any other mode the check below refuses what it gives.
+        // The integer is also the low 32 bits of the sum's significand (two's
+        // complement: the sum is 1.5 * 2^52 plus it, in units of 1), which
+        // the pixel's address can be worked from sooner than from the double.
         constexpr double kRounder = 0x1.8p52;
-        const double r = (value + kRounder) - kRounder;
-        if (std::fabs(value) < 0x1p30 && std::fabs(value - r) <= limit_) {
-            out = static_cast<std::int32_t>(r);
-            return true;
-        }
-        return false;
+        const double sum = value + kRounder;
+        std::uint64_t bits;
+        std::memcpy(&bits, &sum, sizeof bits);
+        out = static_cast<std::int32_t>(static_cast<std::uint32_t>(bits));
+        return std::fabs(value) < 0x1p30 && std::fabs(value - (sum - kRounder)) <= limit_;
     }
 
 private:
@@ -198,7 +201,8 @@ private:
         // The doubles' working of the pixels (see TQuickPixel), where the
         // row allows it; set with the row's y.
         bool quickRow = false;
-        double rowTerm0 = 0, rowTerm1 = 0; // y * M[1][k] in doubles
+        double rowPixelX = 0; // scaleX * y * M[1][0] in doubles
+        double rowPixelY = 0; // shiftY - scaleY * y * M[1][1] in doubles
         TQuickPixel quickX, quickY;
         const int bitmapHeight = s_.Bitmap.Height();
         // The column of the last pixel plotted from the doubles, whose
@@ -230,10 +234,8 @@ private:
             if constexpr (!Observer::kWatches) {
                 const TColumnTerms::TColumn &c = columns_.Kept(column);
                 if (quickRow && c.known && c.bounded) {
-                    const double d0 = c.a[0] + rowTerm0;
-                    const double d1 = c.a[1] + rowTerm1;
                     std::int32_t X, Y;
-                    if (quickX.Round(scaleX * d0 + shiftX, X) && quickY.Round(shiftY - scaleY * d1, Y)) {
+                    if (quickX.Round(c.pixelX + rowPixelX, X) && quickY.Round(rowPixelY - scaleY * c.a[1], Y)) {
                         const bool inside = X >= 0 && X < imageWidth && Y >= 0 && Y < imageHeight;
                         if (!inside || Y < bitmapHeight) {
                             s_.SourcePoint.x = c.x;
@@ -264,11 +266,13 @@ private:
                         tail[k] = Extended(z) * matrix.M[2][k];
                         plusZeroTail = plusZeroTail && IsZero(tail[k]) && !SignBit(tail[k]);
                     }
-                    rowTerm0 = y * m10;
-                    rowTerm1 = y * m11;
+                    const double rowTerm0 = y * m10;
+                    const double rowTerm1 = y * m11;
                     constexpr double kBound = TColumnTerms::kTermBound;
                     quickRow = plusZeroTail && std::fabs(rowTerm0) < kBound && std::fabs(rowTerm1) < kBound &&
                                std::fabs(y * m12) < kBound;
+                    rowPixelX = scaleX * rowTerm0;
+                    rowPixelY = shiftY - scaleY * rowTerm1;
                     quickX.Set(scaleX, shiftX, rowTerm0);
                     quickY.Set(scaleY, shiftY, rowTerm1);
                 }

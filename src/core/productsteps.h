@@ -61,7 +61,8 @@ public:
         bool fast = false;    // x finite and the matrix finite
         bool bounded = false; // fast, and every a[k] below 2^1019 in magnitude
         double x = 0;
-        double a[3] = {}; // x * M[0][k], stored to double as the first step of the sum
+        double a[3] = {};  // x * M[0][k], stored to double as the first step of the sum
+        double pixelX = 0; // where bounded: ScaleX * a[0] + ShiftX in doubles, unchecked
     };
 
     // Drops every kept column when ScaleX, ShiftX or M changed since they
@@ -93,6 +94,8 @@ public:
                     c.a[k] = RoundToDouble(Extended(0.0) + Extended(c.x) * matrix_.M[0][k]);
             c.bounded = c.fast && std::fabs(c.a[0]) < kTermBound && std::fabs(c.a[1]) < kTermBound &&
                         std::fabs(c.a[2]) < kTermBound;
+            if (c.bounded)
+                c.pixelX = s.ScaleX * c.a[0] + s.ShiftX;
             c.known = true;
         }
         return c;
