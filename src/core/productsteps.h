@@ -61,17 +61,22 @@ public:
         bool fast = false;    // x finite and the matrix finite
         bool bounded = false; // fast, and every a[k] below 2^1019 in magnitude
         double x = 0;
-        double a[3] = {};  // x * M[0][k], stored to double as the first step of the sum
-        double pixelX = 0; // where bounded: ScaleX * a[0] + ShiftX in doubles, unchecked
+        double a[3] = {}; // x * M[0][k], stored to double as the first step of the sum
+        // Where bounded, in doubles, unchecked: the forward scan's first
+        // guess at the pixel.
+        double pixelX = 0;  // ScaleX * a[0] + ShiftX
+        double scaledY = 0; // ScaleY * a[1]
     };
 
-    // Drops every kept column when ScaleX, ShiftX or M changed since they
-    // were worked out, and makes room for `width`.
+    // Drops every kept column when ScaleX, ShiftX, ScaleY or M changed since
+    // they were worked out, and makes room for `width`.
     void Revalidate(const TDrawingSurface &s, const TMatrix3 &M, int width)
     {
-        if (!SameBits(scaleX_, s.ScaleX) || !SameBits(shiftX_, s.ShiftX) || !SameMatrix(matrix_, M)) {
+        if (!SameBits(scaleX_, s.ScaleX) || !SameBits(shiftX_, s.ShiftX) || !SameBits(scaleY_, s.ScaleY) ||
+            !SameMatrix(matrix_, M)) {
             scaleX_ = s.ScaleX;
             shiftX_ = s.ShiftX;
+            scaleY_ = s.ScaleY;
             matrix_ = M;
             matrixFinite_ = AllFinite(matrix_);
             for (TColumn &c : columns_)
@@ -94,8 +99,10 @@ public:
                     c.a[k] = RoundToDouble(Extended(0.0) + Extended(c.x) * matrix_.M[0][k]);
             c.bounded = c.fast && std::fabs(c.a[0]) < kTermBound && std::fabs(c.a[1]) < kTermBound &&
                         std::fabs(c.a[2]) < kTermBound;
-            if (c.bounded)
+            if (c.bounded) {
                 c.pixelX = s.ScaleX * c.a[0] + s.ShiftX;
+                c.scaledY = s.ScaleY * c.a[1];
+            }
             c.known = true;
         }
         return c;
@@ -113,6 +120,7 @@ private:
     bool matrixFinite_ = false;
     double scaleX_ = 0; // the mapping they were worked out with
     double shiftX_ = 0;
+    double scaleY_ = 0;
     std::vector<TColumn> columns_;
 };
 
