@@ -86,7 +86,9 @@ CHROMEDRIVER = "/usr/bin/chromedriver"
 # them all) the site was some 625 000 bytes, the .wasm linked with link-time
 # optimisation; the lab (every method's explanation in words, some 36 000
 # bytes of the .wasm, the faults counted and the round trip, some 14 000,
-# its modules and page) brings it to some 699 000.
+# its modules and page) brought it to some 699 000. MPFR on mini-gmp instead
+# of GMP (scripts/web-deps: GMP's large-number code was a third of the .wasm)
+# takes SITE_FIGURE off it.
 SITE_BUDGET = 710_000
 
 # Entry; what the command ends with (None when it finishes, else the error
