@@ -88,9 +88,10 @@ CHROMEDRIVER = "/usr/bin/chromedriver"
 # bytes of the .wasm, the faults counted and the round trip, some 14 000,
 # its modules and page) brought it to some 699 000. MPFR on mini-gmp instead
 # of GMP (scripts/web-deps: GMP's large-number code was a third of the .wasm)
-# takes some 105 000 off: the site is 595 426 bytes, the .wasm 338 622. The
-# budget leaves some 15 000 for what the page still gains.
-SITE_BUDGET = 610_000
+# takes some 105 000 off (595 426 bytes then); with compare and sweep the
+# site is 659 364 bytes, the .wasm 372 108. The budget leaves some 15 000
+# for what the page still gains.
+SITE_BUDGET = 675_000
 
 # Entry; what the command ends with (None when it finishes, else the error
 # box's text); the angle the status line says it was read as, and whether
