@@ -64,6 +64,19 @@ void Watch(TDrawingSurface &s, Observer &obs, TPoint target)
 //   they leave them. The plot's mapping raises its own error, as in
 //   PlotWorldPoint.
 //
+// - For the program's matrix and z = 0 (the third step +0), where the
+//   column's and the row's terms are bounded (no sum can overflow), the
+//   target pixel is worked out in doubles first. The doubles' result differs
+//   from the extended one by far less than a bound worked out with it (a
+//   few units in the last place of its terms, see TQuickPixel); where the
+//   double value is farther than that bound from a half-integer, both round
+//   to the same integer, which is then the pixel. The extended working of
+//   TargetPoint is only needed for what is left in the fields: it is done
+//   for the last such pixel before anything else can look at them (the end
+//   of the row, a pixel taken the other way). Any other pixel (near a half,
+//   or out of the int32 range, or below the raster) takes the extended
+//   working as before.
+//
 // The host runs between rows and may change anything, so every cached value
 // is checked against the fields and the matrix at the start of each row.
 
@@ -86,6 +99,50 @@ inline int NextNonWhite(const std::uint8_t *line, int column, int width)
         ++column;
     return column;
 }
+
+// The pixel coordinate RoundToInt32(scale * o + shift) (or shift - scale *
+// o) of a sum o of a column's and a row's term, worked in doubles: `value`
+// is (scale * column's term + shift) + scale * row's term (or (shift - scale
+// * row's term) - scale * column's term), each step rounded.
+//
+// The extended working rounds the row's product and the sum to 64 bits, o to
+// double (o finite: the terms are bounded), then scale * o and the shift to
+// 64 bits; the doubles round their steps to 53 bits, in whatever rounding
+// mode. With |value| < 2^30, every step's result is below 2^31 + |shift| +
+// |scale * row's term| but for rounding, and the difference of the two
+// workings is below 12 units of 2^-53 of that, plus (|scale| + 1) * 2^-999
+// for results near the subnormals: all of it below the row's `margin`, 2^-47
+// of the first plus twice the second. A double value whose distance from an
+// integer is at most 0.5 - margin has that integer as the only one within
+// 0.5 of the extended value: its rounding, ties never in question, and far
+// inside the int32 range. False for anything else, NaN included.
+class TQuickPixel {
+public:
+    void Set(double scale, double shift, double rowTerm)
+    {
+        const double margin =
+            0x1p-47 * (0x1p31 + std::fabs(shift) + std::fabs(scale * rowTerm)) + (std::fabs(scale) + 1) * 0x1p-998;
+        limit_ = 0.5 - margin;
+    }
+
+    bool Round(double value, std::int32_t &out) const
+    {
+        // Rounds to an integer for |value| < 2^51 in the usual rounding to
+        // nearest; in any other mode the check below refuses what it gives.
+        // The integer is also the low 32 bits of the sum's significand (two's
+        // complement: the sum is 1.5 * 2^52 plus it, in units of 1), which
+        // the pixel's address can be worked from sooner than from the double.
+        constexpr double kRounder = 0x1.8p52;
+        const double sum = value + kRounder;
+        std::uint64_t bits;
+        std::memcpy(&bits, &sum, sizeof bits);
+        out = static_cast<std::int32_t>(static_cast<std::uint32_t>(bits));
+        return std::fabs(value) < 0x1p30 && std::fabs(value - (sum - kRounder)) <= limit_;
+    }
+
+private:
+    double limit_ = 0; // 0.5 - margin
+};
 
 template <class Observer>
 class TScan {
@@ -141,6 +198,26 @@ private:
         const double m11 = matrix.M[1][1];
         const double m12 = matrix.M[1][2];
 
+        // The doubles' working of the pixels (see TQuickPixel), where the
+        // row allows it; set with the row's y.
+        bool quickRow = false;
+        double rowPixelX = 0; // scaleX * y * M[1][0] in doubles
+        double rowPixelY = 0; // shiftY - scaleY * y * M[1][1] in doubles
+        TQuickPixel quickX, quickY;
+        const int bitmapHeight = s_.Bitmap.Height();
+        // The column of the last pixel plotted from the doubles, whose
+        // TargetPoint is still to be worked out; -1 for none.
+        int pending = -1;
+        const auto settlePending = [&] {
+            if (pending < 0)
+                return;
+            const TColumnTerms::TColumn &c = columns_.Kept(pending);
+            s_.TargetPoint.x = PlusZero(RoundToDouble(c.a[0] + Extended(y) * m10));
+            s_.TargetPoint.y = PlusZero(RoundToDouble(c.a[1] + Extended(y) * m11));
+            s_.TargetPoint.z = PlusZero(RoundToDouble(c.a[2] + Extended(y) * m12));
+            pending = -1;
+        };
+
         int column = 0;
         bool lastWasRead = false; // the row's last pixel was handled as non-white
         for (;;) {
@@ -153,6 +230,29 @@ private:
             s_.Green = p[1];
             s_.Red = p[2];
             obs_.Rotating(TPoint{column, row});
+
+            if constexpr (!Observer::kWatches) {
+                // The way through is the expected one (__builtin_expect), laid
+                // out straight: 6 % off BM_Scan against the compiler's guess.
+                const TColumnTerms::TColumn &c = columns_.Kept(column);
+                if (__builtin_expect(quickRow && c.known && c.bounded, 1)) {
+                    std::int32_t X, Y;
+                    if (__builtin_expect(
+                            quickX.Round(c.pixelX + rowPixelX, X) && quickY.Round(rowPixelY - c.scaledY, Y), 1)) {
+                        const bool inside = X >= 0 && X < imageWidth && Y >= 0 && Y < imageHeight;
+                        if (__builtin_expect(!inside || Y < bitmapHeight, 1)) {
+                            s_.SourcePoint.x = c.x;
+                            pending = column;
+                            if (inside)
+                                s_.PutPixelRGB(TPoint{X, Y}, kPlotRed, kPlotGreen, kPlotBlue);
+                            lastWasRead = column == width - 1;
+                            ++column;
+                            continue;
+                        }
+                    }
+                }
+                settlePending();
+            }
 
             const TColumnTerms::TColumn &c = columns_.Column(s_, column);
             s_.SourcePoint.x = c.x;
@@ -169,6 +269,15 @@ private:
                         tail[k] = Extended(z) * matrix.M[2][k];
                         plusZeroTail = plusZeroTail && IsZero(tail[k]) && !SignBit(tail[k]);
                     }
+                    const double rowTerm0 = y * m10;
+                    const double rowTerm1 = y * m11;
+                    constexpr double kBound = TColumnTerms::kTermBound;
+                    quickRow = plusZeroTail && std::fabs(rowTerm0) < kBound && std::fabs(rowTerm1) < kBound &&
+                               std::fabs(y * m12) < kBound;
+                    rowPixelX = scaleX * rowTerm0;
+                    rowPixelY = shiftY - scaleY * rowTerm1;
+                    quickX.Set(scaleX, shiftX, rowTerm0);
+                    quickY.Set(scaleY, shiftY, rowTerm1);
                 }
             }
             s_.SourcePoint.y = y;
@@ -215,6 +324,8 @@ private:
             lastWasRead = column == width - 1;
             ++column;
         }
+        if constexpr (!Observer::kWatches)
+            settlePending();
         if (!lastWasRead) {
             // The row's last read was of a white pixel.
             s_.LinePtr = line;

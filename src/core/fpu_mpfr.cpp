@@ -25,7 +25,12 @@ constexpr mpfr_exp_t kEmin = -16444;
 constexpr mpfr_exp_t kWorkEmax = 2 * kEmax - kEmin + 1;
 constexpr mpfr_exp_t kWorkEmin = 2 * kEmin - kEmax - 1;
 
-static_assert(sizeof(mp_limb_t) == sizeof(std::uint64_t) && GMP_NUMB_BITS == 64,
+#ifdef GMP_NUMB_BITS
+constexpr int kLimbValueBits = GMP_NUMB_BITS; // GMP's limb without its nail bits
+#else
+constexpr int kLimbValueBits = 8 * sizeof(mp_limb_t); // mini-gmp's has none
+#endif
+static_assert(sizeof(mp_limb_t) == sizeof(std::uint64_t) && kLimbValueBits == 64,
               "the mpfr back end keeps a value's significand in one 64-bit limb");
 
 // The unit's default NaN, the result of an invalid operation when no operand

@@ -10,6 +10,12 @@
 #ifndef MPFR_USE_INTMAX_T
 #define MPFR_USE_INTMAX_T
 #endif
+#ifdef MPFR_USE_MINI_GMP
+// MPFR built on GMP's mini-gmp (the page's, for its size): mini-gmp has no
+// random state, which MPFR's declarations name.
+#include <mini-gmp.h>
+typedef long int gmp_randstate_t[1];
+#endif
 #include <mpfr.h>
 
 namespace rotation::mpfr {

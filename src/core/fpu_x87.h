@@ -115,16 +115,19 @@ public:
         return d;
     }
 
-    // The bounds are where rounding leaves the int32 range: -2^31 - 0.5 goes
-    // to -2^31 (even), 2^31 - 0.5 to 2^31 (even); both are exact. Inside them
-    // the store to int32 rounds in the unit's mode, nearest with ties to even.
+    // The store to int32 rounds in the unit's mode, nearest with ties to
+    // even. Out of the range (or NaN), with the invalid operation masked, it
+    // stores the "integer indefinite", -2^31, which is also the value of a
+    // few inputs in range: only then are the bounds looked at. They are where
+    // rounding leaves the int32 range: -2^31 - 0.5 goes to -2^31 (even),
+    // 2^31 - 0.5 to 2^31 (even); both are exact. The invalid flag that the
+    // store leaves is cleared by the error, as every fault's is.
     friend std::int32_t RoundToInt32(Extended v)
     {
-        if (v.v_ >= -2147483648.5L && v.v_ < 2147483647.5L) {
-            std::int32_t r;
-            asm("fistpl %0" : "=m"(r) : "t"(v.v_) : "st");
+        std::int32_t r;
+        asm("fistl %0" : "=m"(r) : "t"(v.v_));
+        if (r != std::numeric_limits<std::int32_t>::min() || (v.v_ >= -2147483648.5L && v.v_ < 2147483647.5L))
             return r;
-        }
         RaiseMathError(MathFault::InvalidOperation);
     }
 

@@ -52,20 +52,31 @@ inline bool LastStepOfSums(const double t[3], const Extended tail[3], bool plusZ
 // either between rows).
 class TColumnTerms {
 public:
+    // 2^1019: two terms below it sum to less than 2^1020, far from the
+    // largest double, however the sum is rounded.
+    static constexpr double kTermBound = 0x1p1019;
+
     struct TColumn {
-        bool known = false; // x (and a, where fast) worked out
-        bool fast = false;  // x finite and the matrix finite
+        bool known = false;   // x (and a, where fast) worked out
+        bool fast = false;    // x finite and the matrix finite
+        bool bounded = false; // fast, and every a[k] below 2^1019 in magnitude
         double x = 0;
         double a[3] = {}; // x * M[0][k], stored to double as the first step of the sum
+        // Where bounded, in doubles, unchecked: the forward scan's first
+        // guess at the pixel.
+        double pixelX = 0;  // ScaleX * a[0] + ShiftX
+        double scaledY = 0; // ScaleY * a[1]
     };
 
-    // Drops every kept column when ScaleX, ShiftX or M changed since they
-    // were worked out, and makes room for `width`.
+    // Drops every kept column when ScaleX, ShiftX, ScaleY or M changed since
+    // they were worked out, and makes room for `width`.
     void Revalidate(const TDrawingSurface &s, const TMatrix3 &M, int width)
     {
-        if (!SameBits(scaleX_, s.ScaleX) || !SameBits(shiftX_, s.ShiftX) || !SameMatrix(matrix_, M)) {
+        if (!SameBits(scaleX_, s.ScaleX) || !SameBits(shiftX_, s.ShiftX) || !SameBits(scaleY_, s.ScaleY) ||
+            !SameMatrix(matrix_, M)) {
             scaleX_ = s.ScaleX;
             shiftX_ = s.ShiftX;
+            scaleY_ = s.ScaleY;
             matrix_ = M;
             matrixFinite_ = AllFinite(matrix_);
             for (TColumn &c : columns_)
@@ -86,10 +97,19 @@ public:
             if (c.fast)
                 for (int k = 0; k < 3; ++k)
                     c.a[k] = RoundToDouble(Extended(0.0) + Extended(c.x) * matrix_.M[0][k]);
+            c.bounded = c.fast && std::fabs(c.a[0]) < kTermBound && std::fabs(c.a[1]) < kTermBound &&
+                        std::fabs(c.a[2]) < kTermBound;
+            if (c.bounded) {
+                c.pixelX = s.ScaleX * c.a[0] + s.ShiftX;
+                c.scaledY = s.ScaleY * c.a[1];
+            }
             c.known = true;
         }
         return c;
     }
+
+    // The column as kept, worked out or not (`known`); never raises.
+    const TColumn &Kept(int column) const { return columns_[static_cast<std::size_t>(column)]; }
 
     // The matrix the kept columns were worked out with.
     const TMatrix3 &Matrix() const { return matrix_; }
@@ -100,6 +120,7 @@ private:
     bool matrixFinite_ = false;
     double scaleX_ = 0; // the mapping they were worked out with
     double shiftX_ = 0;
+    double scaleY_ = 0;
     std::vector<TColumn> columns_;
 };
 

@@ -273,6 +273,29 @@ TDrawingSurface HugeScale(bool inX)
     return s;
 }
 
+// Scales a little above 1 and a matrix that halves: each odd column (or
+// row) lands a few units of 2^-53 off a half, which the doubles' rounding of
+// the pixel coordinate turns into an exact half, to be rounded to even; the
+// extended value keeps them and goes up or down by their sign.
+TDrawingSurface NearHalves()
+{
+    TDrawingSurface s = Blank(48, 40);
+    RandomInk(s, 23, 0.4);
+    s.ScaleX = 1 + 0x1p-30;
+    s.ScaleY = 1 + 0x1p-29;
+    s.ShiftX = 0;
+    s.ShiftY = s.ImageHeight();
+    return s;
+}
+
+TMatrix3 Halving()
+{
+    TMatrix3 M{};
+    M[0][0] = M[1][1] = 0.5;
+    M[2][2] = 1;
+    return M;
+}
+
 TMatrix3 Rotation(double degrees)
 {
     TDrawingSurface s;
@@ -367,6 +390,7 @@ const std::vector<ScanCase> &Cases()
              return M;
          }},
         {"InkOnTheEdgesInPlace", EdgePicture, [] { return Rotation(0); }},
+        {"NearHalvesRoundAsTheExtendedValue", NearHalves, Halving},
         {"InkOnTheEdgesQuarterTurn", EdgePicture, [] { return Rotation(90); }},
         {"AllWhite", [] { return Blank(37, 23); }, [] { return Rotation(60); }, nullptr, false},
         {"HostMovesTheWorldAndTheMatrixBetweenRows", [] { return RandomPicture(64, 48, 8, 0.3); },

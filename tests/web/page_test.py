@@ -94,10 +94,14 @@ CHROMEDRIVER = "/usr/bin/chromedriver"
 # them all) the site was some 625 000 bytes, the .wasm linked with link-time
 # optimisation; the lab (every method's explanation in words, some 36 000
 # bytes of the .wasm, the faults counted and the round trip, some 14 000,
-# its modules and page) brings it to some 699 000.
-# The scan bar (its module, and the scan's rows replayed in the core for
-# it) takes some 22 000 more.
-SITE_BUDGET = 732_000
+# its modules and page) brought it to some 699 000. MPFR on mini-gmp instead
+# of GMP (scripts/web-deps: GMP's large-number code was a third of the .wasm)
+# takes some 105 000 off (595 426 bytes then); with compare and sweep the
+# site was 659 364 bytes, the .wasm 372 108. The scan bar (its module, and the
+# scan's rows replayed in the core for it) and every method's reason in plain
+# words bring it to SITE_SIZE_NOW. The budget leaves some 15 000 for what the
+# page still gains.
+SITE_BUDGET = 675_000
 
 # Entry; what the command ends with (None when it finishes, else the error
 # box's text); the angle the status line says it was read as, and whether
