@@ -327,6 +327,7 @@ void TExplainWindow::Refresh()
         TRunFacts facts = e.Facts();
         facts.ScanStarted = true;
         facts.Degrees = record_.LastAngle().Degrees;
+        facts.Radians = record_.LastAngle().Radians;
         Heading->setText(QString::fromStdString(ExplanationHeading(pixel_, facts) + " (--method " +
                                                 MethodOf(record_.LastMethod()).Name + ")"));
         std::string words;

@@ -39,6 +39,7 @@ TExplainedPicture::TExplainedPicture(const TScanRows &rows)
         before_ = rows.Before();
         matrix_ = rows.Plan().Matrix;
         facts_.Degrees = rows.Plan().Angle.Degrees;
+        facts_.Radians = rows.Plan().Angle.Radians;
         facts_.ScanStarted = true;
     } else {
         before_ = surface_.Bitmap;

@@ -647,6 +647,7 @@ EMSCRIPTEN_KEEPALIVE const char *rotation_explain(int x, int y, int byGeneration
         // No copies to follow: what decided the pixel under the method.
         d.facts = TRunFacts();
         d.facts.Degrees = d.angle.Degrees;
+        d.facts.Radians = d.angle.Radians;
         d.facts.ScanStarted = true;
         d.facts.FromPicture = d.last.FromPicture;
         d.heading = ExplanationHeading(pixel, d.facts);

@@ -4,6 +4,7 @@
 // method of the table), stepped on and back in any order.
 #include "core/command.h"
 #include "core/explainedpicture.h"
+#include "core/explanationwords.h"
 #include "core/scanrows.h"
 #include "fakehost.h"
 #include "plainscan.h"
@@ -234,6 +235,33 @@ TEST(ScanRows, ExplainsAPixelAsOfTheRow)
     }
     EXPECT_TRUE(chainMovedOn);
     EXPECT_GE(highest, 2); // copies of copies: the copy was read again
+}
+
+// At the last row the picture held by the rows is the finished one, and every
+// pixel of it reads as the whole scan's explanation does, word for word: a
+// hole's point turned back by the angle's radians, not by none.
+TEST(ScanRows, TheLastRowExplainsAsTheWholeScan)
+{
+    const Prepared p = Prepare("-10", TScanMethod::Forward);
+    TScanRows rows(p.atScan, p.plan);
+    ASSERT_EQ(rows.GoTo(kSize), kSize);
+    TLastDraw last;
+    last.ScanStarting(p.atScan.Bitmap, p.plan.Matrix, p.plan.Angle);
+    last.Ended("", true);
+    TExplainedPicture whole(rows.Surface(), last);
+    TExplainedPicture held(rows);
+    int holes = 0;
+    for (int y = 0; y < kSize; y += 17)
+        for (int x = 0; x < kSize; x += 13) {
+            const TPoint pixel{x, y};
+            const TPixelExplanation a = whole.Explainer().Explain(pixel);
+            const TPixelExplanation b = held.Explainer().Explain(pixel);
+            ASSERT_EQ(ExplanationText(b, held.Facts()), ExplanationText(a, whole.Facts())) << x << "," << y;
+            ASSERT_EQ(ExplanationReason(b, held.Facts()), ExplanationReason(a, whole.Facts())) << x << "," << y;
+            holes += a.TurnedBack.To.X != x || a.TurnedBack.To.Y != y;
+        }
+    EXPECT_GT(holes, 0);
+    EXPECT_EQ(held.Totals(), whole.Totals());
 }
 
 // Where the writes of a row landed, and the count of pixels written so far.
