@@ -99,9 +99,9 @@ CHROMEDRIVER = "/usr/bin/chromedriver"
 # takes some 105 000 off (595 426 bytes then); with compare and sweep the
 # site was 659 364 bytes, the .wasm 372 108. The scan bar (its module, and the
 # scan's rows replayed in the core for it) and every method's reason in plain
-# words bring it to SITE_SIZE_NOW. The budget leaves some 15 000 for what the
-# page still gains.
-SITE_BUDGET = 675_000
+# words bring it to 696 332. The budget leaves some 14 000 for what the page
+# still gains.
+SITE_BUDGET = 710_000
 
 # Entry; what the command ends with (None when it finishes, else the error
 # box's text); the angle the status line says it was read as, and whether
