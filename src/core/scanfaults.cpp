@@ -143,4 +143,27 @@ TRoundTrip RoundTrip(TScanMethod m, const TRotationAngle &angle, const TPixelGri
     return r;
 }
 
+TRaster RoundTripPicture(const TRaster &before, const TRaster &back)
+{
+    TRaster picture;
+    picture.SetSize(before.Width(), before.Height());
+    for (int y = 0; y < before.Height(); ++y) {
+        const std::uint8_t *was = before.ScanLine(y);
+        const std::uint8_t *now = back.ScanLine(y);
+        std::uint8_t *p = picture.ScanLine(y);
+        for (int x = 0; x < before.Width(); ++x, was += 3, now += 3, p += 3) {
+            const bool inkedBefore = !IsWhitePixel(was);
+            const bool inkedAfter = !IsWhitePixel(now);
+            const TRGB c = inkedBefore && inkedAfter ? TRGB{0, 0, 0}
+                           : inkedBefore             ? kRoundTripLost
+                           : inkedAfter              ? kRoundTripAdded
+                                                     : TRGB{255, 255, 255};
+            p[0] = c.B;
+            p[1] = c.G;
+            p[2] = c.R;
+        }
+    }
+    return picture;
+}
+
 } // namespace rotation

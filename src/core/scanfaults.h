@@ -125,4 +125,9 @@ inline bool InkedByHalf(const std::uint8_t *bgr)
 TRoundTrip RoundTrip(TScanMethod m, const TRotationAngle &angle, const TPixelGrid &method, const TRaster &before,
                      TRaster *back = nullptr);
 
+// The round trip's picture of `before` and the picture `back` from it:
+// pixels non-white in both black, lost ones kRoundTripLost, added ones
+// kRoundTripAdded, the rest white.
+TRaster RoundTripPicture(const TRaster &before, const TRaster &back);
+
 } // namespace rotation

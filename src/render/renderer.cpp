@@ -276,20 +276,7 @@ void TRenderer::CountFaults()
     Stats.RoundTrip = rotation::RoundTrip(options_.Method, angle_, ink, Before, &back);
     if (!options_.RoundTrip)
         return;
-    RoundTripPicture.SetSize(w, h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const bool was = !IsWhite(Before, x, y);
-            const bool inked = !IsWhite(back, x, y);
-            const TRGB c = was && inked ? TRGB{0, 0, 0}
-                           : was        ? kLostMark
-                           : inked      ? kAddedMark
-                                        : TRGB{255, 255, 255};
-            std::uint8_t *p = RoundTripPicture.ScanLine(y) + 3 * static_cast<std::size_t>(x);
-            p[0] = c.B;
-            p[1] = c.G;
-            p[2] = c.R;
-        }
+    RoundTripPicture = rotation::RoundTripPicture(Before, back);
 }
 
 } // namespace rotation::render

@@ -131,11 +131,9 @@ public:
     // from the start when FromPicture, for the caller to fill.
     TRaster From;
     // With RoundTrip: the picture before the scan as the round trip brought
-    // it back: restored pixels black, lost ones kLostMark, added ones
-    // kAddedMark, the rest white.
+    // it back (the core's RoundTripPicture: restored pixels black, lost and
+    // added ones in their colours, the rest white).
     TRaster RoundTripPicture;
-    static constexpr TRGB kLostMark = kRoundTripLost;
-    static constexpr TRGB kAddedMark = kRoundTripAdded;
 
     // The text font for a picture of `size` pixels: the height scales with it.
     static TFontDesc ScaledFont(const TFontDesc &font, int size);

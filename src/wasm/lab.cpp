@@ -88,24 +88,7 @@ const std::string &TLab::Faults(const TFinishedDraw &draw)
         }
         // The round trip's picture: restored black, lost and added in their
         // colours, as rotation-render --round-trip draws it.
-        const TRaster &before = *draw.Before;
-        roundTrip_.SetSize(m.Width, m.Height);
-        for (int y = 0; y < m.Height; ++y)
-            for (int x = 0; x < m.Width; ++x) {
-                const auto at = [&](const TRaster &r) {
-                    return r.ScanLine(y) + 3 * static_cast<std::ptrdiff_t>(x);
-                };
-                const bool was = !IsWhitePixel(at(before));
-                const bool back = !IsWhitePixel(at(c->Back));
-                const TRGB colour = was && back ? TRGB{0, 0, 0}
-                                    : was       ? kRoundTripLost
-                                    : back      ? kRoundTripAdded
-                                                : TRGB{255, 255, 255};
-                std::uint8_t *p = roundTrip_.ScanLine(y) + 3 * static_cast<std::ptrdiff_t>(x);
-                p[0] = colour.B;
-                p[1] = colour.G;
-                p[2] = colour.R;
-            }
+        roundTrip_ = RoundTripPicture(*draw.Before, c->Back);
         const TScanFaults &f = m.Counts;
         words_ = std::string("Under the method ") + MethodOf(draw.Method).Name + ": " + std::to_string(f.Missed) +
                  " pixels missed, " + std::to_string(f.Extra) + " extra, " +

@@ -17,6 +17,7 @@
 #include "core/scanmethod.h"
 #include "core/startup.h"
 #include "core/types.h"
+#include "wasm/json.h"
 #include "wasm/lab.h"
 
 #include <cstdio>
@@ -27,24 +28,10 @@ namespace {
 
 using namespace rotation;
 
-// A string for JSON: between quotes, with quotes, backslashes and control
-// characters escaped.
+// A string for JSON, as the page's results write them.
 std::string Text(std::string_view text)
 {
-    std::string out = "\"";
-    for (const char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (static_cast<unsigned char>(c) < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-            out += escaped;
-        } else {
-            out += c;
-        }
-    }
-    return out + '"';
+    return page::JsonText(text);
 }
 
 std::string Bool(bool value)
