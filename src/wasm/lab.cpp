@@ -88,7 +88,7 @@ const std::string &TLab::Faults(const TFinishedDraw &draw)
         }
         // The round trip's picture: restored black, lost and added in their
         // colours, as rotation-render --round-trip draws it.
-        roundTrip_ = RoundTripPicture(*draw.Before, c->Back);
+        roundTrip_ = rotation::RoundTripPicture(*draw.Before, c->Back);
         const TScanFaults &f = m.Counts;
         words_ = std::string("Under the method ") + MethodOf(draw.Method).Name + ": " + std::to_string(f.Missed) +
                  " pixels missed, " + std::to_string(f.Extra) + " extra, " +
