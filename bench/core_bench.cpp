@@ -92,18 +92,31 @@ void BM_Scan(benchmark::State &state)
 }
 BENCHMARK(BM_Scan)->Unit(benchmark::kMicrosecond);
 
-// The "Scan" window's steps (scanrows.h) at -10, the picture as "Draw"
-// leaves it just before the scan (the stand-in host's text): a row back and
-// a row on again around row 326, the first copy read again. A row back
-// replays the scan with its history from the start; a row on runs one row.
+// The "Scan" window's rows of "Draw" at -10 on the picture as "Draw" leaves
+// it just before the scan (the stand-in host's text), gone to row 326, the
+// first copy read again.
+struct TRowsAt326 {
+    static TDrawingSurface Start()
+    {
+        TDrawingSurface s;
+        s.SetDrawingSize(500, 500);
+        s.Canvas.Font = StartupTextFont();
+        return s;
+    }
+    TRowsAt326() { rows.GoTo(326); }
+
+    TDrawingSurface s = Start();
+    testing::FakeHost host{s};
+    TScanRows rows{s, PrepareScan(s, "-10", host)};
+};
+
+// The "Scan" window's steps (scanrows.h): a row back and a row on again
+// around row 326 (TRowsAt326). A row back replays the scan with its history
+// from the start; a row on runs one row.
 void BM_ScanRowsBackAndOn(benchmark::State &state)
 {
-    TDrawingSurface s;
-    s.SetDrawingSize(500, 500);
-    s.Canvas.Font = StartupTextFont();
-    testing::FakeHost host(s);
-    TScanRows rows(s, PrepareScan(s, "-10", host));
-    rows.GoTo(326);
+    TRowsAt326 at;
+    TScanRows &rows = at.rows;
     for (auto _ : state) {
         rows.StepBack();
         rows.StepForward();
@@ -116,12 +129,8 @@ BENCHMARK(BM_ScanRowsBackAndOn)->Unit(benchmark::kMicrosecond);
 // The explanation as of that row, made again after every step.
 void BM_ScanRowsExplained(benchmark::State &state)
 {
-    TDrawingSurface s;
-    s.SetDrawingSize(500, 500);
-    s.Canvas.Font = StartupTextFont();
-    testing::FakeHost host(s);
-    TScanRows rows(s, PrepareScan(s, "-10", host));
-    rows.GoTo(326);
+    TRowsAt326 at;
+    TScanRows &rows = at.rows;
     for (auto _ : state) {
         TExplainedPicture explained(rows);
         benchmark::DoNotOptimize(explained.Explainer().Explain(TPoint{204, 354}).Writers.size());

@@ -10,6 +10,7 @@
 #include "core/shearscan.h"
 #include "exact.h"
 #include "fakehost.h"
+#include "whitesurface.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -19,26 +20,14 @@
 #include <vector>
 
 using namespace rotation;
+using rotation::testing::Bytes;
 using rotation::testing::FakeHost;
 using rotation::testing::NullHost;
+using rotation::testing::WhiteSurface;
 
 namespace {
 
 constexpr int kSize = 500;
-
-std::vector<std::uint8_t> Snapshot(const TDrawingSurface &s)
-{
-    return std::vector<std::uint8_t>(s.Bitmap.Bits(), s.Bitmap.Bits() + s.Bitmap.SizeInBytes());
-}
-
-TDrawingSurface Surface(int size = kSize)
-{
-    TDrawingSurface s;
-    s.SetDrawingSize(size, size);
-    s.ClearImage(255, 255, 255);
-    s.Canvas.Font = StartupTextFont();
-    return s;
-}
 
 std::string Outcome(TDrawingSurface &s, const char *entry, TScanMethod method, FakeHost &host)
 {
@@ -64,14 +53,14 @@ TEST_P(EveryMethod, FailsAtTheProgramsStepsWithItsMessages)
         const char *log;
     };
     for (const Row &row : {Row{"1e400", kOverflowMessage, ""}, Row{"1e6000", kInvalidOpMessage, "TTP"}}) {
-        TDrawingSurface s = Surface();
+        TDrawingSurface s = WhiteSurface(kSize);
         FakeHost host(s);
-        const auto untouched = Snapshot(s);
+        const auto untouched = Bytes(s.Bitmap);
         EXPECT_EQ(Outcome(s, row.entry, GetParam().Id, host), row.message) << row.entry;
         EXPECT_EQ(host.log, row.log) << row.entry;
         EXPECT_TRUE(host.rows.empty()) << row.entry;
         if (*row.log == '\0') {
-            EXPECT_EQ(Snapshot(s), untouched) << row.entry;
+            EXPECT_EQ(Bytes(s.Bitmap), untouched) << row.entry;
         }
     }
 }
@@ -81,16 +70,16 @@ TEST_P(EveryMethod, FailsAtTheProgramsStepsWithItsMessages)
 TEST_P(EveryMethod, PartsOfRowsAddUpToTheWholeScan)
 {
     for (const char *entry : {"60", "-10", "135"}) {
-        TDrawingSurface whole = Surface();
+        TDrawingSurface whole = WhiteSurface(kSize);
         FakeHost wholeHost(whole);
         RunRotation(whole, entry, wholeHost, nullptr, GetParam().Id);
         for (int part : {1, 7, 64, kSize}) {
-            TDrawingSurface parts = Surface();
+            TDrawingSurface parts = WhiteSurface(kSize);
             FakeHost partsHost(parts);
             TScanPlan plan = PrepareScan(parts, entry, partsHost, GetParam().Id);
             for (int first = 0; first < kSize; first += part)
                 ScanPlanRows(parts, plan, first, std::min(kSize, first + part), partsHost);
-            EXPECT_EQ(Snapshot(parts), Snapshot(whole)) << entry << " in parts of " << part;
+            EXPECT_EQ(Bytes(parts.Bitmap), Bytes(whole.Bitmap)) << entry << " in parts of " << part;
             ASSERT_EQ(partsHost.rows.size(), static_cast<std::size_t>(kSize));
             for (int r = 0; r < kSize; ++r)
                 ASSERT_EQ(partsHost.rows[static_cast<std::size_t>(r)], r);
@@ -102,7 +91,7 @@ TEST_P(EveryMethod, PartsOfRowsAddUpToTheWholeScan)
 // written, the messages get through first, and the scan reads the picture.
 TEST_P(EveryMethod, AStartPictureTakesTheTextsPlace)
 {
-    TDrawingSurface s = Surface();
+    TDrawingSurface s = WhiteSurface(kSize);
     TRaster start;
     start.SetSize(kSize, kSize);
     std::memset(start.Bits(), 255, start.SizeInBytes());
@@ -111,11 +100,11 @@ TEST_P(EveryMethod, AStartPictureTakesTheTextsPlace)
             std::memset(start.ScanLine(y) + 3 * x, 0, 3);
     FakeHost host(s);
     std::vector<std::uint8_t> seen;
-    host.onScanStart = [&] { seen = Snapshot(s); };
+    host.onScanStart = [&] { seen = Bytes(s.Bitmap); };
     RunRotation(s, "30", host, nullptr, GetParam().Id, &start);
     EXPECT_EQ(host.log, "PSR");
     EXPECT_EQ(seen, std::vector<std::uint8_t>(start.Bits(), start.Bits() + start.SizeInBytes()));
-    EXPECT_NE(Snapshot(s), seen); // something was painted
+    EXPECT_NE(Bytes(s.Bitmap), seen); // something was painted
 }
 
 // The explanation works the pixel out again, apart from the scan: what it
@@ -125,7 +114,7 @@ TEST_P(EveryMethod, ExplanationAgreesWithThePicture)
     if (GetParam().HasHistory)
         return; // explained by its history (scan_history_test)
     for (const char *entry : {"60", "-10"}) {
-        TDrawingSurface s = Surface();
+        TDrawingSurface s = WhiteSurface(kSize);
         FakeHost host(s);
         TRaster before;
         host.onScanStart = [&] { before = s.Bitmap; };
@@ -184,7 +173,7 @@ TEST(MethodTable, NamesAreFoundAndListed)
 class Shear : public ::testing::TestWithParam<double> {
 protected:
     void SetUp() override { RunRotation(s, "0", host); } // lays the world window
-    TDrawingSurface s = Surface();
+    TDrawingSurface s = WhiteSurface(kSize);
     NullHost host;
     TShearScan Plan(double degrees) const { return TShearScan(degrees, s.ShiftX, s.ShiftY, kSize, kSize); }
 };
@@ -264,18 +253,18 @@ TEST_P(Shear, RoundTripRestoresThePictureAndLeavesNoHole)
     };
     const std::string entry = ShortestDecimalText(degrees);
     const TShearScan plan = Plan(degrees);
-    TDrawingSurface there = Surface();
+    TDrawingSurface there = WhiteSurface(kSize);
     NullHost h;
     RunRotation(there, entry, h, nullptr, TScanMethod::Shear, &start);
     const TRaster copy = redAlone(there);
-    TDrawingSurface back = Surface();
+    TDrawingSurface back = WhiteSurface(kSize);
     RunRotation(back, ShortestDecimalText(-degrees), h, nullptr, TScanMethod::Shear, &copy);
     EXPECT_EQ(std::memcmp(redAlone(back).Bits(), start.Bits(), start.SizeInBytes()), 0) << entry;
 
     TRaster ink;
     ink.SetSize(kSize, kSize);
     std::memset(ink.Bits(), 0, ink.SizeInBytes());
-    TDrawingSurface full = Surface();
+    TDrawingSurface full = WhiteSurface(kSize);
     RunRotation(full, entry, h, nullptr, TScanMethod::Shear, &ink);
     const TRaster painted = redAlone(full);
     for (int y = 0; y < kSize; ++y)
@@ -341,7 +330,7 @@ class FastTurnBack : public ::testing::TestWithParam<TurnBackCase> {};
 
 TEST_P(FastTurnBack, IsThePlainComputationBitForBit)
 {
-    TDrawingSurface s = Surface(200);
+    TDrawingSurface s = WhiteSurface(200);
     NullHost host;
     RunRotation(s, "0", host);
     const TMatrix3 &M = GetParam().M;

@@ -8,6 +8,7 @@
 #include "core/scanrows.h"
 #include "fakehost.h"
 #include "plainscan.h"
+#include "whitesurface.h"
 
 #include <gtest/gtest.h>
 
@@ -15,26 +16,14 @@
 #include <vector>
 
 using namespace rotation;
+using rotation::testing::Bytes;
 using rotation::testing::FakeHost;
 using rotation::testing::ReferenceScan;
+using rotation::testing::WhiteSurface;
 
 namespace {
 
 constexpr int kSize = 500;
-
-std::vector<std::uint8_t> Bytes(const TRaster &r)
-{
-    return std::vector<std::uint8_t>(r.Bits(), r.Bits() + r.SizeInBytes());
-}
-
-TDrawingSurface Surface()
-{
-    TDrawingSurface s;
-    s.SetDrawingSize(kSize, kSize);
-    s.ClearImage(255, 255, 255);
-    s.Canvas.Font = StartupTextFont();
-    return s;
-}
 
 // The surface just before the scan, and the plan the command made for it.
 struct Prepared {
@@ -44,7 +33,7 @@ struct Prepared {
 
 Prepared Prepare(const char *entry, TScanMethod method)
 {
-    Prepared p{Surface(), {}};
+    Prepared p{WhiteSurface(kSize), {}};
     FakeHost host(p.atScan);
     p.plan = PrepareScan(p.atScan, entry, host, method);
     return p;
@@ -85,7 +74,7 @@ TDrawingSurface ModelAfter(const Prepared &p, int rows, TScanHistory *history = 
 // The command's whole scan, the picture it showed after `rows` rows.
 std::vector<std::uint8_t> ShownAfter(const char *entry, TScanMethod method, int rows)
 {
-    TDrawingSurface s = Surface();
+    TDrawingSurface s = WhiteSurface(kSize);
     struct Host final : FakeHost {
         using FakeHost::FakeHost;
         void RowFinished(int row) override

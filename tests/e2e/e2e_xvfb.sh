@@ -18,7 +18,7 @@
 #            every pixel a 2 x 2 block
 # Exit 77 (skipped) only when Xvfb (or openbox) is missing or cannot start.
 set -u
-source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/xvfb.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 mode=$1
 rotation=$2
 render=$3
@@ -59,16 +59,7 @@ if [[ $mode == twm ]] && ! start_twm "$work"; then
 fi
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY XDG_SESSION_TYPE QT_SCALE_FACTOR
 
-# Waits up to 20 s for a command to succeed.
-wait_for() {
-  for _ in $(seq 200); do "$@" && return 0; sleep 0.1; done
-  return 1
-}
-# The client area of a window on the screen: "X Y W H", in the server's pixels.
-client() {
-  xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
-    /^ *Width:/ {w=$NF} /^ *Height:/ {h=$NF} END {print x, y, w, h}'
-}
+# (wait_for and client: lib.sh)
 # The window manager's frame around it, as it says it: "LEFT RIGHT TOP BOTTOM".
 extents() {
   local e

@@ -11,7 +11,7 @@
 # usage: explain_fit_xvfb.sh ROTATION RENDER X11PROBE
 # Exit 77 (skipped) only when Xvfb or openbox is missing or cannot start.
 set -u
-source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/xvfb.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 rotation=$1
 render=$2
 probe=$3
@@ -28,15 +28,7 @@ app_pid=
 clean_up_on_exit "$work" app_pid openbox_pid xvfb_pid
 fail() { echo "FAIL ($size): $*"; [[ -f $work/app.log ]] && sed 's/^/  rotation: /' "$work/app.log"; exit 1; }
 
-wait_for() {
-  for _ in $(seq 200); do "$@" && return 0; sleep 0.1; done
-  return 1
-}
-# The client area of a window on the screen: "X Y W H".
-client() {
-  xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
-    /^ *Width:/ {w=$NF} /^ *Height:/ {h=$NF} END {print x, y, w, h}'
-}
+# (wait_for and client: lib.sh)
 # The frame around it, as openbox says it: "LEFT RIGHT TOP BOTTOM".
 extents() {
   local e

@@ -11,7 +11,7 @@
 # usage: pace_xvfb.sh ROTATION RENDER X11PROBE
 # Exit 77 (skipped) only when Xvfb or openbox is missing or cannot start.
 set -u
-source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/xvfb.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 rotation=$1
 render=$2
 probe=$3
@@ -19,25 +19,8 @@ probe=$3
 pace=60
 prompt=10
 
-work=$(mktemp -d) || { echo "FAIL: mktemp -d failed"; exit 1; }
-xvfb_pid=
-openbox_pid=
-app_pid=
-clean_up_on_exit "$work" app_pid openbox_pid xvfb_pid
-fail() { echo "FAIL: $*"; [[ -f $work/app.log ]] && sed 's/^/  rotation: /' "$work/app.log"; exit 1; }
-
-for tool in Xvfb openbox xdotool xprop; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed (run scripts/setup)"; exit 77; }
-done
 # (room for the explain window beside the drawing window)
-if ! start_xvfb "$work" 1600x1000x24; then
-  echo "SKIP: Xvfb could not start:"; sed 's/^/  /' "$work/xvfb.log"; exit 77
-fi
-export DISPLAY=$xvfb_display
-if ! start_openbox "$work"; then
-  echo "SKIP: openbox could not start:"; sed 's/^/  /' "$work/openbox.log"; exit 77
-fi
-unset QT_QPA_PLATFORM WAYLAND_DISPLAY XDG_SESSION_TYPE QT_SCALE_FACTOR ROTATION_PACE
+start_openbox_session 1600x1000x24 Xvfb openbox xdotool xprop
 
 # Before the scan reaches the text (row 278 of 500), the picture is the
 # text alone: what "Draw" leaves where the copy falls outside (180).

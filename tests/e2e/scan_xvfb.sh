@@ -8,30 +8,13 @@
 # usage: scan_xvfb.sh ROTATION RENDER X11PROBE
 # Exit 77 (skipped) only when Xvfb or openbox is missing or cannot start.
 set -u
-source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/xvfb.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 rotation=$1
 render=$2
 probe=$3
 shots=${SCAN_SHOTS:-}
 
-work=$(mktemp -d) || { echo "FAIL: mktemp -d failed"; exit 1; }
-xvfb_pid=
-openbox_pid=
-app_pid=
-clean_up_on_exit "$work" app_pid openbox_pid xvfb_pid
-fail() { echo "FAIL: $*"; [[ -f $work/app.log ]] && sed 's/^/  rotation: /' "$work/app.log"; exit 1; }
-
-for tool in Xvfb openbox xdotool xprop; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed (run scripts/setup)"; exit 77; }
-done
-if ! start_xvfb "$work" 1600x1000x24; then
-  echo "SKIP: Xvfb could not start:"; sed 's/^/  /' "$work/xvfb.log"; exit 77
-fi
-export DISPLAY=$xvfb_display
-if ! start_openbox "$work"; then
-  echo "SKIP: openbox could not start:"; sed 's/^/  /' "$work/openbox.log"; exit 77
-fi
-unset QT_QPA_PLATFORM WAYLAND_DISPLAY XDG_SESSION_TYPE QT_SCALE_FACTOR ROTATION_PACE
+start_openbox_session 1600x1000x24 Xvfb openbox xdotool xprop
 
 for n in 500 326 325; do
   "$render" -a -10 --rows $n -o "$work/rows-$n.png" || fail "rotation-render --rows $n failed"
@@ -50,8 +33,7 @@ panel=$(find_window "Control Panel") || fail "the control panel did not appear"
 scan=$(find_window "Scan") || fail "no \"Scan\" window with --step"
 sleep 0.5 # openbox's frames settle
 # Its frame below the picture, clear of it.
-read -r _ dy _ dh <<<"$(xwininfo -id "$draw" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
-  /^ *Width:/ {w=$NF} /^ *Height:/ {h=$NF} END {print x, y, w, h}')"
+read -r _ dy _ dh <<<"$(client "$draw")"
 sy=$(xwininfo -id "$scan" | awk '/Absolute upper-left Y/ {print $NF}')
 stop=$(xprop -id "$scan" _NET_FRAME_EXTENTS | sed -n 's/.*= *//p' | tr -d , | awk '{print $3}')
 [[ -n $stop ]] || fail "openbox told no frame of the \"Scan\" window"

@@ -4,6 +4,7 @@
 #include "app/commandline.h"
 #include "app/explainwindow.h"
 #include "apptest.h"
+#include "pacedscan.h"
 
 #include <QCheckBox>
 
@@ -15,34 +16,6 @@
 using namespace apptest;
 
 namespace {
-
-// Time stands still until a wait moves it to the wait's deadline; each
-// wait serves pending events once, after `during` (if set) ran.
-class FakeClock : public TPaceClock {
-public:
-    qint64 Now() override { return now; }
-    void ServeUntil(qint64 deadline) override
-    {
-        deadlines.push_back(deadline);
-        if (during)
-            during(static_cast<int>(deadlines.size()));
-        QCoreApplication::processEvents();
-        now = std::max(now, deadline);
-    }
-
-    qint64 now = 123456789;
-    std::vector<qint64> deadlines;
-    std::function<void(int wait)> during;
-};
-
-FakeClock *UseFakeClock(double pace)
-{
-    auto clock = std::make_unique<FakeClock>();
-    FakeClock *raw = clock.get();
-    Draw2D->Pacer().SetClock(std::move(clock));
-    Draw2D->Pacer().SetPace(pace);
-    return raw;
-}
 
 // A click as the window system delivers it: at the middle of the control,
 // to the innermost native window there (the control panel's own, unless
@@ -375,16 +348,7 @@ namespace {
 // output; reaching the end of the scenario is a failure.
 int RunChildScenario(const QString &scenario)
 {
-    struct Watcher : QObject {
-        bool eventFilter(QObject *o, QEvent *e) override
-        {
-            if (e->type() == QEvent::Hide && o == Draw2D) {
-                std::printf("drawing window hidden\n");
-                std::fflush(stdout);
-            }
-            return false;
-        }
-    } watcher;
+    HideReporter watcher;
     TApplication application;
     CreateProgramWindows();
     if (!QTest::qWaitForWindowExposed(Control_Panel))

@@ -7,6 +7,7 @@
 #include "app/explainwindow.h"
 #include "app/scanwindow.h"
 #include "apptest.h"
+#include "pacedscan.h"
 #include "render/renderer.h"
 
 #include <QLabel>
@@ -22,34 +23,6 @@
 using namespace apptest;
 
 namespace {
-
-// Time stands still until a wait moves it to the wait's deadline; each wait
-// runs `during` (if set), then serves pending events once.
-class FakeClock : public TPaceClock {
-public:
-    qint64 Now() override { return now; }
-    void ServeUntil(qint64 deadline) override
-    {
-        ++waits;
-        if (during)
-            during(waits);
-        QCoreApplication::processEvents();
-        now = std::max(now, deadline);
-    }
-
-    qint64 now = 1000;
-    int waits = 0;
-    std::function<void(int wait)> during;
-};
-
-FakeClock *UseFakeClock(double pace)
-{
-    auto clock = std::make_unique<FakeClock>();
-    FakeClock *raw = clock.get();
-    Draw2D->Pacer().SetClock(std::move(clock));
-    Draw2D->Pacer().SetPace(pace);
-    return raw;
-}
 
 // The picture after `rows` rows of "Draw" at the angle, as rotation-render
 // --rows makes it.
@@ -294,7 +267,7 @@ void ScanTest::closingTheDrawingWindowDuringAPause()
     };
     const std::unique_ptr<QTimer> net = SafetyNet();
     ClickDraw(QStringLiteral("60"));
-    QCOMPARE(clock->waits, 50);
+    QCOMPARE(clock->deadlines.size(), 50u);
     QVERIFY(Application->Terminated());
     QVERIFY(!Draw2D->isVisible());
 }
@@ -370,16 +343,7 @@ namespace {
 
 int RunChildScenario(const QString &)
 {
-    struct Watcher : QObject {
-        bool eventFilter(QObject *o, QEvent *e) override
-        {
-            if (e->type() == QEvent::Hide && o == Draw2D) {
-                std::printf("drawing window hidden\n");
-                std::fflush(stdout);
-            }
-            return false;
-        }
-    } watcher;
+    HideReporter watcher;
     TApplication application;
     CreateProgramWindows();
     if (!QTest::qWaitForWindowExposed(Control_Panel))
